@@ -1,0 +1,17 @@
+// Console detection and raw writes to the standard streams.
+#pragma once
+
+#include <string_view>
+
+namespace vexa::platform::os {
+
+enum class Stream { Out, Err };
+
+// True when the stream is attached to a terminal (console), false for pipes, files or a closed
+// handle.
+bool IsConsole(Stream stream);
+
+// Writes all bytes to the stream; errors are ignored (the caller has no one to report them to).
+void WriteAll(Stream stream, std::string_view bytes);
+
+}  // namespace vexa::platform::os

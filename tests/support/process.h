@@ -1,0 +1,35 @@
+// Runs a program as a child process with chosen arguments, environment, working directory and
+// standard input, and collects what it wrote and how it ended.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vexa::testing {
+
+struct ProcessResult {
+  std::string out;
+  std::string err;
+  int status = -1;        // exit status; -1 when the child was ended by a signal
+  bool timedOut = false;  // killed because it ran past the time limit
+};
+
+struct ProcessOptions {
+  std::vector<std::string> args;            // after the program name
+  std::map<std::string, std::string> env;   // the child's whole environment
+  std::optional<std::string> cwd;
+  std::string input;                        // written to standard input, which is then closed
+  std::chrono::milliseconds timeout{20000};
+};
+
+ProcessResult RunProcess(const std::string& program, const ProcessOptions& options);
+
+// The built plugin binary, run with a clean environment holding PATH, HOME set to a fresh
+// directory unless given, and the extra variables.
+ProcessResult RunVexa(std::vector<std::string> args, std::map<std::string, std::string> env = {},
+                      std::optional<std::string> cwd = std::nullopt, std::string input = {});
+
+}  // namespace vexa::testing
