@@ -1,1 +1,20 @@
-int main() { return 0; }
+// Process entry: the host starts the plugin with "SendMetadata" or with the user's command words.
+#include <iostream>
+
+#include "platform/os/args.h"
+#include "platform/os/exit.h"
+#include "plugin/commands/root.h"
+#include "plugin/plugin.h"
+#include "sdk/cirrane/terminal/colors.h"
+#include "sdk/plugin/start.h"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  vexa::platform::os::SetProcessArgs(argc, argv);
+  vexa::sdk::cirrane::terminal::InitTerminal();
+
+  vexa::plugin::commands::Init();
+  vexa::plugin::VexaPlugin plugin;
+  vexa::sdk::plugin::StartWithArgs(plugin, vexa::platform::os::ProcessArgs());
+  vexa::platform::os::ExitProcess(0);
+}

@@ -1,0 +1,203 @@
+#include "plugin/commands/root.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <memory>
+
+#include "platform/os/args.h"
+#include "plugin/commands/zanticzqxv1/zantic_zqx_v1.h"
+
+namespace vexa::plugin::commands {
+
+using platform::cmdtree::Command;
+
+namespace {
+
+struct RootState {
+  Command root;
+  std::unique_ptr<sdk::cirrane::terminal::TerminalUI> ui;
+  std::unique_ptr<utils::Utils> utils;
+};
+
+RootState& state() {
+  static RootState s;
+  return s;
+}
+
+std::string trimRight(std::string text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  return text;
+}
+
+std::string padRight(const std::string& text, size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Children that may be offered for a mistyped word: available ones whose name begins with it
+// (ignoring case), in the order they were added.
+std::vector<std::string> prefixSuggestions(const Command& command, const std::string& word) {
+  std::vector<std::string> names;
+  for (const auto& child : command.Commands()) {
+    if (child->IsAvailableCommand() && lower(child->Name()).starts_with(lower(word))) {
+      names.push_back(child->Name());
+    }
+  }
+  return names;
+}
+
+std::string joined(const std::vector<std::string>& items, const std::string& separator) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) out += (i ? separator : "") + items[i];
+  return out;
+}
+
+// Wraps the tree's help function: a trailing word that is not a command is reported instead of
+// showing help for its parent.
+void rootHelpFunc(Command& command, const std::vector<std::string>& args) {
+  const auto defaultHelp = command.DefaultHelpFunc();
+  if (args.empty()) return defaultHelp(command, args);
+  const std::string& word = args.back();
+  if (word == command.Name() || word == "help" || word == "-h" || word == "--help") {
+    return defaultHelp(command, args);
+  }
+  auto& ui = *state().ui;
+  ui.Failed("'" + word + "' is not a registered command. See 'cumulo " + getFullNamespace(command) + " help'.");
+  if (const auto suggestions = prefixSuggestions(command, word); !suggestions.empty()) {
+    ui.Say("Similar commands:\n\t" + joined(suggestions, ", ") + "\n");
+  }
+}
+
+std::unique_ptr<Command> helpCommand(Command& root) {
+  auto help = std::make_unique<Command>();
+  help->use = "help [command]";
+  help->shortHelp = "Help about any command";
+  help->longHelp = "Help provides help for any command in the application.\nSimply type " + root.Name() +
+                   " help [path to command] for full details.";
+  help->action = [&root](Command& self, const std::vector<std::string>& words) -> Result<void> {
+    auto found = root.Find(words);
+    if (!found) {
+      std::string topic = "[";
+      for (size_t i = 0; i < words.size(); ++i) topic += (i ? " `" : "`") + words[i] + "`";
+      topic += "]";
+      self.ErrStream() << "Unknown help topic " << topic << "\n" << root.UsageString();
+      return {};
+    }
+    found->first->GetHelpFunc()(*found->first, {});
+    return {};
+  };
+  return help;
+}
+
+}  // namespace
+
+Command& RootCommand() { return state().root; }
+utils::Utils& RootUtils() { return *state().utils; }
+
+size_t getNameAndAliasPadding(const std::vector<const Command*>& commands) {
+  size_t longest = 0;
+  for (const Command* c : commands) longest = std::max(longest, c->NameAndAliases().size());
+  return longest + 2;
+}
+
+std::string getFullNamespace(const Command& command) { return command.CommandPath(); }
+
+std::string RenderHelp(const Command& command) {
+  if (command.Runnable() || command.HasSubCommands()) return command.UsageString();
+  return trimRight(command.longHelp.empty() ? command.shortHelp : command.longHelp) + "\n";
+}
+
+std::string RenderUsage(const Command& c) {
+  std::string out = "NAME:\n  " + c.Name() + " - " + c.shortHelp + "\n\nUSAGE:\n  cumulo ";
+  if (c.HasParent()) out += c.Parent()->CommandPath() + " ";
+  out += c.use;
+  if (!c.aliases.empty()) out += "\n\nALIASES:\n  " + c.NameAndAliases();
+  if (!c.example.empty()) out += "\n\nEXAMPLES:\n" + c.example;
+  if (c.HasAvailableSubCommands()) {
+    const auto children = c.SortedCommands();
+    const size_t width = getNameAndAliasPadding(children);
+    out += "\n\nCOMMANDS:";
+    for (const Command* child : children) {
+      if (child->IsAvailableCommand()) out += "\n  " + padRight(child->NameAndAliases(), width) + " " + child->shortHelp;
+    }
+  }
+  if (const auto local = c.LocalFlags(); !local.Empty()) {
+    out += "\n\nFLAGS:\n" + trimRight(local.FlagUsages());
+  }
+  if (const auto inherited = c.InheritedFlags(); !inherited.Empty()) {
+    out += "\n\nGLOBAL FLAGS:\n" + trimRight(inherited.FlagUsages());
+  }
+  if (c.HasHelpSubCommands()) {
+    std::vector<const Command*> topics;
+    size_t width = 0;
+    for (const Command* child : c.SortedCommands()) {
+      if (child->IsAdditionalHelpTopicCommand()) {
+        topics.push_back(child);
+        width = std::max(width, child->CommandPath().size());
+      }
+    }
+    out += "\n\nADDITIONAL HELP TOPICS:";
+    for (const Command* t : topics) out += "\n  " + padRight(t->CommandPath(), width) + " " + t->shortHelp;
+  }
+  if (c.HasAvailableSubCommands()) {
+    out += "\n\nUse \"cumulo " + c.CommandPath() + " service-command --help\" for more information about a command.";
+  }
+  return out + "\n";
+}
+
+void Init() {
+  auto& s = state();
+  s.ui = std::make_unique<sdk::cirrane::terminal::TerminalUI>(std::cin, sdk::cirrane::terminal::Output(),
+                                                               sdk::cirrane::terminal::ErrOutput());
+  s.utils = std::make_unique<utils::Utils>(*s.ui);
+
+  Command& root = s.root;
+  root.use = "vexa [command] [options]";
+  root.shortHelp = "Manage Vexalis";
+  root.longHelp = "Commands to manage Vexalis";
+  root.silenceErrors = true;
+  root.SetOut(&sdk::cirrane::terminal::Output());
+  root.SetErr(&sdk::cirrane::terminal::ErrOutput());
+
+  root.AddCommand(zanticzqxv1::GetZanticZqxV1Command(*s.utils));
+  root.AddCommand(helpCommand(root));
+  root.SortCommands();
+  for (const auto& child : root.Commands()) {
+    if (child->Name() == "help") child->hidden = true;
+  }
+  static bool helpFlag = false;
+  root.PersistentFlags().Bool(&helpFlag, "help", "h", false, "Show help.");
+  root.SetHelpRenderer(RenderHelp);
+  root.SetUsageRenderer(RenderUsage);
+  root.SetHelpFunc(rootHelpFunc);
+}
+
+void Execute() {
+  auto result = state().root.Execute(platform::os::ProcessArgs());
+  if (!result) state().utils->HandleError(result.error(), "Error executing command");
+}
+
+sdk::plugin::Command getPluginCommand(const Command& command) {
+  sdk::plugin::Command record;
+  record.Namespace = command.Root().Name();
+  record.Name = command.Name();
+  if (!command.aliases.empty()) record.Aliases = command.aliases;
+  record.Description = command.shortHelp;
+  record.Usage = command.use;
+  return record;
+}
+
+std::vector<sdk::plugin::Command> GetCommands() {
+  Command& root = state().root;
+  if (!root.CommandsSorted()) root.SortCommands();
+  std::vector<sdk::plugin::Command> records;
+  for (const auto& child : root.Commands()) records.push_back(getPluginCommand(*child));
+  return records;
+}
+
+}  // namespace vexa::plugin::commands

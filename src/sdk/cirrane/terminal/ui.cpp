@@ -1,0 +1,51 @@
+#include "sdk/cirrane/terminal/ui.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+#include "sdk/cirrane/terminal/colors.h"
+#include "sdk/i18n/i18n.h"
+
+namespace vexa::sdk::cirrane::terminal {
+
+std::ostream& Output() { return std::cout; }
+std::ostream& ErrOutput() { return std::cerr; }
+
+void TerminalUI::Say(const std::string& text) {
+  out_ << text << '\n';
+  out_.flush();
+}
+
+void TerminalUI::Sayf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::vector<char> buffer(n > 0 ? static_cast<size_t>(n) + 1 : 1);
+  std::vsnprintf(buffer.data(), buffer.size(), format, args);
+  va_end(args);
+  Say(std::string(buffer.data(), n > 0 ? static_cast<size_t>(n) : 0));
+}
+
+void TerminalUI::Warn(const std::string& text) { Say(WarningColor(text)); }
+
+void TerminalUI::Ok() { Say(SuccessColor(i18n::T("OK"))); }
+
+void TerminalUI::Error(const std::string& text) {
+  errOut_ << text << '\n';
+  errOut_.flush();
+}
+
+void TerminalUI::Failed(const std::string& text) {
+  out_.flush();  // what was printed before the failure stays before it on a shared console
+  errOut_ << FailureColor(i18n::T("FAILED")) << '\n';
+  Error(text);
+  errOut_ << '\n';
+  errOut_.flush();
+}
+
+}  // namespace vexa::sdk::cirrane::terminal

@@ -1,0 +1,108 @@
+#include "sdk/plugin/metadata.h"
+
+#include <nlohmann/json.hpp>
+
+namespace vexa::sdk::plugin {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::vector<std::string> nameFollowedBy(const std::string& name, const OptionalList& aliases) {
+  std::vector<std::string> list{name};
+  if (aliases) list.insert(list.end(), aliases->begin(), aliases->end());
+  return list;
+}
+
+Json listJSON(const OptionalList& list) {
+  if (!list) return nullptr;
+  Json array = Json::array();
+  for (const auto& item : *list) array.push_back(item);
+  return array;
+}
+
+Json versionJSON(const VersionType& v) {
+  Json j = Json::object();
+  j["Major"] = v.Major;
+  j["Minor"] = v.Minor;
+  j["Build"] = v.Build;
+  return j;
+}
+
+Json namespaceJSON(const Namespace& ns) {
+  Json j = Json::object();
+  j["ParentName"] = ns.ParentName;
+  j["Name"] = ns.Name;
+  j["Aliases"] = listJSON(ns.Aliases);
+  j["Description"] = ns.Description;
+  j["Stage"] = ns.Stage;
+  return j;
+}
+
+Json flagJSON(const Flag& f) {
+  Json j = Json::object();
+  j["Name"] = f.Name;
+  j["Description"] = f.Description;
+  j["HasValue"] = f.HasValue;
+  j["Hidden"] = f.Hidden;
+  return j;
+}
+
+Json commandJSON(const Command& c) {
+  Json j = Json::object();
+  j["Namespace"] = c.Namespace;
+  j["Name"] = c.Name;
+  j["Alias"] = c.Alias;
+  j["Aliases"] = listJSON(c.Aliases);
+  j["Description"] = c.Description;
+  j["Usage"] = c.Usage;
+  if (c.Flags) {
+    Json flags = Json::array();
+    for (const auto& f : *c.Flags) flags.push_back(flagJSON(f));
+    j["Flags"] = std::move(flags);
+  } else {
+    j["Flags"] = nullptr;
+  }
+  j["Hidden"] = c.Hidden;
+  j["Stage"] = c.Stage;
+  return j;
+}
+
+template <class T, class F>
+Json arrayJSON(const std::optional<std::vector<T>>& list, F each) {
+  if (!list) return nullptr;
+  Json array = Json::array();
+  for (const auto& item : *list) array.push_back(each(item));
+  return array;
+}
+
+}  // namespace
+
+std::string VersionType::String() const {
+  return std::to_string(Major) + "." + std::to_string(Minor) + "." + std::to_string(Build);
+}
+
+std::vector<std::string> Namespace::NameAndAliases() const { return nameFollowedBy(Name, Aliases); }
+
+std::vector<std::string> PluginMetadata::NameAndAliases() const { return nameFollowedBy(Name, Aliases); }
+
+std::vector<std::string> Command::NameAndAliases() const {
+  if ((!Aliases || Aliases->empty()) && !Alias.empty()) return {Name, Alias};
+  return nameFollowedBy(Name, Aliases);
+}
+
+std::string ToJSON(const PluginMetadata& m) {
+  Json j = Json::object();
+  j["Name"] = m.Name;
+  j["Aliases"] = listJSON(m.Aliases);
+  j["Version"] = versionJSON(m.Version);
+  j["MinCliVersion"] = versionJSON(m.MinCliVersion);
+  j["Namespaces"] = arrayJSON(m.Namespaces, namespaceJSON);
+  j["Commands"] = arrayJSON(m.Commands, commandJSON);
+  j["SDKVersion"] = versionJSON(m.SDKVersion);
+  j["DelegateBashCompletion"] = m.DelegateBashCompletion;
+  // Replacement of invalid UTF-8 instead of an exception: the texts are our own, but a serialiser
+  // failure must never take the process down.
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace vexa::sdk::plugin

@@ -1,0 +1,19 @@
+// The start-up dispatcher: the metadata exchange with the host, or one command run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sdk/plugin/plugin.h"
+
+namespace vexa::sdk::plugin {
+
+// The frame's own version, reported to the host.
+inline constexpr VersionType kSDKVersion{0, 3, 0};
+
+// With exactly ["SendMetadata"]: writes the metadata JSON to standard output and returns, reading
+// no configuration. Otherwise: sets up the plugin context and the translation for the user's
+// locale, then runs the plugin.
+void StartWithArgs(Plugin& plugin, const std::vector<std::string>& args);
+
+}  // namespace vexa::sdk::plugin
