@@ -1,0 +1,276 @@
+// The libcurl backend of the transport. This is the only file that includes <curl/curl.h>.
+#include <curl/curl.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "platform/http/transport.h"
+
+namespace vexa::platform::http {
+namespace {
+
+std::once_flag gInitOnce;
+std::atomic<long long> gDefaultTimeoutMs{30000};
+
+// The process-wide cache of connections, DNS answers and TLS sessions that every transport
+// uses, so that a second request to the same host reuses the open connection.
+class SharedCache {
+ public:
+  SharedCache() : handle_(curl_share_init()) {
+    curl_share_setopt(handle_, CURLSHOPT_LOCKFUNC, &SharedCache::lock);
+    curl_share_setopt(handle_, CURLSHOPT_UNLOCKFUNC, &SharedCache::unlock);
+    curl_share_setopt(handle_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(handle_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(handle_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(handle_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+  CURLSH* Handle() const { return handle_; }
+
+ private:
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<SharedCache*>(self)->mutexes_[static_cast<std::size_t>(data) % kLocks].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* self) {
+    static_cast<SharedCache*>(self)->mutexes_[static_cast<std::size_t>(data) % kLocks].unlock();
+  }
+  static constexpr std::size_t kLocks = 16;
+  CURLSH* handle_;
+  std::array<std::mutex, kLocks> mutexes_;
+};
+
+SharedCache& sharedCache() {
+  // Never destroyed: connections may still be cached when the process ends.
+  static SharedCache* cache = new SharedCache();
+  return *cache;
+}
+
+// One owner per curl_slist.
+class HeaderList {
+ public:
+  HeaderList() = default;
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
+  ~HeaderList() { curl_slist_free_all(list_); }
+  void Append(const std::string& line) { list_ = curl_slist_append(list_, line.c_str()); }
+  curl_slist* Get() const { return list_; }
+
+ private:
+  curl_slist* list_ = nullptr;
+};
+
+struct Exchange {
+  Response response;
+  bool headersDone = false;
+  std::istream* upload = nullptr;
+};
+
+std::string trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r\n");
+  return std::string(s.substr(first, last - first + 1));
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto& exchange = *static_cast<Exchange*>(user);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    // A new status line: an interim answer (100 Continue) was before it.
+    exchange.response.headers.clear();
+    exchange.headersDone = false;
+  } else if (line == "\r\n" || line == "\n") {
+    exchange.headersDone = true;
+  } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+    exchange.response.headers[CanonicalHeaderKey(trim(line.substr(0, colon)))].push_back(
+        trim(line.substr(colon + 1)));
+  }
+  return size * count;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<Exchange*>(user)->response.body.append(data, size * count);
+  return size * count;
+}
+
+size_t onUpload(char* buffer, size_t size, size_t count, void* user) {
+  std::istream& in = *static_cast<Exchange*>(user)->upload;
+  in.read(buffer, static_cast<std::streamsize>(size * count));
+  if (in.bad()) return CURL_READFUNC_ABORT;
+  return static_cast<size_t>(in.gcount());
+}
+
+// The URL for messages, without any user name or password in it.
+std::string displayUrl(const std::string& url) {
+  const auto start = url.find("://");
+  if (start == std::string::npos) return url;
+  const auto end = url.find_first_of("/?#", start + 3);
+  const auto at = url.rfind('@', end == std::string::npos ? url.size() : end);
+  if (at == std::string::npos || at < start) return url;
+  return url.substr(0, start + 3) + url.substr(at + 1);
+}
+
+bool hasHeader(const Request& request, std::string_view canonicalName) {
+  for (const auto& [name, value] : request.headers) {
+    if (CanonicalHeaderKey(name) == canonicalName) return true;
+  }
+  return false;
+}
+
+std::string schemeOf(const std::string& url) {
+  const auto colon = url.find(':');
+  if (colon == std::string::npos) return {};
+  std::string scheme = url.substr(0, colon);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme;
+}
+
+// Content codings that libcurl undoes; after decoding, the length and coding headers no
+// longer describe the body we hand on.
+bool decodedByCurl(const std::string& coding) {
+  std::string c = coding;
+  for (char& ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return c == "gzip" || c == "x-gzip" || c == "deflate" || c == "br" || c == "zstd";
+}
+
+class CurlTransport final : public Transport {
+ public:
+  explicit CurlTransport(const TransportOptions& options) : options_(options) {
+    GlobalInit();
+    handle_ = curl_easy_init();
+  }
+  ~CurlTransport() override { curl_easy_cleanup(handle_); }
+  CurlTransport(const CurlTransport&) = delete;
+  CurlTransport& operator=(const CurlTransport&) = delete;
+
+  TransportResult<Response> RoundTrip(const Request& request) override {
+    const std::string where = request.method + " \"" + displayUrl(request.url) + "\": ";
+    const std::string scheme = schemeOf(request.url);
+    if (scheme != "http" && scheme != "https") {
+      return std::unexpected(Failure{FailureKind::kInvalidRequest,
+                                     where + "unsupported protocol scheme \"" + scheme + "\""});
+    }
+    if (handle_ == nullptr) {
+      return std::unexpected(Failure{FailureKind::kConnection, where + "no HTTP handle"});
+    }
+    HeaderList headers;
+    for (const auto& [name, value] : request.headers) {
+      if (auto ok = ValidateHeaderField(name, value); !ok) {
+        return std::unexpected(Failure{FailureKind::kInvalidRequest, where + ok.error().Text()});
+      }
+      // "Name:" alone would tell libcurl to drop the header; "Name;" sends it empty.
+      headers.Append(value.empty() ? name + ";" : name + ": " + value);
+    }
+    // libcurl adds these by itself unless told not to; the request says what is sent.
+    if (!hasHeader(request, "Accept")) headers.Append("Accept:");
+    if (!hasHeader(request, "Content-Type")) headers.Append("Content-Type:");
+    if (!hasHeader(request, "Expect")) headers.Append("Expect:");
+
+    std::lock_guard<std::mutex> guard(mutex_);
+    Exchange exchange;
+    char errorText[CURL_ERROR_SIZE] = {0};
+    CURL* h = handle_;
+    curl_easy_reset(h);
+    const long timeoutMs = static_cast<long>(
+        (options_.timeout.count() > 0 ? options_.timeout : DefaultTimeout()).count());
+    curl_easy_setopt(h, CURLOPT_SHARE, sharedCache().Handle());
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, options_.verifyCertificates ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, options_.verifyCertificates ? 2L : 0L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.Get());
+
+    const std::string& method = request.method;
+    if (const auto* bytes = std::get_if<std::string>(&request.body)) {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes->size()));
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, bytes->data());
+    } else if (const auto* stream = std::get_if<std::shared_ptr<std::istream>>(&request.body);
+               stream != nullptr && *stream) {
+      exchange.upload = stream->get();
+      curl_off_t size = -1;  // unknown: sent in chunks
+      const auto here = exchange.upload->tellg();
+      if (here != std::streampos(-1) && exchange.upload->seekg(0, std::ios::end)) {
+        size = static_cast<curl_off_t>(exchange.upload->tellg() - here);
+        exchange.upload->seekg(here);
+      }
+      exchange.upload->clear();
+      curl_easy_setopt(h, CURLOPT_POST, 1L);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, size);
+      curl_easy_setopt(h, CURLOPT_READFUNCTION, &onUpload);
+      curl_easy_setopt(h, CURLOPT_READDATA, &exchange);
+    } else if (method == "POST" || method == "PUT" || method == "PATCH") {
+      // An empty body still announces its length, as servers expect for these methods.
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+    } else if (method == "HEAD") {
+      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else {
+      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+
+    const CURLcode code = curl_easy_perform(h);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    const std::string detail = errorText[0] != '\0' ? trim(errorText) : curl_easy_strerror(code);
+    if (code != CURLE_OK && !exchange.headersDone) {
+      switch (code) {
+        case CURLE_PEER_FAILED_VERIFICATION:
+          return std::unexpected(Failure{FailureKind::kCertificate, where + detail});
+        case CURLE_OPERATION_TIMEDOUT:
+          return std::unexpected(Failure{FailureKind::kTimeout, where + detail});
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+          return std::unexpected(Failure{FailureKind::kInvalidRequest, where + detail});
+        default:
+          return std::unexpected(Failure{FailureKind::kConnection, where + detail});
+      }
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    exchange.response.statusCode = static_cast<int>(status);
+    if (code != CURLE_OK) exchange.response.bodyError = detail;
+    auto& responseHeaders = exchange.response.headers;
+    if (const auto it = responseHeaders.find("Content-Encoding");
+        it != responseHeaders.end() && !it->second.empty() && decodedByCurl(it->second.front())) {
+      responseHeaders.erase(it);
+      responseHeaders.erase("Content-Length");
+    }
+    return std::move(exchange.response);
+  }
+
+ private:
+  TransportOptions options_;
+  std::mutex mutex_;
+  CURL* handle_ = nullptr;
+};
+
+}  // namespace
+
+void GlobalInit() {
+  std::call_once(gInitOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::chrono::milliseconds DefaultTimeout() {
+  return std::chrono::milliseconds(gDefaultTimeoutMs.load());
+}
+
+void SetDefaultTimeoutForTesting(std::chrono::milliseconds timeout) {
+  gDefaultTimeoutMs.store(timeout.count());
+}
+
+std::shared_ptr<Transport> NewCurlTransport(const TransportOptions& options) {
+  return std::make_shared<CurlTransport>(options);
+}
+
+}  // namespace vexa::platform::http

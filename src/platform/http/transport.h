@@ -1,0 +1,94 @@
+// The HTTP transport: one request out, one answer back, behind a small interface so that the
+// request core does not depend on the HTTP library (and another backend stays possible).
+#pragma once
+
+#include <chrono>
+#include <istream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace vexa::platform::http {
+
+// A request body: none, bytes in memory, or a stream read while sending.
+using Body = std::variant<std::monostate, std::string, std::shared_ptr<std::istream>>;
+
+struct Request {
+  std::string method;  // "GET", "POST", ...
+  std::string url;     // absolute http or https URL, already encoded
+  // Sent in this order; a name may repeat.
+  std::vector<std::pair<std::string, std::string>> headers;
+  Body body;
+};
+
+using Headers = std::map<std::string, std::vector<std::string>>;
+
+struct Response {
+  int statusCode = 0;
+  Headers headers;  // names in canonical form, values in the order received
+  std::string body;
+  // Set when the status line and headers arrived but the body did not arrive whole (the
+  // server closed early, the time limit ended the exchange): the text says why.
+  std::optional<std::string> bodyError;
+};
+
+enum class FailureKind {
+  kInvalidRequest,  // refused before sending: bad URL, header value with CR/LF, ...
+  kCertificate,     // the server's certificate could not be verified
+  kTimeout,         // the time limit ended the exchange before an answer arrived
+  kConnection,      // anything else on the way: DNS, refused, reset, TLS, protocol
+};
+
+struct Failure {
+  FailureKind kind = FailureKind::kConnection;
+  std::string message;  // e.g. Get "https://host/x": SSL certificate problem: ...
+};
+
+template <class T>
+using TransportResult = std::expected<T, Failure>;
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  // Sends the request and reads the whole answer. Redirects are not followed.
+  [[nodiscard]] virtual TransportResult<Response> RoundTrip(const Request& request) = 0;
+};
+
+struct TransportOptions {
+  // One limit per exchange covering connecting, sending and receiving; zero means the
+  // process default (DefaultTimeout()).
+  std::chrono::milliseconds timeout{0};
+  bool verifyCertificates = true;
+};
+
+// The libcurl transport. Each one keeps its connections open for the next request; all of
+// them share one connection cache in the process.
+std::shared_ptr<Transport> NewCurlTransport(const TransportOptions& options = {});
+
+// Prepares the HTTP library for the process. Call once from main before any thread starts;
+// later calls do nothing. Creating a transport calls it too.
+void GlobalInit();
+
+// The limit used when TransportOptions::timeout is zero: 30 seconds. Tests shorten it.
+std::chrono::milliseconds DefaultTimeout();
+void SetDefaultTimeoutForTesting(std::chrono::milliseconds timeout);
+
+// The registered reason phrase of a status code ("Not Found" for 404); empty when unknown.
+std::string StatusText(int code);
+
+// "content-type" -> "Content-Type": the first letter and each letter after a hyphen upper
+// case, the others lower case. A name holding a character that cannot appear in a header name
+// is returned unchanged.
+std::string CanonicalHeaderKey(std::string_view name);
+
+// Checks a header field before it goes on the wire: the name must be a token and the value
+// must not hold CR, LF or NUL. The error names the field, never the value.
+[[nodiscard]] Result<void> ValidateHeaderField(const std::string& name, const std::string& value);
+
+}  // namespace vexa::platform::http

@@ -1,0 +1,47 @@
+// JSON text in and out over the nlohmann/json DOM.
+//
+// The writer is our own because the output rules are exact: object members in ascending byte
+// order of their names, "<", ">", "&", U+2028 and U+2029 escaped, doubles in the shortest text
+// that reads back to the same value (written as ECMAScript writes numbers), integers as
+// integers, and invalid UTF-8 inside strings replaced by U+FFFD.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/result.h"
+
+namespace vexa::platform::json {
+
+// Nesting deeper than this is refused by Parse, so that no later recursive walk over a
+// parsed value can run out of stack.
+inline constexpr std::size_t kMaxDepth = 10000;
+
+// One line, no blanks between tokens.
+std::string WriteCompact(const nlohmann::json& value);
+// `indent` blanks per level, "key": value, empty arrays and objects as [] and {}.
+std::string WriteIndented(const nlohmann::json& value, int indent = 2);
+
+// The same, appended to `out` (avoids a copy for large documents).
+void AppendCompact(std::string& out, const nlohmann::json& value);
+void AppendIndented(std::string& out, const nlohmann::json& value, int indent, int level = 0);
+
+// One JSON string literal for `text`, with the escapes above.
+void AppendQuoted(std::string& out, std::string_view text);
+
+// A number as ECMAScript's Number::toString writes it (1e+21, 1e-7, 0.5, 1000000). NaN and the
+// infinities have no JSON form and are written as null.
+void AppendDouble(std::string& out, double value);
+
+// Parses one JSON document (surrounding white space allowed). Never throws; the error text
+// names what is wrong, e.g. "unexpected end of JSON input".
+[[nodiscard]] Result<nlohmann::json> Parse(std::string_view text);
+
+// A short name of a value's JSON kind for messages: "object", "array", "string", "number",
+// "bool", "null".
+std::string KindName(const nlohmann::json& value);
+
+}  // namespace vexa::platform::json

@@ -1,0 +1,311 @@
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/json/json.h"
+
+namespace vexa::platform::json {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void appendUnicodeEscape(std::string& out, unsigned code) {
+  out += "\\u";
+  out += kHex[(code >> 12) & 0xF];
+  out += kHex[(code >> 8) & 0xF];
+  out += kHex[(code >> 4) & 0xF];
+  out += kHex[code & 0xF];
+}
+
+// Length of the valid UTF-8 sequence starting at s[i], or 0 when it is not valid (overlong
+// forms, surrogates and values above U+10FFFF are invalid).
+std::size_t validSequenceLength(std::string_view s, std::size_t i) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(s[at]); };
+  const auto cont = [&](std::size_t at, unsigned lo = 0x80, unsigned hi = 0xBF) {
+    return at < s.size() && byte(at) >= lo && byte(at) <= hi;
+  };
+  const unsigned c = byte(i);
+  if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    const unsigned lo = c == 0xE0 ? 0xA0 : 0x80;
+    const unsigned hi = c == 0xED ? 0x9F : 0xBF;
+    return cont(i + 1, lo, hi) && cont(i + 2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    const unsigned lo = c == 0xF0 ? 0x90 : 0x80;
+    const unsigned hi = c == 0xF4 ? 0x8F : 0xBF;
+    return cont(i + 1, lo, hi) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+  }
+  return 0;
+}
+
+bool plainAscii(unsigned char c) {
+  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+}
+
+void appendBase64(std::string& out, const std::vector<std::uint8_t>& bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  out += '"';
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+  }
+  if (const std::size_t rest = bytes.size() - i; rest > 0) {
+    unsigned v = bytes[i] << 16;
+    if (rest == 2) v |= bytes[i + 1] << 8;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  out += '"';
+}
+
+template <class Int>
+void appendInteger(std::string& out, Int value) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, r.ptr);
+}
+
+void appendScalar(std::string& out, const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null:
+    case nlohmann::json::value_t::discarded:
+      out += "null";
+      return;
+    case nlohmann::json::value_t::boolean:
+      out += value.get_ref<const bool&>() ? "true" : "false";
+      return;
+    case nlohmann::json::value_t::number_integer:
+      appendInteger(out, value.get_ref<const std::int64_t&>());
+      return;
+    case nlohmann::json::value_t::number_unsigned:
+      appendInteger(out, value.get_ref<const std::uint64_t&>());
+      return;
+    case nlohmann::json::value_t::number_float:
+      AppendDouble(out, value.get_ref<const double&>());
+      return;
+    case nlohmann::json::value_t::string:
+      AppendQuoted(out, value.get_ref<const std::string&>());
+      return;
+    case nlohmann::json::value_t::binary:
+      appendBase64(out, value.get_binary());
+      return;
+    case nlohmann::json::value_t::object:
+    case nlohmann::json::value_t::array:
+      return;  // written by the callers
+  }
+}
+
+void newline(std::string& out, int indent, int level) {
+  out += '\n';
+  out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(level), ' ');
+}
+
+}  // namespace
+
+void AppendQuoted(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t run = 0;  // start of the pending run of bytes that need no escape
+  std::size_t i = 0;
+  const auto flush = [&] { out.append(text.data() + run, i - run); };
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (plainAscii(c)) {
+      ++i;
+      continue;
+    }
+    if (c < 0x80) {
+      flush();
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default: appendUnicodeEscape(out, c); break;  // other controls and < > &
+      }
+      run = ++i;
+      continue;
+    }
+    const std::size_t length = validSequenceLength(text, i);
+    if (length == 0) {
+      flush();
+      out += "\\ufffd";
+      run = ++i;
+      continue;
+    }
+    // U+2028 and U+2029 end lines in JavaScript source.
+    if (length == 3 && c == 0xE2 && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xA8) {
+      flush();
+      appendUnicodeEscape(out, static_cast<unsigned char>(text[i + 2]) == 0xA8 ? 0x2028 : 0x2029);
+      i += 3;
+      run = i;
+      continue;
+    }
+    i += length;
+  }
+  flush();
+  out += '"';
+}
+
+void AppendDouble(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  if (value == 0) {  // also -0, which ECMAScript writes as 0
+    out += '0';
+    return;
+  }
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+  if (s.front() == '-') {
+    out += '-';
+    s.remove_prefix(1);
+  }
+  const std::size_t ePos = s.find('e');
+  std::string digits;
+  for (char ch : s.substr(0, ePos)) {
+    if (ch != '.') digits += ch;
+  }
+  std::string_view exp = s.substr(ePos + 1);
+  const bool negativeExp = exp.front() == '-';
+  if (exp.front() == '-' || exp.front() == '+') exp.remove_prefix(1);
+  int e = 0;
+  std::from_chars(exp.data(), exp.data() + exp.size(), e);
+  if (negativeExp) e = -e;
+  const int k = static_cast<int>(digits.size());
+  const int n = e + 1;  // position of the decimal point relative to the digits
+  if (k <= n && n <= 21) {
+    out += digits;
+    out.append(static_cast<std::size_t>(n - k), '0');
+  } else if (0 < n && n <= 21) {
+    out.append(digits, 0, static_cast<std::size_t>(n));
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(n));
+  } else if (-6 < n && n <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-n), '0');
+    out += digits;
+  } else {
+    out += digits[0];
+    if (k > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
+    out += 'e';
+    out += n - 1 >= 0 ? '+' : '-';
+    appendInteger(out, std::abs(n - 1));
+  }
+}
+
+void AppendCompact(std::string& out, const nlohmann::json& value) {
+  if (value.is_object()) {
+    out += '{';
+    bool first = true;
+    // The DOM keeps members in a std::map, whose order is the byte order of the names.
+    for (const auto& [name, member] : value.items()) {
+      if (!first) out += ',';
+      first = false;
+      AppendQuoted(out, name);
+      out += ':';
+      AppendCompact(out, member);
+    }
+    out += '}';
+    return;
+  }
+  if (value.is_array()) {
+    out += '[';
+    bool first = true;
+    for (const auto& element : value) {
+      if (!first) out += ',';
+      first = false;
+      AppendCompact(out, element);
+    }
+    out += ']';
+    return;
+  }
+  appendScalar(out, value);
+}
+
+void AppendIndented(std::string& out, const nlohmann::json& value, int indent, int level) {
+  if (value.is_object()) {
+    if (value.empty()) {
+      out += "{}";
+      return;
+    }
+    out += '{';
+    bool first = true;
+    for (const auto& [name, member] : value.items()) {
+      if (!first) out += ',';
+      first = false;
+      newline(out, indent, level + 1);
+      AppendQuoted(out, name);
+      out += ": ";
+      AppendIndented(out, member, indent, level + 1);
+    }
+    newline(out, indent, level);
+    out += '}';
+    return;
+  }
+  if (value.is_array()) {
+    if (value.empty()) {
+      out += "[]";
+      return;
+    }
+    out += '[';
+    bool first = true;
+    for (const auto& element : value) {
+      if (!first) out += ',';
+      first = false;
+      newline(out, indent, level + 1);
+      AppendIndented(out, element, indent, level + 1);
+    }
+    newline(out, indent, level);
+    out += ']';
+    return;
+  }
+  appendScalar(out, value);
+}
+
+std::string WriteCompact(const nlohmann::json& value) {
+  std::string out;
+  AppendCompact(out, value);
+  return out;
+}
+
+std::string WriteIndented(const nlohmann::json& value, int indent) {
+  std::string out;
+  AppendIndented(out, value, indent < 0 ? 0 : indent, 0);
+  return out;
+}
+
+std::string KindName(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::object: return "object";
+    case nlohmann::json::value_t::array: return "array";
+    case nlohmann::json::value_t::string: return "string";
+    case nlohmann::json::value_t::boolean: return "bool";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float: return "number";
+    case nlohmann::json::value_t::binary: return "binary";
+    case nlohmann::json::value_t::null:
+    case nlohmann::json::value_t::discarded: return "null";
+  }
+  return "null";
+}
+
+}  // namespace vexa::platform::json
