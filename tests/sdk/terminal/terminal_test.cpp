@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/os/env.h"
+#include "sdk/cirrane/terminal/colors.h"
+#include "sdk/cirrane/terminal/ui.h"
+
+namespace vexa::sdk::cirrane::terminal {
+namespace {
+
+namespace os = platform::os;
+
+// Restores the colour variables and the switch after each test.
+class ColorEnv : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = {os::LookupEnv("CUMULO_COLOR"), os::LookupEnv("CIRRANE_COLOR")};
+    savedSwitch_ = ColorSwitch();
+  }
+  void TearDown() override {
+    restore("CUMULO_COLOR", saved_.first);
+    restore("CIRRANE_COLOR", saved_.second);
+    SetColorSwitch(savedSwitch_);
+  }
+  static void set(const char* name, const std::optional<std::string>& value) { restore(name, value); }
+
+ private:
+  static void restore(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      os::Setenv(name, *value);
+    } else {
+      os::Unsetenv(name);
+    }
+  }
+  std::pair<std::optional<std::string>, std::optional<std::string>> saved_;
+  bool savedSwitch_ = false;
+};
+
+TEST_F(ColorEnv, ColourSettingFollowsTheVariablesWithTheConsoleAsFallback) {
+  InitTerminal();
+  const bool console = TerminalSupportsColors();
+  enum Want { On, Off, Console };
+  struct Case {
+    std::optional<std::string> cumulo, cirrane;
+    Want want;
+  } cases[] = {
+      {std::nullopt, std::nullopt, Console},
+      {"false", "true", Off},
+      {"true", std::nullopt, On},
+      {"", "true", On},  // an empty setting falls back to the old name
+      {std::nullopt, "false", Off},
+      {"no", std::nullopt, Console},
+      {"TRUE", std::nullopt, Console},  // compared exactly: any other text leaves it to the console
+      {"", "", Console},
+  };
+  for (const auto& c : cases) {
+    set("CUMULO_COLOR", c.cumulo);
+    set("CIRRANE_COLOR", c.cirrane);
+    const bool expected = c.want == On || (c.want == Console && console);
+    EXPECT_EQ(ColorsEnabled(), expected) << c.cumulo.value_or("<unset>") << " / " << c.cirrane.value_or("<unset>");
+  }
+}
+
+TEST_F(ColorEnv, RolesWrapTextInTheirAttributesOnlyWhenColoursAreOn) {
+  SetColorSwitch(true);
+  EXPECT_EQ(FailureColor("FAILED"), "\x1b[31;1mFAILED\x1b[0m");
+  EXPECT_EQ(SuccessColor("OK"), "\x1b[32;1mOK\x1b[0m");
+  EXPECT_EQ(HeaderColor("h"), "\x1b[1mh\x1b[0m");
+  EXPECT_EQ(PromptColor("p"), "\x1b[36;1mp\x1b[0m");
+  EXPECT_EQ(TableContentHeaderColor("c"), "\x1b[36;1mc\x1b[0m");
+  EXPECT_EQ(WarningColor("w"), "\x1b[35;1mw\x1b[0m");
+  EXPECT_EQ(WarningColor(""), "\x1b[35;1m\x1b[0m");
+  SetColorSwitch(false);
+  EXPECT_EQ(FailureColor("FAILED"), "FAILED");
+  EXPECT_EQ(HeaderColor(""), "");
+}
+
+TEST(StripEscapes, RemovesExactlyTheColourSequences) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"\x1b[31;1mFAILED\x1b[0m", "FAILED"},
+      {"\x1b[1mbold\x1b[m", "bold"},
+      {"a\x1b[Kb", "ab"},
+      {"a\x1b[12;34|b", "ab"},
+      {"a\x1b[123mb", "a\x1b[123mb"},   // three digits do not form a sequence
+      {"a\x1b[1;234mb", "a\x1b[1;234mb"},
+      {"a\x1b[1;mb", "a\x1b[1;mb"},
+      {"\x1b[", "\x1b["},
+      {"\x1b", "\x1b"},
+      {"plain", "plain"},
+      {"日本\x1b[36;1m語\x1b[0m", "日本語"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StripEscapes(c.in), c.out) << c.in;
+}
+
+class UITest : public ColorEnv {
+ protected:
+  std::istringstream in;
+  std::ostringstream out, err;
+  TerminalUI ui{in, out, err};
+};
+
+TEST_F(UITest, SayPrintsTextWithoutFormatting) {
+  ui.Say("100%d done");
+  ui.Sayf("%d items", 3);
+  EXPECT_EQ(out.str(), "100%d done\n3 items\n");
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(UITest, FailedWritesBannerMessageAndEmptyLineToTheErrorStream) {
+  SetColorSwitch(false);
+  ui.Failed("x");
+  ui.Failed("");
+  EXPECT_EQ(err.str(), "FAILED\nx\n\nFAILED\n\n\n");
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(UITest, OkAndWarnUseTheirColours) {
+  SetColorSwitch(true);
+  ui.Ok();
+  ui.Warn("careful 50%");
+  EXPECT_EQ(out.str(), "\x1b[32;1mOK\x1b[0m\n\x1b[35;1mcareful 50%\x1b[0m\n");
+}
+
+}  // namespace
+}  // namespace vexa::sdk::cirrane::terminal
