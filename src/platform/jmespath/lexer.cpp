@@ -1,0 +1,302 @@
+#include "platform/jmespath/lexer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/jmespath/ast.h"
+#include "platform/jmespath/value.h"
+
+namespace vexa::platform::jmespath::detail {
+namespace {
+
+// Index and slice numbers are clamped here, so that slice arithmetic on them cannot overflow.
+constexpr std::int64_t kNumberLimit = std::int64_t{1} << 62;
+// Characters of context shown on each side of a syntax error.
+constexpr std::size_t kContext = 40;
+
+bool IsIdentifierStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool IsIdentifierChar(char c) { return IsIdentifierStart(c) || (c >= '0' && c <= '9'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Literals may be arbitrarily deep JSON; the tree they become must stay within kMaxDepth.
+bool WithinDepth(const Json& root) {
+  std::vector<std::pair<const Json*, int>> pending{{&root, 1}};
+  while (!pending.empty()) {
+    auto [json, depth] = pending.back();
+    pending.pop_back();
+    if (depth > kMaxDepth) return false;
+    if (json->is_array() || json->is_object()) {
+      for (const Json& child : *json) pending.emplace_back(&child, depth + 1);
+    }
+  }
+  return true;
+}
+
+// Numbers are held as doubles, whatever form the literal text had.
+void NormalizeNumbers(Json& json) {
+  if (json.is_number_integer()) {
+    json = Json(json.get<double>());
+  } else if (json.is_array() || json.is_object()) {
+    for (Json& child : json) NormalizeNumbers(child);
+  }
+}
+
+class Lexer {
+ public:
+  explicit Lexer(std::string_view text) : text_(text) {}
+
+  std::vector<Token> Run() {
+    std::vector<Token> tokens;
+    while (true) {
+      while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+      if (pos_ >= text_.size()) break;
+      tokens.push_back(Next());
+    }
+    Token eof;
+    eof.kind = TokenKind::Eof;
+    eof.position = text_.size();
+    tokens.push_back(std::move(eof));
+    return tokens;
+  }
+
+ private:
+  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+  char Peek(std::size_t ahead = 1) const {
+    return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0';
+  }
+
+  Token Simple(TokenKind kind, std::size_t length) {
+    Token token;
+    token.kind = kind;
+    token.position = pos_;
+    token.length = length;
+    pos_ += length;
+    return token;
+  }
+
+  Token Next() {
+    char c = text_[pos_];
+    if (IsIdentifierStart(c)) return Identifier();
+    if (IsDigit(c) || (c == '-' && IsDigit(Peek()))) return Number();
+    switch (c) {
+      case '.': return Simple(TokenKind::Dot, 1);
+      case '*': return Simple(TokenKind::Star, 1);
+      case ']': return Simple(TokenKind::RBracket, 1);
+      case '{': return Simple(TokenKind::LBrace, 1);
+      case '}': return Simple(TokenKind::RBrace, 1);
+      case '(': return Simple(TokenKind::LParen, 1);
+      case ')': return Simple(TokenKind::RParen, 1);
+      case ',': return Simple(TokenKind::Comma, 1);
+      case ':': return Simple(TokenKind::Colon, 1);
+      case '@': return Simple(TokenKind::Current, 1);
+      case '[':
+        if (Peek() == ']') return Simple(TokenKind::Flatten, 2);
+        if (Peek() == '?') return Simple(TokenKind::Filter, 2);
+        return Simple(TokenKind::LBracket, 1);
+      case '|':
+        return Peek() == '|' ? Simple(TokenKind::Or, 2) : Simple(TokenKind::Pipe, 1);
+      case '&':
+        return Peek() == '&' ? Simple(TokenKind::And, 2) : Simple(TokenKind::Expref, 1);
+      case '!':
+        return Peek() == '=' ? Simple(TokenKind::NotEqual, 2) : Simple(TokenKind::Not, 1);
+      case '<':
+        return Peek() == '=' ? Simple(TokenKind::LessEqual, 2) : Simple(TokenKind::Less, 1);
+      case '>':
+        return Peek() == '=' ? Simple(TokenKind::GreaterEqual, 2) : Simple(TokenKind::Greater, 1);
+      case '=':
+        if (Peek() == '=') return Simple(TokenKind::Equal, 2);
+        ThrowSyntaxError(text_, pos_, "'=' is not an operator; use '==' to compare");
+      case '"': return QuotedIdentifier();
+      case '\'': return RawString();
+      case '`': return JsonLiteral();
+      case '-': ThrowSyntaxError(text_, pos_, "'-' must be followed by digits");
+      default: break;
+    }
+    std::size_t length = 1;
+    while (pos_ + length < text_.size() && IsContinuation(text_[pos_ + length])) ++length;
+    ThrowSyntaxError(text_, pos_,
+                     "unexpected character '" + std::string(text_.substr(pos_, length)) + "'");
+  }
+
+  Token Identifier() {
+    std::size_t start = pos_;
+    while (pos_ < text_.size() && IsIdentifierChar(text_[pos_])) ++pos_;
+    Token token;
+    token.kind = TokenKind::UnquotedIdentifier;
+    token.position = start;
+    token.length = pos_ - start;
+    token.text = std::string(text_.substr(start, pos_ - start));
+    return token;
+  }
+
+  Token Number() {
+    std::size_t start = pos_;
+    bool negative = text_[pos_] == '-';
+    if (negative) ++pos_;
+    std::int64_t value = 0;
+    while (pos_ < text_.size() && IsDigit(text_[pos_])) {
+      std::int64_t digit = text_[pos_] - '0';
+      value = value > kNumberLimit / 10 ? kNumberLimit : std::min(kNumberLimit, value * 10 + digit);
+      ++pos_;
+    }
+    Token token;
+    token.kind = TokenKind::Number;
+    token.position = start;
+    token.length = pos_ - start;
+    token.number = negative ? -value : value;
+    return token;
+  }
+
+  // Finds the closing delimiter, skipping characters escaped with a backslash.
+  std::size_t FindClosing(char delimiter, const char* what) {
+    std::size_t i = pos_ + 1;
+    while (i < text_.size() && text_[i] != delimiter) {
+      if (text_[i] == '\\' && i + 1 < text_.size()) ++i;
+      ++i;
+    }
+    if (i >= text_.size()) ThrowSyntaxError(text_, pos_, std::string("unterminated ") + what);
+    return i;
+  }
+
+  Token QuotedIdentifier() {
+    std::size_t end = FindClosing('"', "quoted identifier");
+    std::string_view source = text_.substr(pos_, end + 1 - pos_);
+    Json parsed = Json::parse(source, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_string()) {
+      ThrowSyntaxError(text_, pos_, "invalid quoted identifier " + std::string(source));
+    }
+    Token token;
+    token.kind = TokenKind::QuotedIdentifier;
+    token.position = pos_;
+    token.length = source.size();
+    token.text = parsed.get<std::string>();
+    pos_ = end + 1;
+    return token;
+  }
+
+  // Raw strings keep every character except the escaped quote.
+  Token RawString() {
+    std::size_t end = FindClosing('\'', "raw string");
+    std::string value;
+    for (std::size_t i = pos_ + 1; i < end; ++i) {
+      if (text_[i] == '\\' && i + 1 < end && text_[i + 1] == '\'') {
+        value += '\'';
+        ++i;
+      } else {
+        value += text_[i];
+      }
+    }
+    Token token;
+    token.kind = TokenKind::Literal;
+    token.position = pos_;
+    token.length = end + 1 - pos_;
+    token.literal = Json(std::move(value));
+    pos_ = end + 1;
+    return token;
+  }
+
+  Token JsonLiteral() {
+    std::size_t end = FindClosing('`', "literal");
+    std::string source;
+    for (std::size_t i = pos_ + 1; i < end; ++i) {
+      if (text_[i] == '\\' && i + 1 < end && text_[i + 1] == '`') {
+        source += '`';
+        ++i;
+      } else {
+        source += text_[i];
+      }
+    }
+    Json parsed = Json::parse(source, nullptr, false);
+    if (parsed.is_discarded()) {
+      ThrowSyntaxError(text_, pos_, "invalid JSON in literal `" + source + "`");
+    }
+    if (!WithinDepth(parsed)) {
+      ThrowSyntaxError(text_, pos_,
+                       "literal nested deeper than " + std::to_string(kMaxDepth) + " levels");
+    }
+    NormalizeNumbers(parsed);
+    Token token;
+    token.kind = TokenKind::Literal;
+    token.position = pos_;
+    token.length = end + 1 - pos_;
+    token.literal = std::move(parsed);
+    pos_ = end + 1;
+    return token;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::string DescribeToken(TokenKind kind) {
+  switch (kind) {
+    case TokenKind::Eof: return "the end of the expression";
+    case TokenKind::UnquotedIdentifier: return "an identifier";
+    case TokenKind::QuotedIdentifier: return "a quoted identifier";
+    case TokenKind::Literal: return "a literal";
+    case TokenKind::Number: return "a number";
+    case TokenKind::Dot: return "'.'";
+    case TokenKind::Star: return "'*'";
+    case TokenKind::Flatten: return "'[]'";
+    case TokenKind::Filter: return "'[?'";
+    case TokenKind::LBracket: return "'['";
+    case TokenKind::RBracket: return "']'";
+    case TokenKind::LBrace: return "'{'";
+    case TokenKind::RBrace: return "'}'";
+    case TokenKind::LParen: return "'('";
+    case TokenKind::RParen: return "')'";
+    case TokenKind::Comma: return "','";
+    case TokenKind::Colon: return "':'";
+    case TokenKind::Pipe: return "'|'";
+    case TokenKind::Or: return "'||'";
+    case TokenKind::And: return "'&&'";
+    case TokenKind::Not: return "'!'";
+    case TokenKind::Expref: return "'&'";
+    case TokenKind::Current: return "'@'";
+    case TokenKind::Equal: return "'=='";
+    case TokenKind::NotEqual: return "'!='";
+    case TokenKind::Less: return "'<'";
+    case TokenKind::LessEqual: return "'<='";
+    case TokenKind::Greater: return "'>'";
+    case TokenKind::GreaterEqual: return "'>='";
+  }
+  return "a token";
+}
+
+std::vector<Token> Tokenize(std::string_view text) { return Lexer(text).Run(); }
+
+void ThrowSyntaxError(std::string_view text, std::size_t position, const std::string& detail) {
+  if (position > text.size()) position = text.size();
+  std::size_t column = CodePointCount(text.substr(0, position)) + 1;
+
+  // A window of code points around the position, control characters shown as spaces.
+  std::size_t start = position;
+  for (std::size_t n = 0; start > 0 && n < kContext;) {
+    --start;
+    if (!IsContinuation(text[start])) ++n;
+  }
+  std::size_t end = position;
+  for (std::size_t n = 0; end < text.size() && n <= kContext;) {
+    ++end;
+    while (end < text.size() && IsContinuation(text[end])) ++end;
+    ++n;
+  }
+  std::string snippet = start > 0 ? "..." : "";
+  std::size_t caret = CodePointCount(snippet) + CodePointCount(text.substr(start, position - start));
+  for (char c : text.substr(start, end - start)) {
+    snippet += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
+  }
+  if (end < text.size()) snippet += "...";
+
+  std::string message = "syntax error at column " + std::to_string(column) + ": " + detail +
+                        "\n  " + snippet + "\n  " + std::string(caret, ' ') + "^";
+  throw EngineError{JmesError{JmesError::Kind::Syntax, std::move(message), position}};
+}
+
+}  // namespace vexa::platform::jmespath::detail
