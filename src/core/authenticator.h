@@ -1,0 +1,25 @@
+// The interface through which a service authenticates its requests.
+#pragma once
+
+#include <string>
+
+#include "core/request.h"
+#include "core/service_error.h"
+
+namespace vexa::core {
+
+inline constexpr const char* AUTHTYPE_NOAUTH = "noAuth";
+
+class Authenticator {
+ public:
+  virtual ~Authenticator() = default;
+  // The kind of authenticator, e.g. "noAuth".
+  virtual std::string AuthenticationType() const = 0;
+  // Adds the credentials to the request (typically the Authorization header). A token
+  // authenticator whose token server refuses returns an error made by NewAuthenticationError.
+  [[nodiscard]] virtual ServiceResult<void> Authenticate(Request& request) = 0;
+  // Checks the configuration; the base service refuses an authenticator that fails.
+  [[nodiscard]] virtual Result<void> Validate() const = 0;
+};
+
+}  // namespace vexa::core

@@ -1,0 +1,208 @@
+#include "core/base_service.h"
+
+#include <sstream>
+
+#include "core/config_utils.h"
+#include "core/utils.h"
+#include "platform/json/json.h"
+
+namespace vexa::core {
+namespace {
+
+Bytes toBytes(const std::string& body) { return Bytes(body.begin(), body.end()); }
+
+// The message of a decoded error body; the first rule that applies wins. An "errors" list
+// counts only when it has a first element to take the message from.
+std::string errorMessage(const nlohmann::json& body, int statusCode) {
+  if (const auto errors = body.find("errors"); errors != body.end() && errors->is_array() &&
+                                               !errors->empty()) {
+    bool wellFormed = true;
+    for (const auto& element : *errors) {
+      if (element.is_null()) continue;
+      if (!element.is_object()) {
+        wellFormed = false;
+        break;
+      }
+      const auto message = element.find("message");
+      if (message != element.end() && !message->is_null() && !message->is_string()) {
+        wellFormed = false;
+        break;
+      }
+    }
+    if (wellFormed) {
+      const auto& first = errors->front();
+      if (first.is_object()) {
+        const auto message = first.find("message");
+        if (message != first.end() && message->is_string()) return message->get<std::string>();
+      }
+      return std::string();
+    }
+  }
+  for (const char* key : {"error", "message", "errorMessage"}) {
+    if (const auto it = body.find(key); it != body.end() && it->is_string()) {
+      return it->get<std::string>();
+    }
+  }
+  return platform::http::StatusText(statusCode);
+}
+
+platform::http::Request toTransportRequest(const core::Request& request) {
+  platform::http::Request out;
+  out.method = request.Method;
+  out.url = request.URL.String();
+  for (const auto& [name, values] : request.Header) {
+    for (const std::string& value : values) out.headers.emplace_back(name, value);
+  }
+  out.body = request.Body;
+  return out;
+}
+
+}  // namespace
+
+bool ParseBoolText(const std::string& text) {
+  return text == "1" || text == "t" || text == "T" || text == "true" || text == "TRUE" ||
+         text == "True";
+}
+
+std::string buildUserAgent() {
+  return "orvane-" + std::string(kLanguage) + "-sdk-core-" + SDK_CORE_VERSION +
+         " (arch=" + BuildArchitecture() + "; os=" + BuildOperatingSystem() + "; " +
+         std::string(kLanguage) + ".version=" + CompilerVersion() + ")";
+}
+
+Result<BaseService> BaseService::NewBaseService(std::shared_ptr<ServiceOptions> options) {
+  if (options == nullptr) return Fail(ERRORMSG_NO_AUTHENTICATOR);
+  if (HasBadFirstOrLastChar(options->URL)) return Fail(BadSurroundingCharactersMessage("URL"));
+  if (options->Authenticator == nullptr) return Fail(ERRORMSG_NO_AUTHENTICATOR);
+  if (auto valid = options->Authenticator->Validate(); !valid) {
+    return std::unexpected(valid.error());
+  }
+  BaseService service;
+  service.Options = std::move(options);
+  service.Client = platform::http::NewCurlTransport();
+  service.UserAgent = buildUserAgent();
+  return service;
+}
+
+Result<void> BaseService::ConfigureService(const std::string& serviceName) {
+  auto props = getServiceProperties(serviceName);
+  if (!props) return std::unexpected(props.error());
+  if (!*props) return {};
+  const ServiceProperties& found = **props;
+  if (const auto url = found.find("URL"); url != found.end() && !url->second.empty()) {
+    if (auto ok = SetServiceURL(url->second); !ok) return ok;
+  }
+  if (const auto ssl = found.find("DISABLE_SSL"); ssl != found.end() && !ssl->second.empty()) {
+    if (ParseBoolText(ssl->second)) DisableSSLVerification();
+  }
+  return {};
+}
+
+Result<void> BaseService::SetServiceURL(const std::string& url) {
+  if (HasBadFirstOrLastChar(url)) return Fail(BadSurroundingCharactersMessage("URL"));
+  Options->URL = url;
+  return {};
+}
+
+void BaseService::DisableSSLVerification() {
+  platform::http::TransportOptions options;
+  options.verifyCertificates = false;
+  Client = platform::http::NewCurlTransport(options);
+}
+
+void BaseService::SetUserAgent(const std::string& userAgent) {
+  UserAgent = userAgent.empty() ? buildUserAgent() : userAgent;
+}
+
+ServiceResult<DetailedResponse> BaseService::Request(core::Request& request,
+                                                     ResultTarget result) {
+  if (DefaultHeaders) {
+    for (const auto& [name, values] : *DefaultHeaders) {
+      std::string joined;
+      for (const std::string& value : values) joined += value;
+      request.AddHeaderValue(name, std::move(joined));
+    }
+  }
+  if (!request.HasHeader("User-Agent")) request.AddHeaderValue("User-Agent", UserAgent);
+
+  if (Options == nullptr || Options->Authenticator == nullptr) {
+    return FailService(ERRORMSG_NO_AUTHENTICATOR);
+  }
+  if (auto authenticated = Options->Authenticator->Authenticate(request); !authenticated) {
+    const ServiceError& cause = authenticated.error();
+    return FailService(
+        "An error occurred while performing the 'authenticate' step: " + cause.Text(),
+        cause.IsAuthenticationError() ? cause.response : nullptr);
+  }
+
+  if (Client == nullptr) return FailService("no HTTP client is set");
+  auto sent = Client->RoundTrip(toTransportRequest(request));
+  if (!sent) {
+    if (sent.error().kind == platform::http::FailureKind::kCertificate) {
+      return FailService(std::string(ERRORMSG_SSL_VERIFICATION_FAILED) + "\n" +
+                         sent.error().message);
+    }
+    return FailService(sent.error().message);
+  }
+  platform::http::Response& answer = *sent;
+  auto response = std::make_shared<DetailedResponse>();
+  response->StatusCode = answer.statusCode;
+  response->Headers = std::move(answer.headers);
+  std::string contentType;
+  if (const auto it = response->Headers.find("Content-Type");
+      it != response->Headers.end() && !it->second.empty()) {
+    contentType = it->second.front();
+  }
+  const auto readFailure = [&]() {
+    return FailService("An error occurred while reading the response body: " + *answer.bodyError,
+                       response);
+  };
+
+  if (answer.statusCode < 200 || answer.statusCode > 299) {
+    if (answer.bodyError) return readFailure();
+    if (answer.body.empty()) return FailService(platform::http::StatusText(answer.statusCode), response);
+    if (IsJSONMimeType(contentType)) {
+      if (auto decoded = platform::json::Parse(answer.body); decoded && decoded->is_object()) {
+        std::string message = errorMessage(*decoded, answer.statusCode);
+        response->Result = std::move(*decoded);
+        return FailService(std::move(message), response);
+      }
+    }
+    response->RawResult = toBytes(answer.body);
+    return FailService(platform::http::StatusText(answer.statusCode), response);
+  }
+
+  if (std::holds_alternative<std::monostate>(result)) return std::move(*response);
+  // The transport has read the body already; a body that did not arrive whole is never handed
+  // on as if it were complete, not even as a stream.
+  if (answer.bodyError) return readFailure();
+  if (auto* const* stream = std::get_if<Stream*>(&result)) {
+    Stream body = std::make_shared<std::istringstream>(std::move(answer.body));
+    if (*stream != nullptr) **stream = body;
+    response->Result = std::move(body);
+    return std::move(*response);
+  }
+  if (IsJSONMimeType(contentType)) {
+    auto decoded = platform::json::Parse(answer.body);
+    if (!decoded) {
+      response->RawResult = toBytes(answer.body);
+      return FailService(
+          "An error occurred while unmarshalling the response body: " + decoded.error().Text(),
+          response);
+    }
+    if (auto* const* target = std::get_if<nlohmann::json*>(&result); target && *target) {
+      **target = *decoded;
+    }
+    response->Result = std::move(*decoded);
+    return std::move(*response);
+  }
+  if (auto* const* text = std::get_if<std::string*>(&result); text && *text) {
+    **text = answer.body;
+    response->Result = std::move(answer.body);
+    return std::move(*response);
+  }
+  response->Result = toBytes(answer.body);
+  return std::move(*response);
+}
+
+}  // namespace vexa::core

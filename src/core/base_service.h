@@ -1,0 +1,88 @@
+// The generic REST service: holds the service URL, the authenticator, default headers, the
+// HTTP transport and the User-Agent, and executes requests built by RequestBuilder.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "core/authenticator.h"
+#include "core/detailed_response.h"
+#include "core/request.h"
+#include "core/service_error.h"
+#include "platform/http/transport.h"
+#include "platform/result.h"
+
+namespace vexa::core {
+
+inline constexpr const char* SDK_CORE_VERSION = "4.3.0";
+
+inline constexpr const char* ERRORMSG_NO_AUTHENTICATOR =
+    "Authentication information was not properly configured.";
+inline constexpr const char* ERRORMSG_SSL_VERIFICATION_FAILED =
+    "The connection failed because the SSL certificate is not valid. To use a self-signed "
+    "certificate, disable verification of the server's SSL certificate by invoking the "
+    "DisableSSLVerification() function on your service instance and/or use the "
+    "DisableSSLVerification option of the authenticator.";
+
+// Kept by the service through a shared pointer: the service writes its URL back into it.
+struct ServiceOptions {
+  std::string URL;
+  std::shared_ptr<core::Authenticator> Authenticator;
+};
+
+// Where Request puts a successful answer:
+//   std::monostate      nowhere: the body is not used
+//   DecodeJSON          a JSON body decoded into DetailedResponse::Result only (no copy)
+//   nlohmann::json*     a JSON body decoded into the variable and into Result
+//   std::string*        a non-JSON body as text, into the variable and into Result
+//   Stream*             the body as a stream, into the variable and into Result
+struct DecodeJSON {};
+using ResultTarget =
+    std::variant<std::monostate, DecodeJSON, nlohmann::json*, std::string*, Stream*>;
+
+class BaseService {
+ public:
+  // Refuses a URL with surrounding "{", "}" or "\"", a missing authenticator and one that
+  // does not validate. The transport has the default 30-second limit per exchange.
+  [[nodiscard]] static Result<BaseService> NewBaseService(std::shared_ptr<ServiceOptions> options);
+
+  std::shared_ptr<ServiceOptions> Options;
+  std::optional<core::Headers> DefaultHeaders;  // absent until set
+  std::shared_ptr<platform::http::Transport> Client;
+  std::string UserAgent;
+
+  // Applies URL and DISABLE_SSL from the service's external properties, if it has any.
+  [[nodiscard]] Result<void> ConfigureService(const std::string& serviceName);
+  [[nodiscard]] Result<void> SetServiceURL(const std::string& url);
+  [[nodiscard]] Result<void> SetURL(const std::string& url) { return SetServiceURL(url); }
+  std::string GetServiceURL() const { return Options->URL; }
+  void SetDefaultHeaders(core::Headers headers) { DefaultHeaders = std::move(headers); }
+  void SetHTTPClient(std::shared_ptr<platform::http::Transport> client) {
+    Client = std::move(client);
+  }
+  // Replaces the transport by one that does not verify server certificates.
+  void DisableSSLVerification();
+  // An empty text restores the default.
+  void SetUserAgent(const std::string& userAgent);
+
+  // Completes the headers (defaults, User-Agent), authenticates, sends, and classifies the
+  // answer: 200 to 299 is decoded into `result`; anything else is an error whose text is the
+  // server's message or the reason phrase, with the DetailedResponse attached.
+  [[nodiscard]] ServiceResult<DetailedResponse> Request(core::Request& request,
+                                                        ResultTarget result = {});
+
+ private:
+  BaseService() = default;
+};
+
+// "orvane-cpp-sdk-core-4.3.0 (arch=amd64; os=linux; cpp.version=gcc-12.2.0)".
+std::string buildUserAgent();
+
+// "1", "t", "T", "true", "TRUE", "True" -> true; everything else false.
+bool ParseBoolText(const std::string& text);
+
+}  // namespace vexa::core

@@ -1,0 +1,213 @@
+#include "core/config_utils.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/json/json.h"
+#include "platform/os/env.h"
+#include "platform/os/environ.h"
+#include "platform/os/files.h"
+#include "platform/os/home_dir.h"
+
+namespace vexa::core {
+namespace {
+
+std::string trimSpace(std::string_view s) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  const auto first = s.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(kSpace);
+  return std::string(s.substr(first, last - first + 1));
+}
+
+// dir + "/" + name with doubled slashes and "." elements removed.
+std::string joinPath(const std::string& dir, const std::string& name) {
+  const std::string joined = dir + "/" + name;
+  const bool rooted = joined.front() == '/';
+  std::string out = rooted ? "/" : "";
+  std::size_t start = 0;
+  while (start <= joined.size()) {
+    const auto slash = joined.find('/', start);
+    const std::string element =
+        joined.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    start = slash == std::string::npos ? joined.size() + 1 : slash + 1;
+    if (element.empty() || element == ".") continue;
+    if (!out.empty() && out.back() != '/') out += '/';
+    out += element;
+  }
+  return out.empty() ? "." : out;
+}
+
+std::optional<std::string> credentialFilePath() {
+  if (const auto named = platform::os::LookupEnv("ORVANE_CREDENTIALS_FILE");
+      named && !named->empty() && platform::os::PathExists(*named)) {
+    return *named;
+  }
+  std::error_code error;
+  const std::string cwd = std::filesystem::current_path(error).string();
+  if (!error) {
+    const std::string path = joinPath(cwd, DEFAULT_CREDENTIAL_FILE_NAME);
+    if (platform::os::PathExists(path)) return path;
+  }
+  const std::string home = platform::os::UserHomeDir();
+  const std::string path = joinPath(home, DEFAULT_CREDENTIAL_FILE_NAME);
+  if (platform::os::PathExists(path)) return path;
+  return std::nullopt;
+}
+
+// A member that is absent or null reads as empty; any other kind than `expected` makes the
+// whole document unusable.
+bool optionalText(const nlohmann::json& object, const char* key, std::string& out) {
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return true;
+  if (!it->is_string()) return false;
+  out = it->get<std::string>();
+  return true;
+}
+
+struct VcapService {
+  std::string name;
+  VcapCredential credentials;
+};
+
+// The layout {label: [{"name": text, "credentials": {"url", "username", "password",
+// "apikey"}}]}; nullopt when the document does not fit it.
+std::optional<std::map<std::string, std::vector<VcapService>>> readVcap(
+    const nlohmann::json& doc) {
+  if (!doc.is_object()) return std::nullopt;
+  std::map<std::string, std::vector<VcapService>> labels;
+  for (const auto& [label, list] : doc.items()) {
+    auto& services = labels[label];
+    if (list.is_null()) continue;
+    if (!list.is_array()) return std::nullopt;
+    for (const auto& entry : list) {
+      VcapService service;
+      if (!entry.is_null()) {
+        if (!entry.is_object() || !optionalText(entry, "name", service.name)) return std::nullopt;
+        if (const auto creds = entry.find("credentials");
+            creds != entry.end() && !creds->is_null()) {
+          if (!creds->is_object() || !optionalText(*creds, "url", service.credentials.URL) ||
+              !optionalText(*creds, "username", service.credentials.Username) ||
+              !optionalText(*creds, "password", service.credentials.Password) ||
+              !optionalText(*creds, "apikey", service.credentials.APIKey)) {
+            return std::nullopt;
+          }
+        }
+      }
+      services.push_back(std::move(service));
+    }
+  }
+  return labels;
+}
+
+}  // namespace
+
+std::string servicePrefix(const std::string& serviceName) {
+  std::string prefix = serviceName;
+  for (char& c : prefix) {
+    c = c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return prefix + "_";
+}
+
+Result<std::optional<ServiceProperties>> getServiceProperties(const std::string& serviceName) {
+  if (serviceName.empty()) return Fail("serviceName was not specified");
+  if (auto props = getServicePropertiesFromCredentialFile(serviceName)) return props;
+  if (auto props = getServicePropertiesFromEnvironment(serviceName)) return props;
+  return getServicePropertiesFromVCAP(serviceName);
+}
+
+std::vector<std::string> readCredentialLines(std::istream& in) {
+  std::vector<std::string> lines;
+  std::string line;
+  while (true) {
+    line.clear();
+    bool ended = false;
+    char c;
+    while (in.get(c)) {
+      if (c == '\n') {
+        ended = true;
+        break;
+      }
+      line += c;
+      // The line and its line end must fit; an unfinished line of the whole size does not.
+      if (line.size() >= kCredentialLineLimit) return lines;
+    }
+    if (!ended && line.empty()) return lines;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    if (!ended) return lines;
+  }
+}
+
+std::optional<ServiceProperties> getServicePropertiesFromCredentialFile(
+    const std::string& credentialKey) {
+  const auto path = credentialFilePath();
+  if (!path) return std::nullopt;
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return parsePropertyStrings(credentialKey, readCredentialLines(in));
+}
+
+std::optional<ServiceProperties> getServicePropertiesFromEnvironment(
+    const std::string& credentialKey) {
+  return parsePropertyStrings(credentialKey, platform::os::Environ());
+}
+
+std::optional<ServiceProperties> parsePropertyStrings(
+    const std::string& credentialKey, const std::vector<std::string>& propertyStrings) {
+  if (propertyStrings.empty()) return std::nullopt;
+  const std::string prefix = servicePrefix(credentialKey);
+  ServiceProperties props;
+  for (const std::string& raw : propertyStrings) {
+    const std::string text = trimSpace(raw);
+    if (text.empty() || text.front() == '#') continue;
+    const auto equals = text.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string name = text.substr(0, equals);
+    if (name.size() > prefix.size() && name.starts_with(prefix)) {
+      props[name.substr(prefix.size())] = trimSpace(std::string_view(text).substr(equals + 1));
+    }
+  }
+  if (props.empty()) return std::nullopt;
+  return props;
+}
+
+std::optional<VcapCredential> loadFromVCAPServices(const std::string& serviceName) {
+  const std::string text = platform::os::Getenv("VCAP_SERVICES");
+  if (text.empty()) return std::nullopt;
+  auto doc = platform::json::Parse(text);
+  if (!doc) return std::nullopt;
+  const auto labels = readVcap(*doc);
+  if (!labels) return std::nullopt;
+  for (const auto& [label, services] : *labels) {
+    for (const VcapService& service : services) {
+      if (service.name == serviceName) return service.credentials;
+    }
+  }
+  if (const auto it = labels->find(serviceName); it != labels->end() && !it->second.empty()) {
+    return it->second.front().credentials;
+  }
+  return std::nullopt;
+}
+
+std::optional<ServiceProperties> getServicePropertiesFromVCAP(const std::string& credentialKey) {
+  const auto credentials = loadFromVCAPServices(credentialKey);
+  if (!credentials) return std::nullopt;
+  ServiceProperties props;
+  if (!credentials->URL.empty()) props["URL"] = credentials->URL;
+  if (!credentials->Username.empty()) props["USERNAME"] = credentials->Username;
+  if (!credentials->Password.empty()) props["PASSWORD"] = credentials->Password;
+  if (!credentials->APIKey.empty()) props["APIKEY"] = credentials->APIKey;
+  if (props.empty()) return std::nullopt;
+  if (props.contains("APIKEY")) {
+    props["AUTH_TYPE"] = "iam";
+  } else if (props.contains("USERNAME") || props.contains("PASSWORD")) {
+    props["AUTH_TYPE"] = "basic";
+  } else {
+    props["AUTH_TYPE"] = "iam";
+  }
+  return props;
+}
+
+}  // namespace vexa::core

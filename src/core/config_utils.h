@@ -1,0 +1,65 @@
+// Service properties from outside the program: the credentials file, the environment and a
+// Cloud Foundry service binding (VCAP_SERVICES).
+//
+// Properties are upper-case keys without the service prefix (URL, APIKEY, AUTH_TYPE, ...)
+// mapped to trimmed values. The prefix of a service name is the name in upper case with "-"
+// replaced by "_", followed by "_": "zqx-service" -> ZQX_SERVICE_.
+#pragma once
+
+#include <istream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace vexa::core {
+
+using ServiceProperties = std::map<std::string, std::string>;
+
+inline constexpr const char* DEFAULT_CREDENTIAL_FILE_NAME = "orvane-credentials.env";
+inline constexpr std::size_t kCredentialLineLimit = 65536;
+
+// The first source that has properties for the service wins: the credentials file, the
+// environment, VCAP_SERVICES. No properties anywhere is nullopt, not an error; the only error
+// is an empty name ("serviceName was not specified").
+[[nodiscard]] Result<std::optional<ServiceProperties>> getServiceProperties(
+    const std::string& serviceName);
+
+// The credentials file: ORVANE_CREDENTIALS_FILE if that path exists, else
+// orvane-credentials.env in the working directory, else in the home directory. A file that
+// exists but cannot be read yields nothing (the search does not go on).
+std::optional<ServiceProperties> getServicePropertiesFromCredentialFile(
+    const std::string& credentialKey);
+std::optional<ServiceProperties> getServicePropertiesFromEnvironment(
+    const std::string& credentialKey);
+std::optional<ServiceProperties> getServicePropertiesFromVCAP(const std::string& credentialKey);
+
+// NAME=value texts -> properties of the names that start with the prefix (exact case) and are
+// longer than it. Blank lines and lines starting with "#" are skipped; a later key wins.
+std::optional<ServiceProperties> parsePropertyStrings(
+    const std::string& credentialKey, const std::vector<std::string>& propertyStrings);
+
+// The lines of a credentials file: a line ends at LF, a CR before it is dropped. A line that
+// does not fit in kCredentialLineLimit bytes with its line end stops the reading; the lines
+// before it are kept.
+std::vector<std::string> readCredentialLines(std::istream& in);
+
+// Credentials of a Cloud Foundry service binding.
+struct VcapCredential {
+  std::string URL;
+  std::string Username;
+  std::string Password;
+  std::string APIKey;
+};
+
+// The credentials of the entry named `serviceName` in any list of VCAP_SERVICES, else of the
+// first entry under the label `serviceName`. nullopt when VCAP_SERVICES is unset, empty, not
+// of that layout, or has no such entry.
+std::optional<VcapCredential> loadFromVCAPServices(const std::string& serviceName);
+
+// "zqx-service" -> "ZQX_SERVICE_".
+std::string servicePrefix(const std::string& serviceName);
+
+}  // namespace vexa::core

@@ -1,0 +1,24 @@
+#include "core/request.h"
+
+namespace vexa::core {
+
+void Request::SetHeader(std::string_view name, std::string value) {
+  Header[platform::http::CanonicalHeaderKey(name)] = {std::move(value)};
+}
+
+void Request::AddHeaderValue(std::string_view name, std::string value) {
+  Header[platform::http::CanonicalHeaderKey(name)].push_back(std::move(value));
+}
+
+std::string Request::GetHeader(std::string_view name) const {
+  const auto it = Header.find(platform::http::CanonicalHeaderKey(name));
+  if (it == Header.end() || it->second.empty()) return {};
+  return it->second.front();
+}
+
+bool Request::HasHeader(std::string_view name) const {
+  const auto it = Header.find(platform::http::CanonicalHeaderKey(name));
+  return it != Header.end() && !it->second.empty();
+}
+
+}  // namespace vexa::core

@@ -1,0 +1,32 @@
+// One HTTP request as the builder produces it and the base service sends it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/detailed_response.h"
+#include "core/url.h"
+#include "platform/http/transport.h"
+
+namespace vexa::core {
+
+// Absent, bytes in memory, or a stream read while sending.
+using RequestBody = platform::http::Body;
+
+struct Request {
+  std::string Method;
+  Url URL;
+  // Header names as the caller stored them; the helpers below use the canonical form.
+  core::Headers Header;
+  RequestBody Body;
+
+  // Replaces the header's values with `value` (name in canonical form).
+  void SetHeader(std::string_view name, std::string value);
+  // Adds one more value (name in canonical form).
+  void AddHeaderValue(std::string_view name, std::string value);
+  // The first value under the canonical form of `name`, or "" when there is none.
+  std::string GetHeader(std::string_view name) const;
+  bool HasHeader(std::string_view name) const;
+};
+
+}  // namespace vexa::core

@@ -1,0 +1,231 @@
+#include "core/request_builder.h"
+
+#include <random>
+#include <sstream>
+
+#include "core/utils.h"
+#include "platform/json/json.h"
+
+namespace vexa::core {
+namespace {
+
+constexpr std::string_view kFormUrlEncoded = "application/x-www-form-urlencoded";
+
+Result<void> copyStream(std::istream* in, std::string& out) {
+  if (in == nullptr) return Fail("the stream to copy is not open");
+  char buffer[65536];
+  while (in->read(buffer, sizeof buffer) || in->gcount() > 0) {
+    out.append(buffer, static_cast<std::size_t>(in->gcount()));
+    if (in->eof()) break;
+  }
+  if (in->bad()) return Fail("read error while copying a stream");
+  return {};
+}
+
+const std::string* textOf(const Contents& contents) {
+  if (const auto* text = std::get_if<std::string>(&contents)) return text;
+  if (const auto* ref = std::get_if<const std::string*>(&contents)) return *ref;
+  return nullptr;
+}
+
+std::string typeNameOf(const Contents& contents) {
+  switch (contents.index()) {
+    case 0: return "<nil>";
+    case 5: return "nlohmann::json";
+    default: return "unknown";
+  }
+}
+
+std::string lastPathElement(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Writes one entry's contents into a multipart part, in the documented order of checks.
+Result<void> writePartContents(const std::string& contentType, const Contents& contents,
+                               std::string& out) {
+  if (const auto* stream = std::get_if<std::shared_ptr<std::istream>>(&contents)) {
+    return copyStream(stream->get(), out);
+  }
+  if (const auto* file = std::get_if<OpenFile>(&contents)) return copyStream(file->stream.get(), out);
+  if (IsJSONMimeType(contentType) || IsJSONPatchMimeType(contentType)) {
+    if (const auto* text = textOf(contents)) {
+      platform::json::AppendQuoted(out, *text);
+    } else if (const auto* value = std::get_if<nlohmann::json>(&contents)) {
+      platform::json::AppendCompact(out, *value);
+    } else {
+      return Fail("Error: unable to determine the type of 'content' provided");
+    }
+    out += '\n';
+    return {};
+  }
+  if (const auto* text = textOf(contents)) {
+    out += *text;
+    return {};
+  }
+  return Fail("Error: unable to determine the type of 'content' provided");
+}
+
+}  // namespace
+
+std::string NewMultipartBoundary() {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::random_device device;
+  std::string boundary;
+  boundary.reserve(60);
+  for (int i = 0; i < 30; ++i) {
+    const unsigned byte = device() & 0xFF;
+    boundary += kHex[byte >> 4];
+    boundary += kHex[byte & 0xF];
+  }
+  return boundary;
+}
+
+Result<void> RequestBuilder::ConstructHTTPURL(
+    std::string_view serviceURL, const std::vector<std::string>& pathSegments,
+    const std::optional<std::vector<std::string>>& pathParameters) {
+  if (serviceURL.empty()) return Fail("The service URL is required.");
+  auto url = ParseUrl(serviceURL);
+  if (!url) return Fail("There was an error parsing the service URL: " + url.error().Text());
+  for (std::size_t i = 0; i < pathSegments.size(); ++i) {
+    if (!pathSegments[i].empty()) url->Path += "/" + pathSegments[i];
+    if (pathParameters && i < pathParameters->size()) url->Path += "/" + (*pathParameters)[i];
+  }
+  URL = std::move(*url);
+  return {};
+}
+
+RequestBuilder& RequestBuilder::AddQuery(const std::string& name, std::string value) {
+  Query[name].push_back(std::move(value));
+  return *this;
+}
+
+Result<void> RequestBuilder::AddQuerySlice(const std::string& name, const nlohmann::json& slice) {
+  auto texts = ConvertSlice(slice);
+  if (!texts) return std::unexpected(texts.error());
+  std::string joined;
+  for (std::size_t i = 0; i < texts->size(); ++i) {
+    if (i > 0) joined += ',';
+    joined += (*texts)[i];
+  }
+  Query[name].push_back(std::move(joined));
+  return {};
+}
+
+RequestBuilder& RequestBuilder::AddHeader(const std::string& name, std::string value) {
+  Header[name] = {std::move(value)};
+  return *this;
+}
+
+RequestBuilder& RequestBuilder::AddFormData(const std::string& fieldName, std::string fileName,
+                                            std::string contentType, Contents contents) {
+  if (fileName.empty()) {
+    if (const auto* file = std::get_if<OpenFile>(&contents)) fileName = lastPathElement(file->path);
+  }
+  Form[fieldName].push_back(FormData{std::move(fileName), std::move(contentType),
+                                     std::move(contents)});
+  return *this;
+}
+
+Result<void> RequestBuilder::SetBodyContentJSON(const nlohmann::json& bodyContent) {
+  std::string text;
+  platform::json::AppendCompact(text, bodyContent);
+  text += '\n';
+  Body = std::move(text);
+  return {};
+}
+
+Result<void> RequestBuilder::SetBodyContentString(std::string bodyContent) {
+  Body = std::move(bodyContent);
+  return {};
+}
+
+Result<void> RequestBuilder::SetBodyContentStream(std::shared_ptr<std::istream> bodyContent) {
+  Body = std::move(bodyContent);
+  return {};
+}
+
+Result<void> RequestBuilder::SetBodyContent(std::string_view /*contentType*/,
+                                            const std::optional<nlohmann::json>& jsonContent,
+                                            const std::optional<nlohmann::json>& jsonPatchContent,
+                                            const Contents& nonJSONContent) {
+  if (jsonContent && !jsonContent->is_null()) return SetBodyContentJSON(*jsonContent);
+  if (jsonPatchContent && !jsonPatchContent->is_null()) {
+    return SetBodyContentJSON(*jsonPatchContent);
+  }
+  if (const auto* text = textOf(nonJSONContent)) return SetBodyContentString(*text);
+  if (const auto* stream = std::get_if<std::shared_ptr<std::istream>>(&nonJSONContent)) {
+    return SetBodyContentStream(*stream);
+  }
+  if (const auto* file = std::get_if<OpenFile>(&nonJSONContent)) {
+    return SetBodyContentStream(file->stream);
+  }
+  return Fail("Invalid type for non-JSON body content: " + typeNameOf(nonJSONContent));
+}
+
+Result<void> RequestBuilder::buildUrlEncodedForm() {
+  QueryValues pairs;
+  for (const auto& [name, entries] : Form) {
+    for (const FormData& entry : entries) {
+      const std::string* text = textOf(entry.contents);
+      if (text == nullptr) {
+        return Fail("The form field '" + name + "' must be text in a URL-encoded form");
+      }
+      pairs[name].push_back(*text);
+    }
+  }
+  Body = EncodeQuery(pairs);
+  return {};
+}
+
+Result<void> RequestBuilder::buildMultipartForm() {
+  const std::string boundary = NewMultipartBoundary();
+  std::string body;
+  bool first = true;
+  for (const auto& [fieldName, entries] : Form) {
+    for (const FormData& entry : entries) {
+      body += first ? "--" : "\r\n--";
+      first = false;
+      body += boundary;
+      // Names go in as given, without quoting or escaping.
+      body += "\r\nContent-Disposition: form-data; name=\"" + fieldName + "\"";
+      if (!entry.fileName.empty()) body += "; filename=\"" + entry.fileName + "\"";
+      body += "\r\n";
+      if (!entry.contentType.empty()) body += "Content-Type: " + entry.contentType + "\r\n";
+      body += "\r\n";
+      if (auto ok = writePartContents(entry.contentType, entry.contents, body); !ok) return ok;
+    }
+  }
+  body += first ? "--" : "\r\n--";
+  body += boundary + "--\r\n";
+  Header["Content-Type"] = {"multipart/form-data; boundary=" + boundary};
+  Body = std::move(body);
+  return {};
+}
+
+Result<Request> RequestBuilder::Build() {
+  if (!Form.empty()) {
+    const auto contentType = Header.find("Content-Type");
+    const bool urlEncoded = contentType != Header.end() && !contentType->second.empty() &&
+                            contentType->second.front() == kFormUrlEncoded;
+    if (auto ok = urlEncoded ? buildUrlEncodedForm() : buildMultipartForm(); !ok) {
+      return std::unexpected(ok.error());
+    }
+  }
+  if (!URL) return Fail("The service URL is required.");
+  Request request;
+  request.Method = Method;
+  request.URL = *URL;
+  auto query = ParseQuery(URL->RawQuery);
+  if (!query) return std::unexpected(query.error());
+  for (const auto& [name, values] : Query) {
+    auto& merged = (*query)[name];
+    merged.insert(merged.end(), values.begin(), values.end());
+  }
+  request.URL.RawQuery = EncodeQuery(*query);
+  request.Header = Header;
+  request.Body = Body;
+  return request;
+}
+
+}  // namespace vexa::core

@@ -1,0 +1,56 @@
+// The error value of a service call.
+//
+// Functions of the core that cannot come with an answer return vexa::Result<T> (message only).
+// A call that may come with the server's answer returns ServiceResult<T>, whose error carries
+// the message and, where there is one, the DetailedResponse of the answer (an error answer of
+// the service, a body that did not decode, the token server's refusal).
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/result.h"
+
+namespace vexa::core {
+
+struct DetailedResponse;
+
+enum class ServiceErrorKind {
+  kGeneral,
+  // A token authenticator's refusal: the token server answered with an error (see
+  // NewAuthenticationError). The base service passes its response on to the caller.
+  kAuthentication,
+};
+
+struct ServiceError {
+  std::string message;
+  std::shared_ptr<DetailedResponse> response;  // null when no answer came with the error
+  ServiceErrorKind kind = ServiceErrorKind::kGeneral;
+
+  ServiceError() = default;
+  explicit ServiceError(std::string text, std::shared_ptr<DetailedResponse> answer = nullptr)
+      : message(std::move(text)), response(std::move(answer)) {}
+  // A plain error of the lower layers becomes a service error without an answer.
+  ServiceError(const vexa::Error& plain)  // NOLINT(google-explicit-constructor)
+      : message(plain.message) {}
+
+  const std::string& Text() const { return message; }
+  bool IsAuthenticationError() const { return kind == ServiceErrorKind::kAuthentication; }
+};
+
+template <class T>
+using ServiceResult = std::expected<T, ServiceError>;
+
+inline std::unexpected<ServiceError> FailService(
+    std::string message, std::shared_ptr<DetailedResponse> response = nullptr) {
+  return std::unexpected<ServiceError>(ServiceError(std::move(message), std::move(response)));
+}
+
+// The error a token authenticator returns when the token server refuses: the token server's
+// answer and the underlying error, whose text is the error's text.
+ServiceError NewAuthenticationError(std::shared_ptr<DetailedResponse> response,
+                                    const vexa::Error& err);
+
+}  // namespace vexa::core
