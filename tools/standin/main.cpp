@@ -1,0 +1,44 @@
+// zantic-standin: runs the local stand-in service on 127.0.0.1 until a time limit or a request
+// count is reached, so that it always stops by itself.
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "tools/standin/standin.h"
+
+int main(int argc, char** argv) {
+  vexa::tools::StandinOptions options;
+  int seconds = 300;
+  uint64_t maxRequests = 1000;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    const std::string value = argv[i + 1];
+    if (flag == "--port") {
+      options.port = std::atoi(value.c_str());
+    } else if (flag == "--apikey") {
+      options.apiKey = value;
+    } else if (flag == "--seconds") {
+      seconds = std::atoi(value.c_str());
+    } else if (flag == "--max-requests") {
+      maxRequests = std::strtoull(value.c_str(), nullptr, 10);
+    } else {
+      std::cerr << "usage: zantic-standin [--port N] [--apikey KEY] [--seconds N] [--max-requests N]\n";
+      return 2;
+    }
+  }
+  vexa::tools::StandinService service(options);
+  const int port = service.Start();
+  if (port < 0) {
+    std::cerr << "zantic-standin: cannot listen on 127.0.0.1\n";
+    return 1;
+  }
+  std::cout << port << std::endl;  // the caller reads the port from the first line
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline && service.Served() < maxRequests) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  service.Stop();
+  return 0;
+}
