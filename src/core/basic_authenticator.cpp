@@ -1,0 +1,38 @@
+#include "core/basic_authenticator.h"
+
+#include "core/token_authenticator.h"
+#include "core/utils.h"
+
+namespace vexa::core {
+
+ServiceResult<void> BasicAuthenticator::Authenticate(Request& request) {
+  request.SetHeader("Authorization", BasicAuthorization(Username, Password));
+  return {};
+}
+
+Result<void> BasicAuthenticator::Validate() const {
+  if (Username.empty()) return Fail(RequiredPropertyMessage("Username"));
+  if (Password.empty()) return Fail(RequiredPropertyMessage("Password"));
+  if (HasBadFirstOrLastChar(Username)) return Fail(BadSurroundingCharactersMessage("Username"));
+  if (HasBadFirstOrLastChar(Password)) return Fail(BadSurroundingCharactersMessage("Password"));
+  return {};
+}
+
+Result<std::shared_ptr<BasicAuthenticator>> NewBasicAuthenticator(const std::string& username,
+                                                                  const std::string& password) {
+  auto authenticator = std::make_shared<BasicAuthenticator>(username, password);
+  if (auto valid = authenticator->Validate(); !valid) return std::unexpected(valid.error());
+  return authenticator;
+}
+
+Result<std::shared_ptr<BasicAuthenticator>> newBasicAuthenticatorFromMap(
+    const ServiceProperties* properties) {
+  if (properties == nullptr) return Fail(ERRORMSG_PROPS_MAP_NIL);
+  auto get = [&](const char* key) {
+    const auto it = properties->find(key);
+    return it == properties->end() ? std::string() : it->second;
+  };
+  return NewBasicAuthenticator(get("USERNAME"), get("PASSWORD"));
+}
+
+}  // namespace vexa::core

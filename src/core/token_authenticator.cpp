@@ -1,0 +1,301 @@
+#include "core/token_authenticator.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "core/detailed_response.h"
+#include "core/utils.h"
+
+namespace vexa::core {
+
+std::string RequiredPropertyMessage(std::string_view property) {
+  return "The " + std::string(property) + " property is required but was not specified.";
+}
+
+// ---------------------------------------------------------------------------------------------
+// TokenManager
+
+namespace {
+// What the caller of GetToken may learn about a refresh it just started.
+struct RefreshOutcome {
+  std::atomic<bool> done{false};
+  std::optional<ServiceError> error;  // written before `done` is set
+};
+}  // namespace
+
+struct TokenManager::State {
+  TokenLocks* locks = nullptr;
+  Clock clock;
+  Fetch fetch;
+
+  // Guards only the swap of the record pointer: readers see the old or the new whole record.
+  mutable std::mutex dataMutex;
+  std::shared_ptr<TokenData> data;
+
+  mutable std::mutex backgroundMutex;
+  mutable std::condition_variable backgroundDone;
+  int running = 0;
+  int started = 0;
+
+  std::int64_t Now() const { return clock ? clock() : GetCurrentTime(); }
+
+  std::shared_ptr<TokenData> Load() const {
+    std::lock_guard lock(dataMutex);
+    return data;
+  }
+  void Store(TokenData fresh) {
+    auto record = std::make_shared<TokenData>(std::move(fresh));
+    std::lock_guard lock(dataMutex);
+    data = std::move(record);
+  }
+
+  bool IsValid(const std::shared_ptr<TokenData>& record) const {
+    return record != nullptr && !record->AccessToken.empty() && Now() < record->Expiration;
+  }
+
+  // getTokenData: a failed fetch leaves the cache as it was.
+  ServiceResult<void> GetTokenData() {
+    auto fetched = fetch();
+    if (!fetched) return std::unexpected(std::move(fetched.error()));
+    Store(std::move(*fetched));
+    return {};
+  }
+
+  ServiceResult<void> SynchronizedRequestToken() {
+    std::lock_guard lock(locks->tokenRequest);
+    if (IsValid(Load())) return {};  // another caller fetched it meanwhile
+    return GetTokenData();
+  }
+
+  // At most one background refresh per 60 seconds while the token stays valid.
+  bool NeedsRefresh() {
+    std::lock_guard lock(locks->refresh);
+    auto record = Load();
+    if (record == nullptr) return false;
+    if (record->RefreshTime >= 0 && Now() > record->RefreshTime) {
+      record->RefreshTime += 60;
+      return true;
+    }
+    return false;
+  }
+
+  // Starts a background refresh; returns its error only when it has already failed by the
+  // time the caller looks, right after starting it.
+  static std::optional<ServiceError> StartBackgroundRefresh(const std::shared_ptr<State>& state);
+};
+
+TokenManager::TokenManager(TokenLocks& locks, Clock clock, Fetch fetch)
+    : state_(std::make_shared<State>()) {
+  state_->locks = &locks;
+  state_->clock = std::move(clock);
+  state_->fetch = std::move(fetch);
+}
+
+ServiceResult<std::string> TokenManager::GetToken() {
+  if (!state_->IsValid(state_->Load())) {
+    if (auto fetched = state_->SynchronizedRequestToken(); !fetched) {
+      return std::unexpected(std::move(fetched.error()));
+    }
+  } else if (state_->NeedsRefresh()) {
+    if (auto failed = State::StartBackgroundRefresh(state_)) return std::unexpected(std::move(*failed));
+  }
+  auto record = state_->Load();
+  if (record == nullptr || record->AccessToken.empty()) return FailService(ERRORMSG_GET_TOKEN);
+  return record->AccessToken;
+}
+
+std::optional<TokenData> TokenManager::Current() const {
+  std::lock_guard lock(state_->locks->refresh);  // RefreshTime advances under this lock
+  auto record = state_->Load();
+  if (record == nullptr) return std::nullopt;
+  return *record;
+}
+
+bool TokenManager::WaitForBackgroundRefresh(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(state_->backgroundMutex);
+  return state_->backgroundDone.wait_for(lock, timeout, [&] { return state_->running == 0; });
+}
+
+int TokenManager::BackgroundRefreshesStarted() const {
+  std::lock_guard lock(state_->backgroundMutex);
+  return state_->started;
+}
+
+std::optional<ServiceError> TokenManager::State::StartBackgroundRefresh(
+    const std::shared_ptr<State>& state) {
+  auto outcome = std::make_shared<RefreshOutcome>();
+  {
+    std::lock_guard lock(state->backgroundMutex);
+    ++state->running;
+    ++state->started;
+  }
+  try {
+    // The thread owns a reference to the state, so the authenticator may be destroyed (or the
+    // process may end through _Exit) while the token server is still answering.
+    std::thread([state, outcome] {
+      auto refreshed = state->GetTokenData();
+      if (!refreshed) outcome->error = std::move(refreshed.error());
+      outcome->done.store(true, std::memory_order_release);
+      std::lock_guard lock(state->backgroundMutex);
+      --state->running;
+      state->backgroundDone.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the current token is still valid, so the refresh simply waits for
+    // the next chance.
+    std::lock_guard lock(state->backgroundMutex);
+    --state->running;
+    state->backgroundDone.notify_all();
+    return std::nullopt;
+  }
+  if (outcome->done.load(std::memory_order_acquire) && outcome->error) return outcome->error;
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The token request
+
+std::shared_ptr<platform::http::Transport> TokenEndpointClient::Transport() {
+  std::lock_guard lock(clientMutex);
+  if (client == nullptr) {
+    platform::http::TransportOptions options;  // the process default limit: 30 seconds
+    options.verifyCertificates = !disableSSLVerification;
+    client = platform::http::NewCurlTransport(options);
+  }
+  return client;
+}
+
+ServiceResult<std::string> SendTokenRequest(TokenEndpointClient& endpoint, const Request& request) {
+  platform::http::Request out;
+  out.method = request.Method;
+  out.url = request.URL.String();
+  for (const auto& [name, values] : request.Header) {
+    for (const std::string& value : values) out.headers.emplace_back(name, value);
+  }
+  out.body = request.Body;
+
+  auto sent = endpoint.Transport()->RoundTrip(out);
+  if (!sent) return FailService(sent.error().message);
+  platform::http::Response& answer = *sent;
+  if (answer.statusCode >= 200 && answer.statusCode <= 299) {
+    // A body cut short does not decode; the caller then reports that no token came back.
+    if (answer.bodyError) return std::string();
+    return std::move(answer.body);
+  }
+  auto response = std::make_shared<DetailedResponse>();
+  response->StatusCode = answer.statusCode;
+  response->Headers = std::move(answer.headers);
+  response->RawResult = Bytes(answer.body.begin(), answer.body.end());
+  // The server's body, taken literally; an empty body would leave nothing to read.
+  std::string text = answer.body.empty() ? platform::http::StatusText(answer.statusCode)
+                                         : std::move(answer.body);
+  return std::unexpected(NewAuthenticationError(std::move(response), Error(std::move(text))));
+}
+
+std::string RedactSecrets(std::string text, const std::vector<std::string>& secrets) {
+  for (const std::string& secret : secrets) {
+    if (secret.empty()) continue;
+    for (std::size_t at = text.find(secret); at != std::string::npos;
+         at = text.find(secret, at + 3)) {
+      text.replace(at, secret.size(), "***");
+    }
+  }
+  return text;
+}
+
+ServiceError RedactSecrets(ServiceError error, const std::vector<std::string>& secrets) {
+  error.message = RedactSecrets(std::move(error.message), secrets);
+  if (error.response != nullptr && error.response->RawResult) {
+    const Bytes& raw = *error.response->RawResult;
+    std::string body(raw.begin(), raw.end());
+    std::string cleaned = RedactSecrets(body, secrets);
+    if (cleaned != body) {
+      // The response may be shared; give the caller a cleaned copy.
+      auto copy = std::make_shared<DetailedResponse>(*error.response);
+      copy->RawResult = Bytes(cleaned.begin(), cleaned.end());
+      error.response = std::move(copy);
+    }
+  }
+  return error;
+}
+
+void ReplaceHeader(core::Headers& headers, const std::string& name, std::string value) {
+  const std::string canonical = platform::http::CanonicalHeaderKey(name);
+  for (auto it = headers.begin(); it != headers.end();) {
+    if (platform::http::CanonicalHeaderKey(it->first) == canonical) {
+      it = headers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  headers[name] = {std::move(value)};
+}
+
+namespace {
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}  // namespace
+
+std::string Base64Encode(std::string_view bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    out += kBase64[(v >> 18) & 63];
+    out += kBase64[(v >> 12) & 63];
+    out += kBase64[(v >> 6) & 63];
+    out += kBase64[v & 63];
+  }
+  if (const std::size_t rest = bytes.size() - i; rest > 0) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kBase64[(v >> 18) & 63];
+    out += kBase64[(v >> 12) & 63];
+    out += rest == 2 ? kBase64[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::optional<std::string> Base64UrlDecode(std::string_view text) {
+  while (!text.empty() && text.back() == '=') text.remove_suffix(1);
+  std::string out;
+  out.reserve(text.size() * 3 / 4);
+  unsigned buffer = 0;
+  int bits = 0;
+  for (const char c : text) {
+    int v;
+    if (c >= 'A' && c <= 'Z') {
+      v = c - 'A';
+    } else if (c >= 'a' && c <= 'z') {
+      v = c - 'a' + 26;
+    } else if (c >= '0' && c <= '9') {
+      v = c - '0' + 52;
+    } else if (c == '-' || c == '+') {
+      v = 62;
+    } else if (c == '_' || c == '/') {
+      v = 63;
+    } else {
+      return std::nullopt;
+    }
+    buffer = (buffer << 6) | static_cast<unsigned>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((buffer >> bits) & 0xFF);
+    }
+  }
+  if (bits >= 6) return std::nullopt;  // a single leftover character cannot encode a byte
+  return out;
+}
+
+std::string BasicAuthorization(const std::string& user, const std::string& password) {
+  return "Basic " + Base64Encode(user + ":" + password);
+}
+
+}  // namespace vexa::core
