@@ -1,0 +1,89 @@
+#include "platform/os/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vexa::platform::os {
+namespace {
+
+FileError errorFrom(int code, const std::string& op, const std::string& path) {
+  FileErrorKind kind = FileErrorKind::Other;
+  if (code == ENOENT) kind = FileErrorKind::NotFound;
+  if (code == EACCES || code == EPERM) kind = FileErrorKind::Permission;
+  return FileError{kind, op + " " + path + ": " + std::strerror(code)};
+}
+
+}  // namespace
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+FileResult<void> MakeDirs(const std::string& path, unsigned mode) {
+  if (path.empty()) return {};
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {};
+    return std::unexpected(errorFrom(ENOTDIR, "mkdir", path));
+  }
+  // Parents first; a trailing separator is not a component of its own.
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const auto slash = trimmed.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    auto parent = MakeDirs(trimmed.substr(0, slash), mode);
+    if (!parent) return parent;
+  }
+  if (::mkdir(trimmed.c_str(), static_cast<mode_t>(mode)) != 0) {
+    const int code = errno;
+    // Another process may have created it in the meantime.
+    if (code == EEXIST && ::stat(trimmed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
+    return std::unexpected(errorFrom(code, "mkdir", trimmed));
+  }
+  return {};
+}
+
+FileResult<std::string> ReadFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(errorFrom(errno, "open", path));
+  std::string out;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::close(fd);
+      return std::unexpected(errorFrom(code, "read", path));
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+FileResult<void> WriteFile(const std::string& path, const std::string& bytes, unsigned mode) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+  if (fd < 0) return std::unexpected(errorFrom(errno, "open", path));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int code = errno;
+      ::close(fd);
+      return std::unexpected(errorFrom(code, "write", path));
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) return std::unexpected(errorFrom(errno, "close", path));
+  return {};
+}
+
+}  // namespace vexa::platform::os

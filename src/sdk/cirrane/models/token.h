@@ -1,0 +1,56 @@
+// The user identity read out of the stored access tokens (JSON Web Tokens). Only the payload is
+// read: no signature or expiry check is made. A token that does not decode gives an empty
+// identity, never an error.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "sdk/cirrane/models/time.h"
+
+namespace vexa::sdk::cirrane::models {
+
+struct AccountsInfo {
+  std::string AccountID;      // "bss"
+  std::string VarnAccountID;  // "varn"
+  bool Valid = false;         // "valid"
+};
+
+struct IAMTokenInfo {
+  std::string IAMID;        // "iam_id"
+  std::string ID;           // "id"
+  std::string RealmID;      // "realmid"
+  std::string Identifier;   // "identifier"
+  std::string Firstname;    // "given_name"
+  std::string Lastname;     // "family_name"
+  std::string Fullname;     // "name"
+  std::string UserEmail;    // "email"
+  AccountsInfo Accounts;    // "account"
+  std::string Subject;      // "sub"
+  std::string SubjectType;  // "sub_type"
+  std::string Issuer;       // "iss"
+  std::string GrantType;    // "grant_type"
+  std::string Scope;        // "scope"
+  Time Expiry;              // "exp", whole seconds, local time
+  Time IssueAt;             // "iat", whole seconds, local time
+};
+
+struct UAATokenInfo {
+  std::string Username;  // "user_name"
+  std::string Email;     // "email"
+  std::string UserGUID;  // "user_id"
+  Time Expiry;
+  Time IssueAt;
+};
+
+IAMTokenInfo NewIAMTokenInfo(const std::string& token);
+UAATokenInfo NewUAATokenInfo(const std::string& token);
+
+// The JSON payload (second piece) of a token, or nothing when the token has fewer than three
+// pieces or the piece is not base64url without padding.
+std::optional<std::string> DecodeTokenPayload(const std::string& token);
+
+// RFC 4648 section 5 alphabet, no padding.
+std::optional<std::string> DecodeBase64URL(const std::string& text);
+
+}  // namespace vexa::sdk::cirrane::models

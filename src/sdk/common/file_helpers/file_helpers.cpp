@@ -1,0 +1,23 @@
+#include "sdk/common/file_helpers/file_helpers.h"
+
+#include <filesystem>
+
+namespace vexa::sdk::common::file_helpers {
+
+bool FileExists(const std::string& path) { return platform::os::PathExists(path); }
+
+std::string DirName(const std::string& path) {
+  return std::filesystem::path(path).parent_path().string();
+}
+
+FileResult<void> MkdirAll(const std::string& path, unsigned mode) {
+  return platform::os::MakeDirs(path, mode);
+}
+
+FileResult<std::string> ReadFile(const std::string& path) { return platform::os::ReadFile(path); }
+
+FileResult<void> WriteFile(const std::string& path, const std::string& bytes, unsigned mode) {
+  return platform::os::WriteFile(path, bytes, mode);
+}
+
+}  // namespace vexa::sdk::common::file_helpers
