@@ -24,7 +24,10 @@ function(vexa_test target)
   target_compile_definitions(${target} PRIVATE
     VEXA_BINARY="$<TARGET_FILE:vexa>"
     VEXA_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-  add_dependencies(${target} vexa)
+  # Only the tests that run the plugin binary need it built first.
+  if(ARG_LABEL STREQUAL "cli")
+    add_dependencies(${target} vexa)
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${ARG_LABEL}
