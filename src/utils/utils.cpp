@@ -1,10 +1,105 @@
 #include "utils/utils.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "core/token_authenticator.h"
+#include "platform/jmespath/jmespath.h"
+#include "platform/json/json.h"
 #include "platform/os/exit.h"
+#include "platform/yaml/yaml.h"
+#include "utils/table_data.h"
 
 namespace vexa::utils {
+namespace {
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string systemError(const char* op, const std::string& path, int code) {
+  return std::string(op) + " " + path + ": " + std::strerror(code);
+}
+
+// The whole file; the error names the failed step, the path and the system's reason.
+Result<std::string> readWholeFile(const std::string& path) {
+  errno = 0;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return Fail(systemError("open", path, errno != 0 ? errno : ENOENT));
+  std::string out;
+  char buffer[65536];
+  for (;;) {
+    const size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
+    out.append(buffer, n);
+    if (n < sizeof buffer) {
+      if (std::ferror(file.get())) return Fail(systemError("read", path, errno != 0 ? errno : EIO));
+      break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void Utils::ConfirmRunningCommand(const std::string& format) {
+  if (OutputIsNotMachineReadable(format)) Say("...");
+}
+
+bool Utils::OutputIsNotMachineReadable(const std::string& format) {
+  const std::string lower = lowerAscii(format);
+  return lower != "json" && lower != "yaml";
+}
 
 void Utils::Exit() { platform::os::ExitProcess(1); }
+
+std::string Utils::GetJsonStringAsBytes(const std::string& value) {
+  if (!ReadAsFile(value)) return value;
+  const std::string path = value.substr(1);
+  auto contents = readWholeFile(path);
+  if (!contents) {
+    HandleError(contents.error(), "Error reading file '" + path + "'");
+    return {};
+  }
+  return std::move(*contents);
+}
+
+GetResultOutcome Utils::GetResult(const core::DetailedResponse* response,
+                                  const std::optional<core::ServiceError>& error, const std::string& format) {
+  GetResultOutcome outcome;
+  if (response == nullptr && !error) {
+    outcome.error = Error("No information was returned from the service.");
+    return outcome;
+  }
+  if (!error) {
+    outcome.result = response->Result;
+    return outcome;
+  }
+  if (response == nullptr) {
+    outcome.error = Error(error->message);
+    return outcome;
+  }
+  if (!std::holds_alternative<std::monostate>(response->Result)) {
+    // The banner goes first so that it stands above the error body printed next.
+    if (OutputIsNotMachineReadable(format)) ui_.Failed("");
+    outcome.errorResult = response->Result;
+    return outcome;
+  }
+  if (response->RawResult) {
+    outcome.error = Error(std::string(response->RawResult->begin(), response->RawResult->end()));
+    return outcome;
+  }
+  outcome.error = Error(error->message);
+  return outcome;
+}
 
 void Utils::HandleError(const std::optional<Error>& error, const std::string& message) {
   if (!error) return;
@@ -20,6 +115,97 @@ void Utils::HandleErrorMessageOnly(const std::optional<Error>& error, const std:
 
 void Utils::Ok() { ui_.Ok(); }
 
+nlohmann::json Utils::ProcessResponse(const core::ResultValue& result) {
+  std::string text;
+  std::optional<Error> failure;
+  std::visit(
+      [&](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          text = "null";
+        } else if constexpr (std::is_same_v<T, nlohmann::json>) {
+          platform::json::AppendCompact(text, value);
+        } else if constexpr (std::is_same_v<T, std::string>) {
+          platform::json::AppendQuoted(text, value);
+        } else if constexpr (std::is_same_v<T, core::Bytes>) {
+          // Bytes are written as JSON writes them: one Base64 string.
+          platform::json::AppendQuoted(
+              text, core::Base64Encode(std::string_view(reinterpret_cast<const char*>(value.data()), value.size())));
+        } else {
+          failure = Error("json: unsupported type: stream");
+        }
+      },
+      result);
+  if (failure) {
+    HandleError(failure, "Error converting response object to JSON");
+    return nullptr;
+  }
+  auto parsed = platform::json::Parse(text);
+  if (!parsed) return nullptr;
+  return std::move(*parsed);
+}
+
+void Utils::PrintOutput(const core::ResultValue& result, const std::string& format, const std::string& query) {
+  nlohmann::json value = ProcessResponse(result);
+  if (!query.empty()) {
+    auto expression = platform::jmespath::Expression::Compile(query);
+    if (!expression) {
+      HandleError(Error(expression.error().message), "Error compiling the JmesPath query");
+      return;
+    }
+    auto found = expression->Search(value);
+    if (!found) {
+      HandleError(Error(found.error().message), "Error applying the JmesPath query to the result");
+      return;
+    }
+    value = std::move(*found);
+  }
+
+  const std::string lower = lowerAscii(format);
+  if (lower == "json") {
+    Say(platform::json::WriteIndented(value, 2));
+    return;
+  }
+  if (lower == "yaml") {
+    auto text = platform::yaml::Write(value);
+    if (!text) {
+      HandleError(text.error(), "Error converting the result to YAML");
+      return;
+    }
+    Say(*text);
+    return;
+  }
+  auto table = CreateTable(FormatTableData(&value, query), ui_);
+  if (!table) {
+    Say("Nothing to show.");
+    return;
+  }
+  table->Print();
+}
+
+bool Utils::ReadAsFile(const std::string& value) { return !value.empty() && value[0] == '@'; }
+
 void Utils::Say(const std::string& message) { ui_.Say(message); }
+
+std::optional<Error> Utils::WriteFile(std::istream* source, const std::string& fileName) {
+  errno = 0;
+  // "w+" opens for reading and writing, creating the file with 0666 (less the umask) or
+  // truncating it.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "w+b"), &std::fclose);
+  if (!file) return Error(systemError("open", fileName, errno != 0 ? errno : EIO));
+  if (source == nullptr) return Error("interface conversion: file argument is not io.ReadCloser");
+  char buffer[65536];
+  while (*source) {
+    source->read(buffer, sizeof buffer);
+    const auto n = static_cast<size_t>(source->gcount());
+    if (n > 0 && std::fwrite(buffer, 1, n, file.get()) != n) {
+      return Error(systemError("write", fileName, errno != 0 ? errno : EIO));
+    }
+  }
+  if (source->bad()) return Error("read: the source stream failed");
+  errno = 0;
+  if (std::fclose(file.release()) != 0) return Error(systemError("close", fileName, errno != 0 ? errno : EIO));
+  return std::nullopt;
+}
 
 }  // namespace vexa::utils

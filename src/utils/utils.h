@@ -1,37 +1,76 @@
 // Output and error reporting shared by every command.
 #pragma once
 
+#include <istream>
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "core/detailed_response.h"
+#include "core/service_error.h"
 #include "platform/result.h"
 #include "sdk/cirrane/terminal/ui.h"
 
 namespace vexa::utils {
 
+// What GetResult makes of a call's outcome: at most one of the three is set, except that a
+// successful call may come without a result.
+struct GetResultOutcome {
+  core::ResultValue result;                      // the decoded answer; monostate when absent
+  std::optional<core::ResultValue> errorResult;  // the decoded body of an error answer
+  std::optional<Error> error;                    // a failure without a decoded body
+};
+
 // What command runners use to report results and failures.
 class Utilities {
  public:
   virtual ~Utilities() = default;
+  // "..." on standard output for human-readable formats; nothing for json and yaml.
+  virtual void ConfirmRunningCommand(const std::string& format) = 0;
   // Ends the process with status 1.
   [[noreturn]] virtual void Exit() = 0;
+  // The bytes of a JSON flag: the named file's contents for "@file", the value itself otherwise.
+  // An unreadable file ends the process.
+  virtual std::string GetJsonStringAsBytes(const std::string& value) = 0;
+  // Sorts a call's outcome into result, error body or error.
+  virtual GetResultOutcome GetResult(const core::DetailedResponse* response,
+                                     const std::optional<core::ServiceError>& error, const std::string& format) = 0;
   // With an error: the failure output "message:\n<error text>" and status 1; without: nothing.
   virtual void HandleError(const std::optional<Error>& error, const std::string& message) = 0;
   // As HandleError, but shows only the message.
   virtual void HandleErrorMessageOnly(const std::optional<Error>& error, const std::string& message) = 0;
   virtual void Ok() = 0;
+  // Prints the value as JSON, YAML or a table after applying the JMESPath query (when not empty).
+  virtual void PrintOutput(const core::ResultValue& result, const std::string& format, const std::string& query) = 0;
+  // True for a value that names a file ("@" followed by the path).
+  virtual bool ReadAsFile(const std::string& value) = 0;
   virtual void Say(const std::string& message) = 0;
+  // Copies the stream into the file (created with 0666 or truncated); the stream stays open.
+  virtual std::optional<Error> WriteFile(std::istream* source, const std::string& fileName) = 0;
 };
 
 class Utils : public Utilities {
  public:
   explicit Utils(sdk::cirrane::terminal::UI& ui) : ui_(ui) {}
 
+  void ConfirmRunningCommand(const std::string& format) override;
   [[noreturn]] void Exit() override;
+  std::string GetJsonStringAsBytes(const std::string& value) override;
+  GetResultOutcome GetResult(const core::DetailedResponse* response, const std::optional<core::ServiceError>& error,
+                             const std::string& format) override;
   void HandleError(const std::optional<Error>& error, const std::string& message) override;
   void HandleErrorMessageOnly(const std::optional<Error>& error, const std::string& message) override;
   void Ok() override;
+  void PrintOutput(const core::ResultValue& result, const std::string& format, const std::string& query) override;
+  bool ReadAsFile(const std::string& value) override;
   void Say(const std::string& message) override;
+  std::optional<Error> WriteFile(std::istream* source, const std::string& fileName) override;
+
+  // The result as a generic JSON value, as its JSON text reads back (null for no result).
+  nlohmann::json ProcessResponse(const core::ResultValue& result);
+  // False for "json" and "yaml" in any case, true for every other format.
+  static bool OutputIsNotMachineReadable(const std::string& format);
 
   sdk::cirrane::terminal::UI& UI() { return ui_; }
 

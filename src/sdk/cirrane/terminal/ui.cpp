@@ -48,4 +48,8 @@ void TerminalUI::Failed(const std::string& text) {
   errOut_.flush();
 }
 
+std::unique_ptr<terminal::Table> TerminalUI::Table(const std::vector<std::string>& headers) {
+  return std::make_unique<PrintableTable>(out_, headers);
+}
+
 }  // namespace vexa::sdk::cirrane::terminal

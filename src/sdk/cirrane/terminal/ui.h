@@ -2,8 +2,12 @@
 #pragma once
 
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "sdk/cirrane/terminal/table.h"
 
 namespace vexa::sdk::cirrane::terminal {
 
@@ -25,6 +29,8 @@ class UI {
   // On the error stream: the translated "FAILED" banner, the text, and an empty line.
   virtual void Failed(const std::string& text) = 0;
   virtual std::ostream& Writer() = 0;
+  // A printable table over the output stream with the given headers, nothing printed yet.
+  virtual std::unique_ptr<terminal::Table> Table(const std::vector<std::string>& headers) = 0;
 };
 
 class TerminalUI : public UI {
@@ -37,6 +43,7 @@ class TerminalUI : public UI {
   void Ok() override;
   void Failed(const std::string& text) override;
   std::ostream& Writer() override { return out_; }
+  std::unique_ptr<terminal::Table> Table(const std::vector<std::string>& headers) override;
 
   // As Say, on the error stream.
   void Error(const std::string& text);

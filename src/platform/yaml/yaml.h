@@ -1,0 +1,40 @@
+// YAML documents from JSON values, through libyaml's emitter.
+//
+// The document is what reading the value's JSON text as YAML and writing it out again gives:
+// block style indented by two blanks, sequences under a mapping key at the key's own
+// indentation, mapping keys in natural order, lines folded at a blank past 80 columns. Numbers
+// whose JSON text is whole are written as integers, other numbers in the shortest form that
+// reads back to the same double (as %g writes it: 0.5, 1e+21, 1e-05). Strings that would read
+// back as something else (true, 12, null, the empty string, a date) are double-quoted, strings
+// holding a line break use the literal block style, and libyaml quotes whatever else cannot
+// stand plain.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/result.h"
+
+namespace vexa::platform::yaml {
+
+// The YAML document for the value, ending with a line break.
+[[nodiscard]] Result<std::string> Write(const nlohmann::json& value);
+
+// The same for a JSON text; fails when the text is no JSON.
+[[nodiscard]] Result<std::string> FromJson(std::string_view jsonText);
+
+// The writer's key order: at the first code point where the keys differ, a non-letter sorts
+// before a letter, two letters by code point, and runs of digits (and other non-letters) by the
+// numeric value of the whole digit run; a key that is a prefix of the other sorts first.
+bool NaturalLess(std::string_view a, std::string_view b);
+
+// True when the text, written plain, would read back as a YAML value other than a string
+// (null, a boolean, an integer, a float, a timestamp, a merge key).
+bool ResolvesToNonString(std::string_view text);
+
+// A double as %g with the fewest digits that read back to it (1e+06, 123456, 1e-05).
+std::string FormatShortestG(double value);
+
+}  // namespace vexa::platform::yaml
