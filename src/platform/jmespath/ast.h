@@ -53,9 +53,9 @@ struct Node {
   std::int64_t index = 0;                // Index
   std::optional<std::int64_t> slice[3];  // Slice: start, stop, step
   Comparison comparison = Comparison::Equal;
-  std::vector<std::string> keys;         // MultiSelectHash
-  const Function* function = nullptr;    // Function
-  int depth = 1;                         // height of the subtree
+  std::vector<std::string> keys;       // MultiSelectHash
+  const Function* function = nullptr;  // Function
+  int depth = 1;                       // height of the subtree
 };
 
 struct Program {

@@ -22,19 +22,30 @@ using Args = std::span<const Value>;
 
 std::string DescribeTypes(unsigned mask) {
   std::vector<std::string> names;
-  if ((mask & kAny) == kAny) return "any value";
-  if (mask & kNull) names.push_back("null");
-  if (mask & kBoolean) names.push_back("a boolean");
-  if (mask & kNumber) names.push_back("a number");
-  if (mask & kString) names.push_back("a string");
-  if (mask & kArray) names.push_back("an array");
-  if (mask & kObject) names.push_back("an object");
-  if (mask & kExpref) names.push_back("an expression reference (&expr)");
-  if (mask & kArrayOfNumbers) names.push_back("an array of numbers");
-  if (mask & kArrayOfStrings) names.push_back("an array of strings");
+  if ((mask & kAny) == kAny)
+    return "any value";
+  if (mask & kNull)
+    names.push_back("null");
+  if (mask & kBoolean)
+    names.push_back("a boolean");
+  if (mask & kNumber)
+    names.push_back("a number");
+  if (mask & kString)
+    names.push_back("a string");
+  if (mask & kArray)
+    names.push_back("an array");
+  if (mask & kObject)
+    names.push_back("an object");
+  if (mask & kExpref)
+    names.push_back("an expression reference (&expr)");
+  if (mask & kArrayOfNumbers)
+    names.push_back("an array of numbers");
+  if (mask & kArrayOfStrings)
+    names.push_back("an array of strings");
   std::string out;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) out += i + 1 == names.size() ? " or " : ", ";
+    if (i > 0)
+      out += i + 1 == names.size() ? " or " : ", ";
     out += names[i];
   }
   return out;
@@ -42,13 +53,20 @@ std::string DescribeTypes(unsigned mask) {
 
 unsigned BitOf(Type type) {
   switch (type) {
-    case Type::Null: return kNull;
-    case Type::Boolean: return kBoolean;
-    case Type::Number: return kNumber;
-    case Type::String: return kString;
-    case Type::Array: return kArray;
-    case Type::Object: return kObject;
-    case Type::Expref: return kExpref;
+    case Type::Null:
+      return kNull;
+    case Type::Boolean:
+      return kBoolean;
+    case Type::Number:
+      return kNumber;
+    case Type::String:
+      return kString;
+    case Type::Array:
+      return kArray;
+    case Type::Object:
+      return kObject;
+    case Type::Expref:
+      return kExpref;
   }
   return kNull;
 }
@@ -61,8 +79,10 @@ bool AllOf(Value array, Type type) {
 
 bool Accepts(unsigned mask, Value value) {
   Type type = value.type();
-  if (mask & BitOf(type)) return true;
-  if (type != Type::Array) return false;
+  if (mask & BitOf(type))
+    return true;
+  if (type != Type::Array)
+    return false;
   return ((mask & kArrayOfNumbers) && AllOf(value, Type::Number)) ||
          ((mask & kArrayOfStrings) && AllOf(value, Type::String));
 }
@@ -73,7 +93,8 @@ std::string DescribeValue(Value value) {
     return "an array with elements of other or mixed types";
   }
   std::string_view name = TypeName(type);
-  if (type == Type::Null) return "null";
+  if (type == Type::Null)
+    return "null";
   std::string article = (name[0] == 'a' || name[0] == 'e' || name[0] == 'o') ? "an " : "a ";
   return article + std::string(name);
 }
@@ -87,7 +108,8 @@ std::vector<Value> Elements(Value array) {
 
 // Numbers before strings is never needed: callers only order values of one type.
 bool Less(Value a, Value b) {
-  if (a.type() == Type::Number) return a.number() < b.number();
+  if (a.type() == Type::Number)
+    return a.number() < b.number();
   return a.string() < b.string();
 }
 
@@ -111,9 +133,15 @@ std::vector<Value> Keys(Interpreter& in, const char* function, Value array, Valu
   return keys;
 }
 
-Value Abs(Interpreter& in, Args a) { return in.arena().Number(std::fabs(a[0].number())); }
-Value Ceil(Interpreter& in, Args a) { return in.arena().Number(std::ceil(a[0].number())); }
-Value Floor(Interpreter& in, Args a) { return in.arena().Number(std::floor(a[0].number())); }
+Value Abs(Interpreter& in, Args a) {
+  return in.arena().Number(std::fabs(a[0].number()));
+}
+Value Ceil(Interpreter& in, Args a) {
+  return in.arena().Number(std::ceil(a[0].number()));
+}
+Value Floor(Interpreter& in, Args a) {
+  return in.arena().Number(std::floor(a[0].number()));
+}
 
 Value Sum(Interpreter& in, Args a) {
   double total = 0;
@@ -123,7 +151,8 @@ Value Sum(Interpreter& in, Args a) {
 
 Value Avg(Interpreter& in, Args a) {
   std::size_t size = ArraySize(a[0]);
-  if (size == 0) return Value::Null();
+  if (size == 0)
+    return Value::Null();
   double total = 0;
   ForEachElement(a[0], [&](Value element) { total += element.number(); });
   return in.arena().Number(total / static_cast<double>(size));
@@ -131,7 +160,8 @@ Value Avg(Interpreter& in, Args a) {
 
 Value Contains(Interpreter&, Args a) {
   if (a[0].type() == Type::String) {
-    if (a[1].type() != Type::String) return Value::Bool(false);
+    if (a[1].type() != Type::String)
+      return Value::Bool(false);
     return Value::Bool(a[0].string().find(a[1].string()) != std::string::npos);
   }
   bool found = false;
@@ -142,14 +172,17 @@ Value Contains(Interpreter&, Args a) {
 Value StartsWith(Interpreter&, Args a) {
   return Value::Bool(a[0].string().starts_with(a[1].string()));
 }
-Value EndsWith(Interpreter&, Args a) { return Value::Bool(a[0].string().ends_with(a[1].string())); }
+Value EndsWith(Interpreter&, Args a) {
+  return Value::Bool(a[0].string().ends_with(a[1].string()));
+}
 
 Value Join(Interpreter& in, Args a) {
   const std::string& glue = a[0].string();
   std::string out;
   bool first = true;
   ForEachElement(a[1], [&](Value element) {
-    if (!first) out += glue;
+    if (!first)
+      out += glue;
     first = false;
     out += element.string();
   });
@@ -158,7 +191,8 @@ Value Join(Interpreter& in, Args a) {
 
 Value KeysOf(Interpreter& in, Args a) {
   List& out = in.arena().NewList();
-  ForEachMember(a[0], [&](const std::string& key, Value) { out.push_back(in.arena().String(key)); });
+  ForEachMember(a[0],
+                [&](const std::string& key, Value) { out.push_back(in.arena().String(key)); });
   return Value::Of(out);
 }
 
@@ -170,9 +204,12 @@ Value ValuesOf(Interpreter& in, Args a) {
 
 Value Length(Interpreter& in, Args a) {
   switch (a[0].type()) {
-    case Type::String: return in.arena().Number(static_cast<double>(CodePointCount(a[0].string())));
-    case Type::Array: return in.arena().Number(static_cast<double>(ArraySize(a[0])));
-    default: return in.arena().Number(static_cast<double>(ObjectSize(a[0])));
+    case Type::String:
+      return in.arena().Number(static_cast<double>(CodePointCount(a[0].string())));
+    case Type::Array:
+      return in.arena().Number(static_cast<double>(ArraySize(a[0])));
+    default:
+      return in.arena().Number(static_cast<double>(ObjectSize(a[0])));
   }
 }
 
@@ -185,39 +222,50 @@ Value Map(Interpreter& in, Args a) {
 
 Value Extreme(Args a, bool want_max) {
   std::vector<Value> elements = Elements(a[0]);
-  if (elements.empty()) return Value::Null();
+  if (elements.empty())
+    return Value::Null();
   auto it = want_max ? std::max_element(elements.begin(), elements.end(), Less)
                      : std::min_element(elements.begin(), elements.end(), Less);
   return *it;
 }
-Value Max(Interpreter&, Args a) { return Extreme(a, true); }
-Value Min(Interpreter&, Args a) { return Extreme(a, false); }
+Value Max(Interpreter&, Args a) {
+  return Extreme(a, true);
+}
+Value Min(Interpreter&, Args a) {
+  return Extreme(a, false);
+}
 
 Value ExtremeBy(Interpreter& in, Args a, bool want_max, const char* name) {
   std::vector<Value> keys = Keys(in, name, a[0], a[1]);
-  if (keys.empty()) return Value::Null();
+  if (keys.empty())
+    return Value::Null();
   std::size_t best = 0;
   for (std::size_t i = 1; i < keys.size(); ++i) {
-    if (want_max ? Less(keys[best], keys[i]) : Less(keys[i], keys[best])) best = i;
+    if (want_max ? Less(keys[best], keys[i]) : Less(keys[i], keys[best]))
+      best = i;
   }
   return ArrayAt(a[0], best);
 }
-Value MaxBy(Interpreter& in, Args a) { return ExtremeBy(in, a, true, "max_by"); }
-Value MinBy(Interpreter& in, Args a) { return ExtremeBy(in, a, false, "min_by"); }
+Value MaxBy(Interpreter& in, Args a) {
+  return ExtremeBy(in, a, true, "max_by");
+}
+Value MinBy(Interpreter& in, Args a) {
+  return ExtremeBy(in, a, false, "min_by");
+}
 
 Value Merge(Interpreter& in, Args a) {
   Object& out = in.arena().NewObject();
   for (Value object : a) {
-    ForEachMember(object, [&](const std::string& key, Value member) {
-      out.insert_or_assign(key, member);
-    });
+    ForEachMember(object,
+                  [&](const std::string& key, Value member) { out.insert_or_assign(key, member); });
   }
   return Value::Of(out);
 }
 
 Value NotNull(Interpreter&, Args a) {
   for (Value v : a) {
-    if (!v.IsNull()) return v;
+    if (!v.IsNull())
+      return v;
   }
   return Value::Null();
 }
@@ -237,7 +285,8 @@ std::string ReverseText(const std::string& text) {
 }
 
 Value Reverse(Interpreter& in, Args a) {
-  if (a[0].type() == Type::String) return in.arena().String(ReverseText(a[0].string()));
+  if (a[0].type() == Type::String)
+    return in.arena().String(ReverseText(a[0].string()));
   List& out = in.arena().NewList();
   out = Elements(a[0]);
   std::reverse(out.begin(), out.end());
@@ -264,21 +313,25 @@ Value SortBy(Interpreter& in, Args a) {
 }
 
 Value ToArray(Interpreter& in, Args a) {
-  if (a[0].type() == Type::Array) return a[0];
+  if (a[0].type() == Type::Array)
+    return a[0];
   List& out = in.arena().NewList();
   out.push_back(a[0]);
   return Value::Of(out);
 }
 
 Value ToString(Interpreter& in, Args a) {
-  if (a[0].type() == Type::String) return a[0];
+  if (a[0].type() == Type::String)
+    return a[0];
   return in.arena().String(ToJsonText(a[0]));
 }
 
 // Accepts JSON's number syntax only; anything else converts to null.
 Value ToNumber(Interpreter& in, Args a) {
-  if (a[0].type() == Type::Number) return a[0];
-  if (a[0].type() != Type::String) return Value::Null();
+  if (a[0].type() == Type::Number)
+    return a[0];
+  if (a[0].type() != Type::String)
+    return Value::Null();
   const std::string& text = a[0].string();
   std::size_t i = 0;
   auto digits = [&] {
@@ -286,25 +339,34 @@ Value ToNumber(Interpreter& in, Args a) {
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
     return i > start;
   };
-  if (i < text.size() && text[i] == '-') ++i;
-  if (!digits()) return Value::Null();
+  if (i < text.size() && text[i] == '-')
+    ++i;
+  if (!digits())
+    return Value::Null();
   if (i < text.size() && text[i] == '.') {
     ++i;
-    if (!digits()) return Value::Null();
+    if (!digits())
+      return Value::Null();
   }
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (!digits()) return Value::Null();
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+      ++i;
+    if (!digits())
+      return Value::Null();
   }
-  if (i != text.size()) return Value::Null();
+  if (i != text.size())
+    return Value::Null();
   double value = 0;
   auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc() || !std::isfinite(value)) return Value::Null();
+  if (result.ec != std::errc() || !std::isfinite(value))
+    return Value::Null();
   return in.arena().Number(value);
 }
 
-Value TypeOf(Interpreter& in, Args a) { return in.arena().String(std::string(TypeName(a[0].type()))); }
+Value TypeOf(Interpreter& in, Args a) {
+  return in.arena().String(std::string(TypeName(a[0].type())));
+}
 
 const std::array kFunctions = {
     Function{"abs", {kNumber}, false, Abs},
@@ -339,14 +401,16 @@ const std::array kFunctions = {
 
 const Function* FindFunction(std::string_view name) {
   for (const Function& function : kFunctions) {
-    if (function.name == name) return &function;
+    if (function.name == name)
+      return &function;
   }
   return nullptr;
 }
 
 void CheckArity(const Function& function, std::size_t count) {
   std::size_t expected = function.parameters.size();
-  if (function.variadic ? count >= expected : count == expected) return;
+  if (function.variadic ? count >= expected : count == expected)
+    return;
   std::string plural = expected == 1 ? " argument" : " arguments";
   std::string wanted = function.variadic ? "at least " + std::to_string(expected) + plural
                                          : std::to_string(expected) + plural;
@@ -358,8 +422,8 @@ Value CallFunction(const Function& function, Interpreter& interpreter, Args args
   for (std::size_t i = 0; i < args.size(); ++i) {
     unsigned mask = function.parameters[std::min(i, function.parameters.size() - 1)];
     if (!Accepts(mask, args[i])) {
-      TypeError(std::string(function.name) + "(): argument " + std::to_string(i + 1) +
-                " must be " + DescribeTypes(mask) + ", but was " + DescribeValue(args[i]));
+      TypeError(std::string(function.name) + "(): argument " + std::to_string(i + 1) + " must be " +
+                DescribeTypes(mask) + ", but was " + DescribeValue(args[i]));
     }
   }
   return function.call(interpreter, args);

@@ -41,7 +41,6 @@ const Function* FindFunction(std::string_view name);
 void CheckArity(const Function& function, std::size_t count);
 
 // Checks the argument types, then calls the function.
-Value CallFunction(const Function& function, Interpreter& interpreter,
-                   std::span<const Value> args);
+Value CallFunction(const Function& function, Interpreter& interpreter, std::span<const Value> args);
 
 }  // namespace vexa::platform::jmespath::detail

@@ -12,11 +12,16 @@ namespace vexa::platform::jmespath {
 
 std::string_view KindName(JmesError::Kind kind) {
   switch (kind) {
-    case JmesError::Kind::Syntax: return "syntax";
-    case JmesError::Kind::InvalidType: return "invalid-type";
-    case JmesError::Kind::InvalidValue: return "invalid-value";
-    case JmesError::Kind::InvalidArity: return "invalid-arity";
-    case JmesError::Kind::UnknownFunction: return "unknown-function";
+    case JmesError::Kind::Syntax:
+      return "syntax";
+    case JmesError::Kind::InvalidType:
+      return "invalid-type";
+    case JmesError::Kind::InvalidValue:
+      return "invalid-value";
+    case JmesError::Kind::InvalidArity:
+      return "invalid-arity";
+    case JmesError::Kind::UnknownFunction:
+      return "unknown-function";
   }
   return "syntax";
 }
@@ -29,14 +34,17 @@ Match& Match::operator=(Match&&) noexcept = default;
 Match::~Match() = default;
 
 nlohmann::json Match::Release() && {
-  if (owned_) return std::move(*const_cast<nlohmann::json*>(value_));
+  if (owned_)
+    return std::move(*const_cast<nlohmann::json*>(value_));
   return *value_;
 }
 
 Expression::Expression(std::shared_ptr<const detail::Program> program)
     : program_(std::move(program)) {}
 
-const std::string& Expression::Text() const { return program_->text; }
+const std::string& Expression::Text() const {
+  return program_->text;
+}
 
 std::expected<Expression, JmesError> Expression::Compile(std::string_view text) {
   try {
@@ -46,6 +54,8 @@ std::expected<Expression, JmesError> Expression::Compile(std::string_view text) 
     return Expression(std::move(program));
   } catch (const detail::EngineError& e) {
     return std::unexpected(e.error);
+  } catch (const std::exception& e) {
+    return std::unexpected(JmesError{JmesError::Kind::Syntax, e.what(), 0});
   }
 }
 
@@ -69,14 +79,16 @@ std::expected<Match, JmesError> Expression::Evaluate(const nlohmann::json& docum
 
 std::expected<nlohmann::json, JmesError> Expression::Search(const nlohmann::json& document) const {
   auto match = Evaluate(document);
-  if (!match) return std::unexpected(std::move(match.error()));
+  if (!match)
+    return std::unexpected(std::move(match.error()));
   return std::move(*match).Release();
 }
 
 std::expected<nlohmann::json, JmesError> Search(std::string_view expression,
                                                 const nlohmann::json& document) {
   auto compiled = Expression::Compile(expression);
-  if (!compiled) return std::unexpected(std::move(compiled.error()));
+  if (!compiled)
+    return std::unexpected(std::move(compiled.error()));
   return compiled->Search(document);
 }
 

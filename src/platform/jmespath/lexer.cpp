@@ -17,9 +17,15 @@ constexpr std::size_t kContext = 40;
 bool IsIdentifierStart(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
-bool IsIdentifierChar(char c) { return IsIdentifierStart(c) || (c >= '0' && c <= '9'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool IsIdentifierChar(char c) {
+  return IsIdentifierStart(c) || (c >= '0' && c <= '9');
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool IsContinuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 // Literals may be arbitrarily deep JSON; the tree they become must stay within kMaxDepth.
 bool WithinDepth(const Json& root) {
@@ -27,7 +33,8 @@ bool WithinDepth(const Json& root) {
   while (!pending.empty()) {
     auto [json, depth] = pending.back();
     pending.pop_back();
-    if (depth > kMaxDepth) return false;
+    if (depth > kMaxDepth)
+      return false;
     if (json->is_array() || json->is_object()) {
       for (const Json& child : *json) pending.emplace_back(&child, depth + 1);
     }
@@ -52,7 +59,8 @@ class Lexer {
     std::vector<Token> tokens;
     while (true) {
       while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
-      if (pos_ >= text_.size()) break;
+      if (pos_ >= text_.size())
+        break;
       tokens.push_back(Next());
     }
     Token eof;
@@ -80,22 +88,36 @@ class Lexer {
 
   Token Next() {
     char c = text_[pos_];
-    if (IsIdentifierStart(c)) return Identifier();
-    if (IsDigit(c) || (c == '-' && IsDigit(Peek()))) return Number();
+    if (IsIdentifierStart(c))
+      return Identifier();
+    if (IsDigit(c) || (c == '-' && IsDigit(Peek())))
+      return Number();
     switch (c) {
-      case '.': return Simple(TokenKind::Dot, 1);
-      case '*': return Simple(TokenKind::Star, 1);
-      case ']': return Simple(TokenKind::RBracket, 1);
-      case '{': return Simple(TokenKind::LBrace, 1);
-      case '}': return Simple(TokenKind::RBrace, 1);
-      case '(': return Simple(TokenKind::LParen, 1);
-      case ')': return Simple(TokenKind::RParen, 1);
-      case ',': return Simple(TokenKind::Comma, 1);
-      case ':': return Simple(TokenKind::Colon, 1);
-      case '@': return Simple(TokenKind::Current, 1);
+      case '.':
+        return Simple(TokenKind::Dot, 1);
+      case '*':
+        return Simple(TokenKind::Star, 1);
+      case ']':
+        return Simple(TokenKind::RBracket, 1);
+      case '{':
+        return Simple(TokenKind::LBrace, 1);
+      case '}':
+        return Simple(TokenKind::RBrace, 1);
+      case '(':
+        return Simple(TokenKind::LParen, 1);
+      case ')':
+        return Simple(TokenKind::RParen, 1);
+      case ',':
+        return Simple(TokenKind::Comma, 1);
+      case ':':
+        return Simple(TokenKind::Colon, 1);
+      case '@':
+        return Simple(TokenKind::Current, 1);
       case '[':
-        if (Peek() == ']') return Simple(TokenKind::Flatten, 2);
-        if (Peek() == '?') return Simple(TokenKind::Filter, 2);
+        if (Peek() == ']')
+          return Simple(TokenKind::Flatten, 2);
+        if (Peek() == '?')
+          return Simple(TokenKind::Filter, 2);
         return Simple(TokenKind::LBracket, 1);
       case '|':
         return Peek() == '|' ? Simple(TokenKind::Or, 2) : Simple(TokenKind::Pipe, 1);
@@ -108,13 +130,19 @@ class Lexer {
       case '>':
         return Peek() == '=' ? Simple(TokenKind::GreaterEqual, 2) : Simple(TokenKind::Greater, 1);
       case '=':
-        if (Peek() == '=') return Simple(TokenKind::Equal, 2);
+        if (Peek() == '=')
+          return Simple(TokenKind::Equal, 2);
         ThrowSyntaxError(text_, pos_, "'=' is not an operator; use '==' to compare");
-      case '"': return QuotedIdentifier();
-      case '\'': return RawString();
-      case '`': return JsonLiteral();
-      case '-': ThrowSyntaxError(text_, pos_, "'-' must be followed by digits");
-      default: break;
+      case '"':
+        return QuotedIdentifier();
+      case '\'':
+        return RawString();
+      case '`':
+        return JsonLiteral();
+      case '-':
+        ThrowSyntaxError(text_, pos_, "'-' must be followed by digits");
+      default:
+        break;
     }
     std::size_t length = 1;
     while (pos_ + length < text_.size() && IsContinuation(text_[pos_ + length])) ++length;
@@ -136,7 +164,8 @@ class Lexer {
   Token Number() {
     std::size_t start = pos_;
     bool negative = text_[pos_] == '-';
-    if (negative) ++pos_;
+    if (negative)
+      ++pos_;
     std::int64_t value = 0;
     while (pos_ < text_.size() && IsDigit(text_[pos_])) {
       std::int64_t digit = text_[pos_] - '0';
@@ -155,10 +184,12 @@ class Lexer {
   std::size_t FindClosing(char delimiter, const char* what) {
     std::size_t i = pos_ + 1;
     while (i < text_.size() && text_[i] != delimiter) {
-      if (text_[i] == '\\' && i + 1 < text_.size()) ++i;
+      if (text_[i] == '\\' && i + 1 < text_.size())
+        ++i;
       ++i;
     }
-    if (i >= text_.size()) ThrowSyntaxError(text_, pos_, std::string("unterminated ") + what);
+    if (i >= text_.size())
+      ThrowSyntaxError(text_, pos_, std::string("unterminated ") + what);
     return i;
   }
 
@@ -236,50 +267,98 @@ class Lexer {
 
 std::string DescribeToken(TokenKind kind) {
   switch (kind) {
-    case TokenKind::Eof: return "the end of the expression";
-    case TokenKind::UnquotedIdentifier: return "an identifier";
-    case TokenKind::QuotedIdentifier: return "a quoted identifier";
-    case TokenKind::Literal: return "a literal";
-    case TokenKind::Number: return "a number";
-    case TokenKind::Dot: return "'.'";
-    case TokenKind::Star: return "'*'";
-    case TokenKind::Flatten: return "'[]'";
-    case TokenKind::Filter: return "'[?'";
-    case TokenKind::LBracket: return "'['";
-    case TokenKind::RBracket: return "']'";
-    case TokenKind::LBrace: return "'{'";
-    case TokenKind::RBrace: return "'}'";
-    case TokenKind::LParen: return "'('";
-    case TokenKind::RParen: return "')'";
-    case TokenKind::Comma: return "','";
-    case TokenKind::Colon: return "':'";
-    case TokenKind::Pipe: return "'|'";
-    case TokenKind::Or: return "'||'";
-    case TokenKind::And: return "'&&'";
-    case TokenKind::Not: return "'!'";
-    case TokenKind::Expref: return "'&'";
-    case TokenKind::Current: return "'@'";
-    case TokenKind::Equal: return "'=='";
-    case TokenKind::NotEqual: return "'!='";
-    case TokenKind::Less: return "'<'";
-    case TokenKind::LessEqual: return "'<='";
-    case TokenKind::Greater: return "'>'";
-    case TokenKind::GreaterEqual: return "'>='";
+    case TokenKind::Eof:
+      return "the end of the expression";
+    case TokenKind::UnquotedIdentifier:
+      return "identifier";
+    case TokenKind::QuotedIdentifier:
+      return "quoted identifier";
+    case TokenKind::Literal:
+      return "literal";
+    case TokenKind::Number:
+      return "number";
+    case TokenKind::Dot:
+      return "'.'";
+    case TokenKind::Star:
+      return "'*'";
+    case TokenKind::Flatten:
+      return "'[]'";
+    case TokenKind::Filter:
+      return "'[?'";
+    case TokenKind::LBracket:
+      return "'['";
+    case TokenKind::RBracket:
+      return "']'";
+    case TokenKind::LBrace:
+      return "'{'";
+    case TokenKind::RBrace:
+      return "'}'";
+    case TokenKind::LParen:
+      return "'('";
+    case TokenKind::RParen:
+      return "')'";
+    case TokenKind::Comma:
+      return "','";
+    case TokenKind::Colon:
+      return "':'";
+    case TokenKind::Pipe:
+      return "'|'";
+    case TokenKind::Or:
+      return "'||'";
+    case TokenKind::And:
+      return "'&&'";
+    case TokenKind::Not:
+      return "'!'";
+    case TokenKind::Expref:
+      return "'&'";
+    case TokenKind::Current:
+      return "'@'";
+    case TokenKind::Equal:
+      return "'=='";
+    case TokenKind::NotEqual:
+      return "'!='";
+    case TokenKind::Less:
+      return "'<'";
+    case TokenKind::LessEqual:
+      return "'<='";
+    case TokenKind::Greater:
+      return "'>'";
+    case TokenKind::GreaterEqual:
+      return "'>='";
   }
-  return "a token";
+  return "token";
 }
 
-std::vector<Token> Tokenize(std::string_view text) { return Lexer(text).Run(); }
+std::string DescribeToken(const Token& token) {
+  switch (token.kind) {
+    case TokenKind::UnquotedIdentifier:
+    case TokenKind::QuotedIdentifier:
+      if (token.text.size() <= 40)
+        return DescribeToken(token.kind) + " " +
+               Json(token.text).dump(-1, ' ', false, Json::error_handler_t::replace);
+      return DescribeToken(token.kind);
+    case TokenKind::Number:
+      return "number " + std::to_string(token.number);
+    default:
+      return DescribeToken(token.kind);
+  }
+}
+
+std::vector<Token> Tokenize(std::string_view text) {
+  return Lexer(text).Run();
+}
 
 void ThrowSyntaxError(std::string_view text, std::size_t position, const std::string& detail) {
-  if (position > text.size()) position = text.size();
+  if (position > text.size())
+    position = text.size();
   std::size_t column = CodePointCount(text.substr(0, position)) + 1;
 
   // A window of code points around the position, control characters shown as spaces.
   std::size_t start = position;
   for (std::size_t n = 0; start > 0 && n < kContext;) {
     --start;
-    if (!IsContinuation(text[start])) ++n;
+    if (!IsContinuation(text[start]))
+      ++n;
   }
   std::size_t end = position;
   for (std::size_t n = 0; end < text.size() && n <= kContext;) {
@@ -288,11 +367,13 @@ void ThrowSyntaxError(std::string_view text, std::size_t position, const std::st
     ++n;
   }
   std::string snippet = start > 0 ? "..." : "";
-  std::size_t caret = CodePointCount(snippet) + CodePointCount(text.substr(start, position - start));
+  std::size_t caret =
+      CodePointCount(snippet) + CodePointCount(text.substr(start, position - start));
   for (char c : text.substr(start, end - start)) {
     snippet += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
   }
-  if (end < text.size()) snippet += "...";
+  if (end < text.size())
+    snippet += "...";
 
   std::string message = "syntax error at column " + std::to_string(column) + ": " + detail +
                         "\n  " + snippet + "\n  " + std::string(caret, ' ') + "^";

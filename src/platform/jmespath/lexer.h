@@ -52,8 +52,10 @@ struct Token {
   std::int64_t number = 0;   // Number, clamped to +-2^62
 };
 
-// Describes a token for error messages: "identifier \"foo\"", "']'", "the end of the expression".
+// Names a kind of token for error messages: "identifier", "']'", "the end of the expression".
 std::string DescribeToken(TokenKind kind);
+// As above, with the name or number of identifier and number tokens: "identifier \"foo\"".
+std::string DescribeToken(const Token& token);
 
 // Throws EngineError (kind Syntax) on an invalid token.
 std::vector<Token> Tokenize(std::string_view text);

@@ -15,23 +15,35 @@ constexpr int kProjectionStop = 10;
 
 int BindingPower(TokenKind kind) {
   switch (kind) {
-    case TokenKind::Pipe: return 1;
-    case TokenKind::Or: return 2;
-    case TokenKind::And: return 3;
+    case TokenKind::Pipe:
+      return 1;
+    case TokenKind::Or:
+      return 2;
+    case TokenKind::And:
+      return 3;
     case TokenKind::Equal:
     case TokenKind::NotEqual:
     case TokenKind::Less:
     case TokenKind::LessEqual:
     case TokenKind::Greater:
-    case TokenKind::GreaterEqual: return 5;
-    case TokenKind::Flatten: return 9;
-    case TokenKind::Star: return 20;
-    case TokenKind::Filter: return 21;
-    case TokenKind::Dot: return 40;
-    case TokenKind::Not: return 45;
-    case TokenKind::LBrace: return 50;
-    case TokenKind::LBracket: return 55;
-    case TokenKind::LParen: return 60;
+    case TokenKind::GreaterEqual:
+      return 5;
+    case TokenKind::Flatten:
+      return 9;
+    case TokenKind::Star:
+      return 20;
+    case TokenKind::Filter:
+      return 21;
+    case TokenKind::Dot:
+      return 40;
+    case TokenKind::Not:
+      return 45;
+    case TokenKind::LBrace:
+      return 50;
+    case TokenKind::LBracket:
+      return 55;
+    case TokenKind::LParen:
+      return 60;
     case TokenKind::Eof:
     case TokenKind::UnquotedIdentifier:
     case TokenKind::QuotedIdentifier:
@@ -43,19 +55,26 @@ int BindingPower(TokenKind kind) {
     case TokenKind::Comma:
     case TokenKind::Colon:
     case TokenKind::Expref:
-    case TokenKind::Current: return 0;
+    case TokenKind::Current:
+      return 0;
   }
   return 0;
 }
 
 Comparison ComparisonOf(TokenKind kind) {
   switch (kind) {
-    case TokenKind::NotEqual: return Comparison::NotEqual;
-    case TokenKind::Less: return Comparison::Less;
-    case TokenKind::LessEqual: return Comparison::LessEqual;
-    case TokenKind::Greater: return Comparison::Greater;
-    case TokenKind::GreaterEqual: return Comparison::GreaterEqual;
-    default: return Comparison::Equal;
+    case TokenKind::NotEqual:
+      return Comparison::NotEqual;
+    case TokenKind::Less:
+      return Comparison::Less;
+    case TokenKind::LessEqual:
+      return Comparison::LessEqual;
+    case TokenKind::Greater:
+      return Comparison::Greater;
+    case TokenKind::GreaterEqual:
+      return Comparison::GreaterEqual;
+    default:
+      return Comparison::Equal;
   }
 }
 
@@ -68,7 +87,7 @@ class Parser {
   NodePtr Run() {
     NodePtr root = Expression(0);
     if (Current().kind != TokenKind::Eof) {
-      Fail(Current(), "unexpected " + DescribeToken(Current().kind) + " after a complete expression");
+      Fail(Current(), "unexpected " + DescribeToken(Current()) + " after a complete expression");
     }
     return root;
   }
@@ -77,7 +96,8 @@ class Parser {
   // Counts the nesting of Expression calls, which is how the parser recurses.
   struct DepthGuard {
     explicit DepthGuard(Parser& parser) : parser(parser) {
-      if (++parser.nesting_ > kMaxDepth) parser.TooDeep();
+      if (++parser.nesting_ > kMaxDepth)
+        parser.TooDeep();
     }
     ~DepthGuard() { --parser.nesting_; }
     Parser& parser;
@@ -88,25 +108,26 @@ class Parser {
     return tokens_[std::min(pos_ + n, tokens_.size() - 1)].kind;
   }
   void Advance() {
-    if (pos_ + 1 < tokens_.size()) ++pos_;
+    if (pos_ + 1 < tokens_.size())
+      ++pos_;
   }
 
   [[noreturn]] void Fail(const Token& token, const std::string& detail) const {
     ThrowSyntaxError(text_, token.position, detail);
   }
   [[noreturn]] void TooDeep() const {
-    Fail(Current(), "the expression is nested more than " + std::to_string(kMaxDepth) +
-                        " levels deep");
+    Fail(Current(),
+         "the expression is nested more than " + std::to_string(kMaxDepth) + " levels deep");
   }
   [[noreturn]] void Unexpected(const Token& token) const {
-    if (token.kind == TokenKind::Eof) Fail(token, "the expression is incomplete");
-    Fail(token, "unexpected " + DescribeToken(token.kind));
+    if (token.kind == TokenKind::Eof)
+      Fail(token, "the expression is incomplete");
+    Fail(token, "unexpected " + DescribeToken(token));
   }
 
   void Match(TokenKind kind) {
     if (Current().kind != kind) {
-      Fail(Current(), "expected " + DescribeToken(kind) + " but found " +
-                          DescribeToken(Current().kind));
+      Fail(Current(), "expected " + DescribeToken(kind) + " but found " + DescribeToken(Current()));
     }
     Advance();
   }
@@ -118,7 +139,8 @@ class Parser {
   }
   void Adopt(Node& parent, NodePtr child) {
     parent.depth = std::max(parent.depth, child->depth + 1);
-    if (parent.depth > kMaxDepth) TooDeep();
+    if (parent.depth > kMaxDepth)
+      TooDeep();
     parent.children.push_back(std::move(child));
   }
   NodePtr Make(NodeKind kind, NodePtr a) {
@@ -152,7 +174,8 @@ class Parser {
         node->literal = std::move(token.literal);
         return node;
       }
-      case TokenKind::UnquotedIdentifier: return Field(token);
+      case TokenKind::UnquotedIdentifier:
+        return Field(token);
       case TokenKind::QuotedIdentifier:
         if (Current().kind == TokenKind::LParen) {
           Fail(token, "a quoted identifier cannot name a function");
@@ -164,14 +187,17 @@ class Parser {
                             : ProjectionRhs(BindingPower(TokenKind::Star));
         return Make(NodeKind::ValueProjection, Make(NodeKind::Identity), std::move(right));
       }
-      case TokenKind::Filter: return LedFilter(Make(NodeKind::Identity));
-      case TokenKind::LBrace: return MultiSelectHash();
+      case TokenKind::Filter:
+        return LedFilter(Make(NodeKind::Identity));
+      case TokenKind::LBrace:
+        return MultiSelectHash();
       case TokenKind::LParen: {
         NodePtr inner = Expression(0);
         Match(TokenKind::RParen);
         return inner;
       }
-      case TokenKind::Flatten: return LedFlatten(Make(NodeKind::Identity));
+      case TokenKind::Flatten:
+        return LedFlatten(Make(NodeKind::Identity));
       case TokenKind::Not:
         return Make(NodeKind::Not, Expression(BindingPower(TokenKind::Not)));
       case TokenKind::LBracket:
@@ -185,10 +211,12 @@ class Parser {
           return Make(NodeKind::Projection, Make(NodeKind::Identity), std::move(right));
         }
         return MultiSelectList();
-      case TokenKind::Current: return Make(NodeKind::Identity);
+      case TokenKind::Current:
+        return Make(NodeKind::Identity);
       case TokenKind::Expref:
         return Make(NodeKind::ExpressionReference, Expression(BindingPower(TokenKind::Expref)));
-      default: Unexpected(token);
+      default:
+        Unexpected(token);
     }
   }
 
@@ -214,17 +242,20 @@ class Parser {
         return Make(NodeKind::Or, std::move(left), Expression(BindingPower(TokenKind::Or)));
       case TokenKind::And:
         return Make(NodeKind::And, std::move(left), Expression(BindingPower(TokenKind::And)));
-      case TokenKind::LParen: return FunctionCall(token, std::move(left));
-      case TokenKind::Filter: return LedFilter(std::move(left));
-      case TokenKind::Flatten: return LedFlatten(std::move(left));
+      case TokenKind::LParen:
+        return FunctionCall(token, std::move(left));
+      case TokenKind::Filter:
+        return LedFilter(std::move(left));
+      case TokenKind::Flatten:
+        return LedFlatten(std::move(left));
       case TokenKind::Equal:
       case TokenKind::NotEqual:
       case TokenKind::Less:
       case TokenKind::LessEqual:
       case TokenKind::Greater:
       case TokenKind::GreaterEqual: {
-        NodePtr node = Make(NodeKind::Comparator, std::move(left),
-                            Expression(BindingPower(token.kind)));
+        NodePtr node =
+            Make(NodeKind::Comparator, std::move(left), Expression(BindingPower(token.kind)));
         node->comparison = ComparisonOf(token.kind);
         return node;
       }
@@ -233,14 +264,15 @@ class Parser {
           return ProjectIfSlice(std::move(left), IndexOrSlice());
         }
         if (Current().kind != TokenKind::Star) {
-          Fail(Current(), "expected an index, a slice or '*' inside '[ ]', found " +
-                              DescribeToken(Current().kind));
+          Fail(Current(),
+               "expected an index, a slice or '*' inside '[ ]', found " + DescribeToken(Current()));
         }
         Advance();
         Match(TokenKind::RBracket);
         return Make(NodeKind::Projection, std::move(left),
                     ProjectionRhs(BindingPower(TokenKind::Star)));
-      default: Unexpected(token);
+      default:
+        Unexpected(token);
     }
   }
 
@@ -268,15 +300,17 @@ class Parser {
   }
 
   NodePtr FunctionCall(const Token& paren, NodePtr left) {
-    if (left->kind != NodeKind::Field) Fail(paren, "only a plain name can be called as a function");
+    if (left->kind != NodeKind::Field)
+      Fail(paren, "only a plain name can be called as a function");
     std::vector<NodePtr> args;
     if (Current().kind != TokenKind::RParen) {
       while (true) {
         args.push_back(Expression(0));
-        if (Current().kind == TokenKind::RParen) break;
+        if (Current().kind == TokenKind::RParen)
+          break;
         if (Current().kind != TokenKind::Comma) {
           Fail(Current(), "expected ',' or ')' in the arguments of " + left->name + "(), found " +
-                              DescribeToken(Current().kind));
+                              DescribeToken(Current()));
         }
         Advance();
       }
@@ -295,7 +329,8 @@ class Parser {
   }
 
   NodePtr IndexOrSlice() {
-    if (Lookahead(0) == TokenKind::Colon || Lookahead(1) == TokenKind::Colon) return Slice();
+    if (Lookahead(0) == TokenKind::Colon || Lookahead(1) == TokenKind::Colon)
+      return Slice();
     NodePtr node = Make(NodeKind::Index);
     node->index = Current().number;
     Match(TokenKind::Number);
@@ -308,12 +343,13 @@ class Parser {
     int part = 0;
     while (Current().kind != TokenKind::RBracket) {
       if (Current().kind == TokenKind::Colon) {
-        if (++part == 3) Fail(Current(), "a slice has at most three parts (start:stop:step)");
+        if (++part == 3)
+          Fail(Current(), "a slice has at most three parts (start:stop:step)");
       } else if (Current().kind == TokenKind::Number && !node->slice[part]) {
         node->slice[part] = Current().number;
       } else {
-        Fail(Current(), "expected a number, ':' or ']' in a slice, found " +
-                            DescribeToken(Current().kind));
+        Fail(Current(),
+             "expected a number, ':' or ']' in a slice, found " + DescribeToken(Current()));
       }
       Advance();
     }
@@ -334,15 +370,18 @@ class Parser {
     } else {
       indexed = Make(NodeKind::IndexExpression, std::move(left), std::move(right));
     }
-    if (!slice) return indexed;
+    if (!slice)
+      return indexed;
     return Make(NodeKind::Projection, std::move(indexed),
                 ProjectionRhs(BindingPower(TokenKind::Star)));
   }
 
   NodePtr ProjectionRhs(int binding_power) {
     TokenKind kind = Current().kind;
-    if (BindingPower(kind) < kProjectionStop) return Make(NodeKind::Identity);
-    if (kind == TokenKind::LBracket || kind == TokenKind::Filter) return Expression(binding_power);
+    if (BindingPower(kind) < kProjectionStop)
+      return Make(NodeKind::Identity);
+    if (kind == TokenKind::LBracket || kind == TokenKind::Filter)
+      return Expression(binding_power);
     if (kind == TokenKind::Dot) {
       Advance();
       return DotRhs(binding_power);
@@ -354,12 +393,17 @@ class Parser {
     switch (Current().kind) {
       case TokenKind::UnquotedIdentifier:
       case TokenKind::QuotedIdentifier:
-      case TokenKind::Star: return Expression(binding_power);
-      case TokenKind::LBracket: Advance(); return MultiSelectList();
-      case TokenKind::LBrace: Advance(); return MultiSelectHash();
+      case TokenKind::Star:
+        return Expression(binding_power);
+      case TokenKind::LBracket:
+        Advance();
+        return MultiSelectList();
+      case TokenKind::LBrace:
+        Advance();
+        return MultiSelectHash();
       default:
         Fail(Current(), "expected an identifier, '*', '[' or '{' after '.', found " +
-                            DescribeToken(Current().kind));
+                            DescribeToken(Current()));
     }
   }
 
@@ -367,7 +411,8 @@ class Parser {
     NodePtr node = Make(NodeKind::MultiSelectList);
     while (true) {
       Adopt(*node, Expression(0));
-      if (Current().kind == TokenKind::RBracket) break;
+      if (Current().kind == TokenKind::RBracket)
+        break;
       Match(TokenKind::Comma);
     }
     Match(TokenKind::RBracket);
@@ -379,13 +424,14 @@ class Parser {
     while (true) {
       const Token& key = Current();
       if (key.kind != TokenKind::UnquotedIdentifier && key.kind != TokenKind::QuotedIdentifier) {
-        Fail(key, "expected a key name in '{ }', found " + DescribeToken(key.kind));
+        Fail(key, "expected a key name in '{ }', found " + DescribeToken(key));
       }
       node->keys.push_back(key.text);
       Advance();
       Match(TokenKind::Colon);
       Adopt(*node, Expression(0));
-      if (Current().kind == TokenKind::RBrace) break;
+      if (Current().kind == TokenKind::RBrace)
+        break;
       Match(TokenKind::Comma);
     }
     Match(TokenKind::RBrace);
@@ -400,6 +446,8 @@ class Parser {
 
 }  // namespace
 
-std::unique_ptr<Node> Parse(std::string_view text) { return Parser(text).Run(); }
+std::unique_ptr<Node> Parse(std::string_view text) {
+  return Parser(text).Run();
+}
 
 }  // namespace vexa::platform::jmespath::detail

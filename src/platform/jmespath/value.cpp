@@ -21,13 +21,27 @@ void AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
   for (char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           static const char kHex[] = "0123456789abcdef";
@@ -48,15 +62,24 @@ void AppendText(std::string& out, Value value, int depth) {
   }
   switch (value.type()) {
     case Type::Null:
-    case Type::Expref: out += "null"; return;
-    case Type::Boolean: out += value.boolean() ? "true" : "false"; return;
-    case Type::Number: out += FormatNumber(value.number()); return;
-    case Type::String: AppendQuoted(out, value.string()); return;
+    case Type::Expref:
+      out += "null";
+      return;
+    case Type::Boolean:
+      out += value.boolean() ? "true" : "false";
+      return;
+    case Type::Number:
+      out += FormatNumber(value.number());
+      return;
+    case Type::String:
+      AppendQuoted(out, value.string());
+      return;
     case Type::Array: {
       out += '[';
       bool first = true;
       ForEachElement(value, [&](Value element) {
-        if (!first) out += ',';
+        if (!first)
+          out += ',';
         first = false;
         AppendText(out, element, depth + 1);
       });
@@ -67,7 +90,8 @@ void AppendText(std::string& out, Value value, int depth) {
       out += '{';
       bool first = true;
       ForEachMember(value, [&](const std::string& key, Value member) {
-        if (!first) out += ',';
+        if (!first)
+          out += ',';
         first = false;
         AppendQuoted(out, key);
         out += ':';
@@ -83,54 +107,78 @@ void AppendText(std::string& out, Value value, int depth) {
 
 std::string_view TypeName(Type type) {
   switch (type) {
-    case Type::Null: return "null";
-    case Type::Boolean: return "boolean";
-    case Type::Number: return "number";
-    case Type::String: return "string";
-    case Type::Array: return "array";
-    case Type::Object: return "object";
-    case Type::Expref: return "expref";
+    case Type::Null:
+      return "null";
+    case Type::Boolean:
+      return "boolean";
+    case Type::Number:
+      return "number";
+    case Type::String:
+      return "string";
+    case Type::Array:
+      return "array";
+    case Type::Object:
+      return "object";
+    case Type::Expref:
+      return "expref";
   }
   return "null";
 }
 
-Value Value::Null() { return Of(kNull); }
-Value Value::Bool(bool value) { return Of(value ? kTrue : kFalse); }
+Value Value::Null() {
+  return Of(kNull);
+}
+Value Value::Bool(bool value) {
+  return Of(value ? kTrue : kFalse);
+}
 
 Type Value::type() const {
   switch (tag_) {
-    case Tag::List: return Type::Array;
-    case Tag::Object: return Type::Object;
-    case Tag::Expref: return Type::Expref;
-    case Tag::Json: break;
+    case Tag::List:
+      return Type::Array;
+    case Tag::Object:
+      return Type::Object;
+    case Tag::Expref:
+      return Type::Expref;
+    case Tag::Json:
+      break;
   }
   switch (json().type()) {
-    case Json::value_t::boolean: return Type::Boolean;
+    case Json::value_t::boolean:
+      return Type::Boolean;
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return Type::Number;
-    case Json::value_t::string: return Type::String;
-    case Json::value_t::array: return Type::Array;
-    case Json::value_t::object: return Type::Object;
+    case Json::value_t::number_float:
+      return Type::Number;
+    case Json::value_t::string:
+      return Type::String;
+    case Json::value_t::array:
+      return Type::Array;
+    case Json::value_t::object:
+      return Type::Object;
     case Json::value_t::null:
     case Json::value_t::binary:
-    case Json::value_t::discarded: return Type::Null;
+    case Json::value_t::discarded:
+      return Type::Null;
   }
   return Type::Null;
 }
 
 std::size_t ArraySize(Value array) {
-  if (array.tag() == Value::Tag::List) return array.list().size();
+  if (array.tag() == Value::Tag::List)
+    return array.list().size();
   return array.json().size();
 }
 
 Value ArrayAt(Value array, std::size_t index) {
-  if (array.tag() == Value::Tag::List) return array.list()[index];
+  if (array.tag() == Value::Tag::List)
+    return array.list()[index];
   return Value::Of(array.json().get_ref<const Json::array_t&>()[index]);
 }
 
 std::size_t ObjectSize(Value object) {
-  if (object.tag() == Value::Tag::Object) return object.object().size();
+  if (object.tag() == Value::Tag::Object)
+    return object.object().size();
   return object.json().size();
 }
 
@@ -146,13 +194,20 @@ Value Member(Value object, std::string_view key) {
 
 bool IsTruthy(Value value) {
   switch (value.type()) {
-    case Type::Null: return false;
-    case Type::Boolean: return value.boolean();
-    case Type::Number: return true;
-    case Type::String: return !value.string().empty();
-    case Type::Array: return ArraySize(value) != 0;
-    case Type::Object: return ObjectSize(value) != 0;
-    case Type::Expref: return true;
+    case Type::Null:
+      return false;
+    case Type::Boolean:
+      return value.boolean();
+    case Type::Number:
+      return true;
+    case Type::String:
+      return !value.string().empty();
+    case Type::Array:
+      return ArraySize(value) != 0;
+    case Type::Object:
+      return ObjectSize(value) != 0;
+    case Type::Expref:
+      return true;
   }
   return false;
 }
@@ -164,32 +219,41 @@ bool Equal(Value a, Value b) {
     auto [x, y] = pending.back();
     pending.pop_back();
     Type type = x.type();
-    if (type != y.type()) return false;
+    if (type != y.type())
+      return false;
     switch (type) {
-      case Type::Null: break;
+      case Type::Null:
+        break;
       case Type::Boolean:
-        if (x.boolean() != y.boolean()) return false;
+        if (x.boolean() != y.boolean())
+          return false;
         break;
       case Type::Number:
-        if (x.number() != y.number()) return false;
+        if (x.number() != y.number())
+          return false;
         break;
       case Type::String:
-        if (x.string() != y.string()) return false;
+        if (x.string() != y.string())
+          return false;
         break;
       case Type::Expref:
-        if (&x.node() != &y.node()) return false;
+        if (&x.node() != &y.node())
+          return false;
         break;
       case Type::Array: {
         std::size_t size = ArraySize(x);
-        if (size != ArraySize(y)) return false;
+        if (size != ArraySize(y))
+          return false;
         for (std::size_t i = 0; i < size; ++i) pending.emplace_back(ArrayAt(x, i), ArrayAt(y, i));
         break;
       }
       case Type::Object: {
-        if (ObjectSize(x) != ObjectSize(y)) return false;
+        if (ObjectSize(x) != ObjectSize(y))
+          return false;
         bool missing = false;
         ForEachMember(x, [&](const std::string& key, Value member) {
-          if (missing) return;
+          if (missing)
+            return;
           bool found = y.tag() == Value::Tag::Object
                            ? y.object().contains(key)
                            : y.json().get_ref<const Json::object_t&>().contains(key);
@@ -199,7 +263,8 @@ bool Equal(Value a, Value b) {
           }
           pending.emplace_back(member, Member(y, key));
         });
-        if (missing) return false;
+        if (missing)
+          return false;
         break;
       }
     }
@@ -214,8 +279,10 @@ std::string ToJsonText(Value value) {
 }
 
 std::string FormatNumber(double value) {
-  if (!std::isfinite(value)) return "null";
-  if (value == 0) return "0";
+  if (!std::isfinite(value))
+    return "null";
+  if (value == 0)
+    return "0";
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
@@ -228,7 +295,8 @@ std::string FormatNumber(double value) {
   std::size_t e = text.find('e');
   std::string digits;
   for (char c : text.substr(0, e)) {
-    if (c != '.') digits += c;
+    if (c != '.')
+      digits += c;
   }
   int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
   int k = static_cast<int>(digits.size());
@@ -259,8 +327,10 @@ std::string FormatNumber(double value) {
 
 Json Materialize(Value value) {
   switch (value.tag()) {
-    case Value::Tag::Json: return value.json();
-    case Value::Tag::Expref: return Json(nullptr);
+    case Value::Tag::Json:
+      return value.json();
+    case Value::Tag::Expref:
+      return Json(nullptr);
     case Value::Tag::List: {
       Json out = Json::array();
       auto& elements = out.get_ref<Json::array_t&>();
@@ -281,7 +351,8 @@ Json Materialize(Value value) {
 std::size_t CodePointCount(std::string_view text) {
   std::size_t count = 0;
   for (char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+      ++count;
   }
   return count;
 }

@@ -16,13 +16,16 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-fs::path SuiteDir() { return fs::path(VEXA_TEST_DATA_DIR) / "jmespath-compliance"; }
+fs::path SuiteDir() {
+  return fs::path(VEXA_TEST_DATA_DIR) / "jmespath-compliance";
+}
 
 std::vector<std::string> SuiteFiles() {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(SuiteDir(), ec)) {
-    if (entry.path().extension() == ".json") names.push_back(entry.path().filename().string());
+    if (entry.path().extension() == ".json")
+      names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -39,7 +42,8 @@ std::string Shorten(const json& value) {
 }
 
 std::string Describe(const std::expected<json, JmesError>& outcome) {
-  if (outcome) return Shorten(*outcome);
+  if (outcome)
+    return Shorten(*outcome);
   return std::string("error ") + std::string(KindName(outcome.error().kind)) + ": " +
          outcome.error().message;
 }
@@ -55,8 +59,8 @@ TEST_P(ComplianceFile, EveryCaseGivesTheExpectedResultOrError) {
     const json& given = group.at("given");
     for (const json& testCase : group.at("cases")) {
       std::string expression = testCase.at("expression").get<std::string>();
-      std::string where = file + ": expression " + json(expression).dump() + "\n  given " +
-                          Shorten(given);
+      std::string where =
+          file + ": expression " + json(expression).dump() + "\n  given " + Shorten(given);
       auto compiled = Expression::Compile(expression);
 
       if (testCase.contains("bench")) {

@@ -1,0 +1,279 @@
+// What the compliance suite does not reach: hostile input, error kinds and texts, results that
+// refer to the document, number text.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/jmespath/jmespath.h"
+
+namespace vexa::platform::jmespath {
+namespace {
+
+using nlohmann::json;
+using Kind = JmesError::Kind;
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  out.reserve(text.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+struct HostileCase {
+  std::string name;
+  std::string expression;
+  std::optional<json> result;  // nullopt: a syntax error is expected
+};
+
+class HostileExpression : public ::testing::TestWithParam<HostileCase> {};
+
+// Each must end in an error or a result: never a crash, a hang or a stack overflow.
+TEST_P(HostileExpression, GivesAnErrorOrAResult) {
+  const HostileCase& c = GetParam();
+  json doc = json::parse(R"({"a": [0, 1, 2, 3]})");
+  auto outcome = Search(c.expression, doc);
+  if (c.result) {
+    ASSERT_TRUE(outcome.has_value()) << outcome.error().message;
+    EXPECT_EQ(*outcome, *c.result);
+  } else {
+    ASSERT_FALSE(outcome.has_value()) << "got " << outcome->dump();
+    EXPECT_EQ(outcome.error().kind, Kind::Syntax) << outcome.error().message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileExpression,
+    ::testing::Values(
+        HostileCase{"TenThousandOpeningBrackets", Repeat("[", 10000), std::nullopt},
+        HostileCase{"TenThousandNestedLists", Repeat("[", 10000) + "a" + Repeat("]", 10000),
+                    std::nullopt},
+        HostileCase{"TenThousandParentheses", Repeat("(", 10000) + "a" + Repeat(")", 10000),
+                    std::nullopt},
+        HostileCase{"TenThousandNots", Repeat("!", 10000) + "a", std::nullopt},
+        HostileCase{"TenThousandExpressionReferences", Repeat("& ", 10000) + "a", std::nullopt},
+        HostileCase{"NestedHashes", Repeat("{a:", 10000) + "a" + Repeat("}", 10000), std::nullopt},
+        HostileCase{"LongOrChain", "a" + Repeat("||a", 100000), std::nullopt},
+        HostileCase{"LongPipeChain", "a" + Repeat("|a", 100000), std::nullopt},
+        HostileCase{"ManyNestedProjections", Repeat("a[*].", 3000) + "a", std::nullopt},
+        HostileCase{"DeepLiteral", "`" + Repeat("[", 100000) + Repeat("]", 100000) + "`",
+                    std::nullopt},
+        HostileCase{"UnclosedLiteral", "`" + Repeat("[", 100000), std::nullopt},
+        // Chains of fields and indexes stay flat, so length alone is no reason to refuse them.
+        HostileCase{"LongFieldChain", "a" + Repeat(".b", 100000), json(nullptr)},
+        HostileCase{"LongIndexChain", "a" + Repeat("[0]", 100000), json(nullptr)},
+        HostileCase{"VeryLongIdentifier", Repeat("x", 1000000), json(nullptr)},
+        HostileCase{"VeryLongQuotedIdentifier", "\"" + Repeat("y", 1000000) + "\"", json(nullptr)},
+        HostileCase{"HugePositiveStep", "a[::9223372036854775807]", json::parse("[0]")},
+        HostileCase{"HugeNegativeStep", "a[::-9223372036854775808]", json::parse("[3]")},
+        HostileCase{"StepBeyondInt64", "a[::99999999999999999999999999]", json::parse("[0]")},
+        HostileCase{"HugeBounds", "a[-99999999999999999999:99999999999999999999]",
+                    json::parse("[0, 1, 2, 3]")},
+        HostileCase{"HugeReversedBounds", "a[99999999999999999999:-99999999999999999999:-2]",
+                    json::parse("[3, 1]")},
+        HostileCase{"HugeIndex", "a[99999999999999999999]", json(nullptr)},
+        HostileCase{"HugeNegativeIndex", "a[-99999999999999999999]", json(nullptr)}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+TEST(HostileDocument, DeeplyNestedDocumentsCompareAndRefuseTextWithoutCrashing) {
+  const int depth = 200000;
+  json doc = json::parse(Repeat("[", depth) + Repeat("]", depth));
+  auto equal = Search("@ == @", doc);
+  ASSERT_TRUE(equal.has_value()) << equal.error().message;
+  EXPECT_EQ(*equal, json(true));
+
+  auto text = Search("to_string(@)", doc);
+  ASSERT_FALSE(text.has_value());
+  EXPECT_EQ(text.error().kind, Kind::InvalidValue);
+}
+
+TEST(SyntaxErrors, NameTheColumnAndPointAtIt) {
+  auto compiled = Expression::Compile("foo[?bar==]");
+  ASSERT_FALSE(compiled.has_value());
+  EXPECT_EQ(compiled.error().kind, Kind::Syntax);
+  EXPECT_EQ(compiled.error().position, 10u);
+  EXPECT_EQ(compiled.error().message,
+            "syntax error at column 11: unexpected ']'\n"
+            "  foo[?bar==]\n"
+            "            ^");
+}
+
+TEST(SyntaxErrors, ColumnsCountCharactersNotBytes) {
+  auto compiled = Expression::Compile("'\xE2\x9C\x93\xE2\x9C\x93' |");
+  ASSERT_FALSE(compiled.has_value());
+  EXPECT_EQ(compiled.error().position, 10u);
+  EXPECT_NE(compiled.error().message.find("column 7: the expression is incomplete"),
+            std::string::npos)
+      << compiled.error().message;
+}
+
+TEST(SyntaxErrors, LongExpressionsShowOnlyTheTextAroundTheError) {
+  std::string expression = Repeat("a.", 200) + "]" + Repeat(".b", 200);
+  auto compiled = Expression::Compile(expression);
+  ASSERT_FALSE(compiled.has_value());
+  const std::string& message = compiled.error().message;
+  EXPECT_NE(message.find("column 401"), std::string::npos) << message;
+  // The context line is cut on both sides and the caret sits under the ']'.
+  std::size_t line = message.find("\n  ...");
+  ASSERT_NE(line, std::string::npos) << message;
+  std::size_t caret_line = message.find('\n', line + 1);
+  ASSERT_NE(caret_line, std::string::npos);
+  std::string context = message.substr(line + 1, caret_line - line - 1);
+  std::string caret = message.substr(caret_line + 1);
+  EXPECT_LT(context.size(), 100u);
+  EXPECT_EQ(context.substr(context.size() - 3), "...");
+  ASSERT_EQ(caret.back(), '^');
+  EXPECT_EQ(context[caret.size() - 1], ']');
+}
+
+struct ErrorCase {
+  std::string expression;
+  Kind kind;
+  bool at_compile_time;
+  std::string message;
+};
+
+class ErrorKinds : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ErrorKinds, CarryTheKindAndAPlainMessage) {
+  const ErrorCase& c = GetParam();
+  json doc = json::parse(R"({"s": "text", "mixed": [{"k": 1}, {"k": "x"}], "a": [1]})");
+  auto compiled = Expression::Compile(c.expression);
+  std::optional<JmesError> error;
+  if (!compiled) {
+    error = compiled.error();
+  } else {
+    auto result = compiled->Search(doc);
+    ASSERT_FALSE(result.has_value()) << "got " << result->dump();
+    error = result.error();
+  }
+  EXPECT_EQ(!compiled.has_value(), c.at_compile_time);
+  EXPECT_EQ(error->kind, c.kind) << error->message;
+  EXPECT_EQ(error->message, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ErrorKinds,
+    ::testing::Values(
+        ErrorCase{"nope(@)", Kind::UnknownFunction, true, "unknown function nope()"},
+        ErrorCase{"length(@, @)", Kind::InvalidArity, true,
+                  "length() takes 1 argument, but was given 2"},
+        ErrorCase{"merge()", Kind::InvalidArity, true,
+                  "merge() takes at least 1 argument, but was given 0"},
+        ErrorCase{"a[::0]", Kind::InvalidValue, true, "the step of a slice cannot be 0"},
+        ErrorCase{"abs(s)", Kind::InvalidType, false,
+                  "abs(): argument 1 must be a number, but was a string"},
+        ErrorCase{"sort(mixed)", Kind::InvalidType, false,
+                  "sort(): argument 1 must be an array of numbers or an array of strings, but "
+                  "was an array with elements of other or mixed types"},
+        ErrorCase{"sort_by(mixed, &k)", Kind::InvalidType, false,
+                  "sort_by(): the expression must give only numbers or only strings, but gave "
+                  "both"},
+        ErrorCase{"max_by(a, &@.k)", Kind::InvalidType, false,
+                  "max_by(): the expression must give a number or a string for every element, "
+                  "but gave null"},
+        ErrorCase{"map(s, a)", Kind::InvalidType, false,
+                  "map(): argument 1 must be an expression reference (&expr), but was a "
+                  "string"}));
+
+TEST(KindNames, MatchTheLanguageNames) {
+  EXPECT_EQ(KindName(Kind::Syntax), "syntax");
+  EXPECT_EQ(KindName(Kind::InvalidType), "invalid-type");
+  EXPECT_EQ(KindName(Kind::InvalidValue), "invalid-value");
+  EXPECT_EQ(KindName(Kind::InvalidArity), "invalid-arity");
+  EXPECT_EQ(KindName(Kind::UnknownFunction), "unknown-function");
+}
+
+TEST(Evaluation, ResultThatIsADocumentNodeIsNotCopied) {
+  json doc = json::parse(R"({"foo": {"bar": {"big": [1, 2, 3]}}})");
+  auto compiled = Expression::Compile("foo.bar");
+  ASSERT_TRUE(compiled.has_value());
+  auto match = compiled->Evaluate(doc);
+  ASSERT_TRUE(match.has_value()) << match.error().message;
+  EXPECT_EQ(&match->Value(), &doc.at("foo").at("bar"));
+}
+
+TEST(Evaluation, BuiltResultHoldsTheSelectedParts) {
+  json doc = json::parse(R"({"items": [{"n": "a", "ok": true}, {"n": "b"}, {"n": "c", "ok": 1}]})");
+  auto compiled = Expression::Compile("items[?ok].n");
+  ASSERT_TRUE(compiled.has_value());
+  auto match = compiled->Evaluate(doc);
+  ASSERT_TRUE(match.has_value());
+  EXPECT_EQ(match->Value(), json::parse(R"(["a", "c"])"));
+  json released = std::move(*match).Release();
+  EXPECT_EQ(released, json::parse(R"(["a", "c"])"));
+}
+
+TEST(Evaluation, MatchOutlivesTheExpressionThatMadeIt) {
+  json doc = json::object();
+  std::optional<Match> match;
+  {
+    auto compiled = Expression::Compile("`{\"kept\": [1, 2]}`");
+    ASSERT_TRUE(compiled.has_value());
+    auto evaluated = compiled->Evaluate(doc);
+    ASSERT_TRUE(evaluated.has_value());
+    match.emplace(std::move(*evaluated));
+  }
+  EXPECT_EQ(match->Value(), json::parse(R"({"kept": [1, 2]})"));
+}
+
+TEST(Evaluation, OneCompiledExpressionServesManyDocuments) {
+  auto compiled = Expression::Compile("people[?age > `30`].name | sort(@)");
+  ASSERT_TRUE(compiled.has_value());
+  json first = json::parse(R"({"people": [{"name": "z", "age": 40}, {"name": "b", "age": 31}]})");
+  json second = json::parse(R"({"people": [{"name": "y", "age": 20}]})");
+  EXPECT_EQ(compiled->Search(first).value(), json::parse(R"(["b", "z"])"));
+  EXPECT_EQ(compiled->Search(second).value(), json::array());
+  EXPECT_EQ(compiled->Text(), "people[?age > `30`].name | sort(@)");
+}
+
+TEST(Numbers, IntegersInTheDocumentEqualDoublesInTheExpression) {
+  json doc = json::parse(R"({"n": 3, "u": 18446744073709551615, "f": 2.5})");
+  EXPECT_EQ(Search("n == `3.0`", doc).value(), json(true));
+  EXPECT_EQ(Search("u == `18446744073709551615.0`", doc).value(), json(true));
+  EXPECT_EQ(Search("[n, f] | sort(@)", doc).value(), json::parse("[2.5, 3]"));
+  EXPECT_TRUE(Search("length(@)", doc).value().is_number_float());
+}
+
+struct TextCase {
+  std::string expression;
+  json result;
+};
+
+class NumberText : public ::testing::TestWithParam<TextCase> {};
+
+// to_string() and to_number() follow the generic value's number form.
+TEST_P(NumberText, Converts) {
+  auto result = Search(GetParam().expression, json::object());
+  ASSERT_TRUE(result.has_value()) << result.error().message;
+  EXPECT_EQ(*result, GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberText,
+    ::testing::Values(
+        TextCase{"to_string(`1000000`)", json("1000000")},
+        TextCase{"to_string(`1e21`)", json("1e+21")},
+        TextCase{"to_string(`0.0000001`)", json("1e-7")},
+        TextCase{"to_string(`0.000001`)", json("0.000001")},
+        TextCase{"to_string(`-2.5`)", json("-2.5")}, TextCase{"to_string(`0.1`)", json("0.1")},
+        TextCase{"to_string(`[1, 1.5, {\"a\": 100}]`)", json("[1,1.5,{\"a\":100}]")},
+        TextCase{"to_string(`\"\\n\\u0001\"`)", json("\n\x01")},
+        TextCase{"to_string(`[\"\\n\\u0001\"]`)", json("[\"\\n\\u0001\"]")},
+        TextCase{"to_number('1e3')", json(1000)}, TextCase{"to_number('-0.5')", json(-0.5)},
+        TextCase{"to_number('1e999')", json(nullptr)}, TextCase{"to_number('inf')", json(nullptr)},
+        TextCase{"to_number('nan')", json(nullptr)}, TextCase{"to_number(' 1')", json(nullptr)},
+        TextCase{"to_number('1.')", json(nullptr)}, TextCase{"to_number('+1')", json(nullptr)},
+        TextCase{"to_number('0x10')", json(nullptr)}));
+
+TEST(Strings, LengthAndReverseWorkOnCharacters) {
+  json doc = json("a\xC3\xA9\xF0\x9D\x84\x9E");  // a, e-acute, musical G clef
+  EXPECT_EQ(Search("length(@)", doc).value(), json(3));
+  EXPECT_EQ(Search("reverse(@)", doc).value(), json("\xF0\x9D\x84\x9E\xC3\xA9"
+                                                    "a"));
+}
+
+}  // namespace
+}  // namespace vexa::platform::jmespath
