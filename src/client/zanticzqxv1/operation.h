@@ -1,0 +1,155 @@
+// The shape that all 21 operations share, so that each operation states only what differs:
+//
+//   presence check and validation of the options record -> precondition -> request line ->
+//   headers (caller's, then User-Agent, then the operation's own) -> "version" query ->
+//   operation-specific query and body -> build -> send -> decode -> result or response form.
+//
+// Internal to the client; the operations_*.cpp files use it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "client/zanticzqxv1/zantic_zqx_v1.h"
+#include "core/request_builder.h"
+#include "core/validate.h"
+
+namespace vexa::client::zanticzqxv1::detail {
+
+template <class Options>
+struct Operation {
+  // Every member has a default so that operations may name only what they use.
+  std::string_view paramName{};  // "createProfileOptions": used in the presence and validation texts
+  const char* method = nullptr;
+  const char* pathSegment = nullptr;  // "v1/profiles"
+  std::optional<std::string> Options::*pathParameter = nullptr;  // the record's ID or FlowID
+  bool sendVersion = true;
+  // Step (c) of the headers, in order; each replaces an earlier value of the same name.
+  std::vector<std::pair<std::string, std::string>> ownHeaders{};
+  // Checked before anything is built ("Archive File must be supplied").
+  std::function<Result<void>(const Options&)> precondition{};
+  // The operation's own query parameters and body, after "version"; may set headers too.
+  std::function<Result<void>(const Options&, core::RequestBuilder&)> fill{};
+  // Where the answer goes; DeleteUserSpecificArtifacts reads none.
+  bool decodeAnswer = true;
+};
+
+// The outcome of the send step: the answer or the error (with the answer when there was one).
+struct Sent {
+  std::shared_ptr<core::DetailedResponse> response;
+  std::optional<core::ServiceError> error;
+};
+
+// Steps 4 to 6 of every operation, over a validated record.
+[[nodiscard]] Result<core::RequestBuilder> StartRequest(const ZanticZqxV1& client,
+                                                        const char* method,
+                                                        const char* pathSegment,
+                                                        const std::string* pathParameter,
+                                                        const HeaderMap& callerHeaders,
+                                                        const std::vector<std::pair<std::string, std::string>>& ownHeaders,
+                                                        bool sendVersion);
+
+// Steps 8 and 9: build and send.
+Sent BuildAndSend(ZanticZqxV1& client, core::RequestBuilder& builder, bool decodeAnswer);
+
+// Sets a header, replacing a value stored under any spelling of its name.
+void SetHeader(core::RequestBuilder& builder, const std::string& name, std::string value);
+
+// Writes a present field into a JSON body under `name`: texts and booleans as they are, lists
+// of models as arrays of their JSON form (a present empty list as an empty array).
+template <class T>
+void PutIfPresent(nlohmann::json& body, const char* name, const std::optional<T>& value) {
+  if (!value) return;
+  if constexpr (core::detail::IsVector<T>::value) {
+    nlohmann::json array = nlohmann::json::array();
+    for (const auto& element : *value) array.push_back(core::EncodeModel(element));
+    body[name] = std::move(array);
+  } else {
+    body[name] = *value;
+  }
+}
+
+// "true" / "false".
+inline std::string BoolText(bool value) { return value ? "true" : "false"; }
+
+template <class Options>
+Sent Send(ZanticZqxV1& client, const Options* options, const Operation<Options>& op) {
+  if (auto valid = core::ValidateStruct(options, op.paramName); !valid) {
+    return {nullptr, core::ServiceError(valid.error())};
+  }
+  if (op.precondition) {
+    if (auto ok = op.precondition(*options); !ok) return {nullptr, core::ServiceError(ok.error())};
+  }
+  const std::string* parameter = nullptr;
+  if (op.pathParameter != nullptr) {
+    const auto& value = options->*(op.pathParameter);
+    if (value) parameter = &*value;
+  }
+  auto builder = StartRequest(client, op.method, op.pathSegment, parameter, options->Headers,
+                              op.ownHeaders, op.sendVersion);
+  if (!builder) return {nullptr, core::ServiceError(builder.error())};
+  if (op.fill) {
+    if (auto ok = op.fill(*options, *builder); !ok) return {nullptr, core::ServiceError(ok.error())};
+  }
+  return BuildAndSend(client, *builder, op.decodeAnswer);
+}
+
+// The decoded JSON answer, or nullptr when the answer was not JSON.
+const nlohmann::json* AnswerObject(const core::DetailedResponse& response);
+
+// Result form with one model.
+template <class M>
+ResultReturn<M> DecodeResult(Sent sent, core::Unmarshaller<M> unmarshal) {
+  ResultReturn<M> out{std::nullopt, std::move(sent.response), std::move(sent.error)};
+  if (out.Error || out.Response == nullptr) return out;
+  const nlohmann::json* raw = AnswerObject(*out.Response);
+  if (raw == nullptr) return out;  // not a JSON answer: nothing to decode
+  std::optional<M> model;
+  if (auto decoded = core::UnmarshalModel(*raw, {}, model, unmarshal); !decoded) {
+    out.Error = core::ServiceError(decoded.error());
+    return out;  // the response keeps the raw object
+  }
+  if (model) out.Response->Result = core::EncodeModel(*model);
+  out.Result = std::move(model);
+  return out;
+}
+
+// Result form with a map from member name to model.
+template <class M>
+ResultReturn<std::map<std::string, M>> DecodeMapResult(Sent sent, core::Unmarshaller<M> unmarshal) {
+  ResultReturn<std::map<std::string, M>> out{std::nullopt, std::move(sent.response),
+                                             std::move(sent.error)};
+  if (out.Error || out.Response == nullptr) return out;
+  const nlohmann::json* raw = AnswerObject(*out.Response);
+  if (raw == nullptr) {
+    out.Result.emplace();  // nothing decoded: an empty map
+    return out;
+  }
+  std::optional<std::map<std::string, M>> models;
+  if (auto decoded = core::UnmarshalModel(*raw, {}, models, unmarshal); !decoded) {
+    out.Error = core::ServiceError(decoded.error());
+    out.Result = std::move(models);  // the entries decoded before the failure
+    return out;
+  }
+  if (!models) models.emplace();
+  nlohmann::json encoded = nlohmann::json::object();
+  for (const auto& [name, model] : *models) encoded[name] = core::EncodeModel(model);
+  out.Response->Result = std::move(encoded);
+  out.Result = std::move(models);
+  return out;
+}
+
+// Response form: the model is reachable only as the response's Result.
+template <class M>
+ResponseReturn DecodeResponse(Sent sent, core::Unmarshaller<M> unmarshal) {
+  auto decoded = DecodeResult<M>(std::move(sent), unmarshal);
+  return {std::move(decoded.Response), std::move(decoded.Error)};
+}
+
+}  // namespace vexa::client::zanticzqxv1::detail

@@ -1,0 +1,117 @@
+// Options records of the annotator, tenant artifact, cartridge and health operations.
+#pragma once
+
+#include <istream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "client/zanticzqxv1/options_profiles.h"
+#include "core/unmarshal.h"
+
+namespace vexa::client::zanticzqxv1 {
+
+struct GetAnnotatorsOptions {
+  static constexpr std::string_view kTypeName = "GetAnnotatorsOptions";
+  HeaderMap Headers;
+
+  GetAnnotatorsOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
+  static constexpr auto Fields() { return std::tuple<>{}; }
+};
+
+struct GetAnnotatorsByIdOptions {
+  static constexpr std::string_view kTypeName = "GetAnnotatorsByIdOptions";
+  std::optional<std::string> ID;  // required
+  HeaderMap Headers;
+
+  GetAnnotatorsByIdOptions& SetID(std::string v) { ID = std::move(v); return *this; }
+  GetAnnotatorsByIdOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
+  static constexpr auto Fields() { return std::tuple{core::Param("ID", &GetAnnotatorsByIdOptions::ID).Required()}; }
+};
+
+struct DeleteUserSpecificArtifactsOptions {
+  static constexpr std::string_view kTypeName = "DeleteUserSpecificArtifactsOptions";
+  HeaderMap Headers;
+
+  DeleteUserSpecificArtifactsOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
+  static constexpr auto Fields() { return std::tuple<>{}; }
+};
+
+struct CartridgesGetOptions {
+  static constexpr std::string_view kTypeName = "CartridgesGetOptions";
+  HeaderMap Headers;
+
+  CartridgesGetOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
+  static constexpr auto Fields() { return std::tuple<>{}; }
+};
+
+struct CartridgesGetIdOptions {
+  static constexpr std::string_view kTypeName = "CartridgesGetIdOptions";
+  std::optional<std::string> ID;  // required
+  HeaderMap Headers;
+
+  CartridgesGetIdOptions& SetID(std::string v) { ID = std::move(v); return *this; }
+  CartridgesGetIdOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
+  static constexpr auto Fields() { return std::tuple{core::Param("ID", &CartridgesGetIdOptions::ID).Required()}; }
+};
+
+// The archive upload records share their fields. The stream belongs to the caller: the
+// operation reads it to its end while building the request and never closes it.
+template <class Self>
+struct ArchiveUpload {
+  std::shared_ptr<std::istream> ArchiveFile;        // tested by the operation, not by validation
+  std::optional<std::string> ArchiveFileContentType;  // absent: the part has no Content-Type
+  HeaderMap Headers;
+
+  Self& SetArchiveFile(std::shared_ptr<std::istream> file) { ArchiveFile = std::move(file); return self(); }
+  Self& SetArchiveFileContentType(std::string v) { ArchiveFileContentType = std::move(v); return self(); }
+  Self& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return self(); }
+
+ private:
+  Self& self() { return static_cast<Self&>(*this); }
+};
+
+struct CartridgesPostMultipartOptions : ArchiveUpload<CartridgesPostMultipartOptions> {
+  static constexpr std::string_view kTypeName = "CartridgesPostMultipartOptions";
+  static constexpr auto Fields() { return std::tuple<>{}; }
+};
+
+struct CartridgesPutMultipartOptions : ArchiveUpload<CartridgesPutMultipartOptions> {
+  static constexpr std::string_view kTypeName = "CartridgesPutMultipartOptions";
+  static constexpr auto Fields() { return std::tuple<>{}; }
+};
+
+struct DeployCartridgeOptions : ArchiveUpload<DeployCartridgeOptions> {
+  static constexpr std::string_view kTypeName = "DeployCartridgeOptions";
+  std::optional<bool> Update;  // query "update" when present
+
+  DeployCartridgeOptions& SetUpdate(bool v) { Update = v; return *this; }
+  static constexpr auto Fields() { return std::tuple<>{}; }
+};
+
+struct GetHealthCheckStatusOptions {
+  static constexpr std::string_view kTypeName = "GetHealthCheckStatusOptions";
+  std::optional<std::string> Accept;  // replaces the default Accept when present
+  std::optional<std::string> Format;  // query "format" when present
+  HeaderMap Headers;
+
+  GetHealthCheckStatusOptions& SetAccept(std::string v) { Accept = std::move(v); return *this; }
+  GetHealthCheckStatusOptions& SetFormat(std::string v) { Format = std::move(v); return *this; }
+  GetHealthCheckStatusOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
+  static constexpr auto Fields() { return std::tuple<>{}; }
+};
+
+GetAnnotatorsOptions NewGetAnnotatorsOptions();
+GetAnnotatorsByIdOptions NewGetAnnotatorsByIdOptions(std::string id);
+DeleteUserSpecificArtifactsOptions NewDeleteUserSpecificArtifactsOptions();
+CartridgesGetOptions NewCartridgesGetOptions();
+CartridgesPostMultipartOptions NewCartridgesPostMultipartOptions();
+CartridgesPutMultipartOptions NewCartridgesPutMultipartOptions();
+CartridgesGetIdOptions NewCartridgesGetIdOptions(std::string id);
+DeployCartridgeOptions NewDeployCartridgeOptions();
+GetHealthCheckStatusOptions NewGetHealthCheckStatusOptions();
+
+}  // namespace vexa::client::zanticzqxv1

@@ -1,0 +1,106 @@
+#include "client/zanticzqxv1/zantic_zqx_v1.h"
+
+#include "client/common/common.h"
+#include "client/zanticzqxv1/operation.h"
+#include "core/authenticator_factory.h"
+#include "core/token_authenticator.h"
+#include "core/validate.h"
+
+namespace vexa::client::zanticzqxv1 {
+
+std::map<std::string, std::string> GetSdkHeaders() {
+  return common::GetSdkHeaders(DefaultServiceName, "V1", "");
+}
+
+std::expected<std::shared_ptr<ZanticZqxV1>, core::ServiceError> NewZanticZqxV1(
+    const ZanticZqxV1Options& options) {
+  if (auto valid = core::ValidateStruct(&options, "options"); !valid) {
+    return std::unexpected(core::ServiceError(valid.error()));
+  }
+  auto serviceOptions = std::make_shared<core::ServiceOptions>();
+  serviceOptions->URL = DefaultServiceURL;
+  serviceOptions->Authenticator = options.Authenticator;
+  auto service = core::BaseService::NewBaseService(serviceOptions);
+  if (!service) return std::unexpected(core::ServiceError(service.error()));
+  auto client = std::make_shared<ZanticZqxV1>();
+  client->Service = std::make_shared<core::BaseService>(std::move(*service));
+  client->Version = *options.Version;
+  if (!options.URL.empty()) {
+    if (auto set = client->SetServiceURL(options.URL); !set) {
+      return std::unexpected(core::ServiceError(set.error()));
+    }
+  }
+  return client;
+}
+
+std::expected<std::shared_ptr<ZanticZqxV1>, core::ServiceError> NewZanticZqxV1UsingExternalConfig(
+    ZanticZqxV1Options& options) {
+  if (options.ServiceName.empty()) options.ServiceName = DefaultServiceName;
+  if (options.Authenticator == nullptr) {
+    auto found = core::GetAuthenticatorFromEnvironment(options.ServiceName);
+    if (!found) return std::unexpected(core::ServiceError(found.error()));
+    options.Authenticator = std::move(*found);
+  }
+  auto client = NewZanticZqxV1(options);
+  if (!client) return client;
+  // A failure here means the construction failed: no partly configured client is handed out.
+  if (auto configured = (*client)->Service->ConfigureService(options.ServiceName); !configured) {
+    return std::unexpected(core::ServiceError(configured.error()));
+  }
+  if (!options.URL.empty()) {
+    if (auto set = (*client)->SetServiceURL(options.URL); !set) {
+      return std::unexpected(core::ServiceError(set.error()));
+    }
+  }
+  return client;
+}
+
+Result<void> ZanticZqxV1::SetServiceURL(const std::string& url) { return Service->SetServiceURL(url); }
+
+namespace detail {
+
+void SetHeader(core::RequestBuilder& builder, const std::string& name, std::string value) {
+  core::ReplaceHeader(builder.Header, name, std::move(value));
+}
+
+Result<core::RequestBuilder> StartRequest(const ZanticZqxV1& client, const char* method,
+                                          const char* pathSegment, const std::string* pathParameter,
+                                          const HeaderMap& callerHeaders,
+                                          const std::vector<std::pair<std::string, std::string>>& ownHeaders,
+                                          bool sendVersion) {
+  core::RequestBuilder builder(method);
+  std::optional<std::vector<std::string>> parameters;
+  if (pathParameter != nullptr) parameters = std::vector<std::string>{*pathParameter};
+  if (auto ok = builder.ConstructHTTPURL(client.GetServiceURL(), {pathSegment}, parameters); !ok) {
+    return std::unexpected(ok.error());
+  }
+  for (const auto& [name, value] : callerHeaders) builder.AddHeader(name, value);
+  // A caller's User-Agent (under any spelling) never reaches the service.
+  for (const auto& [name, value] : GetSdkHeaders()) SetHeader(builder, name, value);
+  for (const auto& [name, value] : ownHeaders) SetHeader(builder, name, value);
+  if (sendVersion) builder.AddQuery("version", client.Version);
+  return builder;
+}
+
+Sent BuildAndSend(ZanticZqxV1& client, core::RequestBuilder& builder, bool decodeAnswer) {
+  auto request = builder.Build();
+  if (!request) return {nullptr, core::ServiceError(request.error())};
+  core::ResultTarget target;
+  if (decodeAnswer) target = core::DecodeJSON{};
+  auto answer = client.Service->Request(*request, target);
+  if (!answer) {
+    auto error = std::move(answer.error());
+    auto response = error.response;
+    return {std::move(response), std::move(error)};
+  }
+  return {std::make_shared<core::DetailedResponse>(std::move(*answer)), std::nullopt};
+}
+
+const nlohmann::json* AnswerObject(const core::DetailedResponse& response) {
+  const auto* value = std::get_if<nlohmann::json>(&response.Result);
+  if (value == nullptr || value->is_null()) return nullptr;
+  return value;
+}
+
+}  // namespace detail
+}  // namespace vexa::client::zanticzqxv1
