@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <sstream>
+
+#include "platform/os/exit.h"
+#include "sdk/cirrane/terminal/colors.h"
+#include "sdk/cirrane/terminal/ui.h"
+#include "support/golden.h"
+#include "support/temp_dir.h"
+#include "utils/utils.h"
+
+namespace vexa::utils {
+namespace {
+
+using Json = nlohmann::json;
+
+struct ExitCalled {
+  int status;
+};
+
+// A Utils over string streams; exits surface as ExitCalled.
+class UtilsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedColors_ = sdk::cirrane::terminal::ColorSwitch();
+    sdk::cirrane::terminal::SetColorSwitch(false);
+    savedExit_ = platform::os::SetExitHandler([](int status) { throw ExitCalled{status}; });
+  }
+  void TearDown() override {
+    platform::os::SetExitHandler(savedExit_);
+    sdk::cirrane::terminal::SetColorSwitch(savedColors_);
+  }
+
+  // Runs the action; the exit status, or -1 when it returned.
+  template <class F>
+  int run(F&& action) {
+    try {
+      action();
+    } catch (const ExitCalled& e) {
+      return e.status;
+    }
+    return -1;
+  }
+
+  std::string printed(const Json& value, const std::string& format, const std::string& query = "") {
+    out_.str("");
+    EXPECT_EQ(run([&] { utils_.PrintOutput(value, format, query); }), -1) << err_.str();
+    return out_.str();
+  }
+
+  std::istringstream in_;
+  std::ostringstream out_, err_;
+  sdk::cirrane::terminal::TerminalUI ui_{in_, out_, err_};
+  Utils utils_{ui_};
+
+ private:
+  bool savedColors_ = false;
+  platform::os::ExitHandler savedExit_;
+};
+
+TEST_F(UtilsTest, OnlyJsonAndYamlAreMachineReadable) {
+  struct Case {
+    const char* format;
+    bool human;
+  } cases[] = {{"json", false}, {"JSON", false}, {"Yaml", false}, {"yaml", false}, {"table", true},
+               {"", true},      {"xml", true},   {"json ", true}, {"yml", true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utils::OutputIsNotMachineReadable(c.format), c.human) << c.format;
+    out_.str("");
+    utils_.ConfirmRunningCommand(c.format);
+    EXPECT_EQ(out_.str(), c.human ? "...\n" : "") << c.format;
+  }
+}
+
+TEST_F(UtilsTest, GetResultSortsTheOutcomeIntoResultErrorBodyOrError) {
+  core::DetailedResponse withJson;
+  withJson.StatusCode = 400;
+  withJson.Result = Json{{"error", "bad"}};
+  core::DetailedResponse withRaw;
+  withRaw.StatusCode = 502;
+  withRaw.RawResult = core::Bytes{'<', 'h', '>'};
+  core::DetailedResponse empty;
+  empty.StatusCode = 404;
+  core::DetailedResponse ok;
+  ok.StatusCode = 200;
+  ok.Result = Json{{"id", "p1"}};
+  const core::ServiceError failure("Not Found");
+
+  struct Case {
+    const char* name;
+    const core::DetailedResponse* response;
+    std::optional<core::ServiceError> error;
+    std::optional<Json> result;  // as a JSON value, when present
+    std::optional<Json> errorResult;
+    std::optional<std::string> errorText;
+  } cases[] = {
+      {"nothing at all", nullptr, std::nullopt, std::nullopt, std::nullopt,
+       "No information was returned from the service."},
+      {"success", &ok, std::nullopt, Json{{"id", "p1"}}, std::nullopt, std::nullopt},
+      {"success without a result", &empty, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {"error without response", nullptr, failure, std::nullopt, std::nullopt, "Not Found"},
+      {"error with a JSON body", &withJson, failure, std::nullopt, Json{{"error", "bad"}}, std::nullopt},
+      {"error with a raw body", &withRaw, failure, std::nullopt, std::nullopt, "<h>"},
+      {"error with an empty answer", &empty, failure, std::nullopt, std::nullopt, "Not Found"},
+  };
+  for (const auto& c : cases) {
+    auto got = utils_.GetResult(c.response, c.error, "json");
+    if (c.result) {
+      ASSERT_TRUE(std::holds_alternative<Json>(got.result)) << c.name;
+      EXPECT_EQ(std::get<Json>(got.result), *c.result) << c.name;
+    } else {
+      EXPECT_TRUE(std::holds_alternative<std::monostate>(got.result)) << c.name;
+    }
+    ASSERT_EQ(got.errorResult.has_value(), c.errorResult.has_value()) << c.name;
+    if (c.errorResult) {
+      EXPECT_EQ(std::get<Json>(*got.errorResult), *c.errorResult) << c.name;
+    }
+    ASSERT_EQ(got.error.has_value(), c.errorText.has_value()) << c.name;
+    if (c.errorText) {
+      EXPECT_EQ(got.error->message, *c.errorText) << c.name;
+    }
+  }
+  EXPECT_EQ(err_.str(), "");  // machine-readable: no banner
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(UtilsTest, ErrorBodyInTableOutputPrintsTheBannerBeforeTheTable) {
+  core::DetailedResponse response;
+  response.StatusCode = 400;
+  response.Result = Json{{"code", 400}, {"message", "bad flow"}};
+  auto got = utils_.GetResult(&response, core::ServiceError("bad flow"), "table");
+  EXPECT_EQ(err_.str(), "FAILED\n\n\n");
+  ASSERT_TRUE(got.errorResult.has_value());
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(run([&] {
+              utils_.PrintOutput(*got.errorResult, "table", "");
+              utils_.Exit();
+            }),
+            1);
+  EXPECT_EQ(out_.str(), std::string(13, ' ') + "\ncode      400   \nmessage   bad flow   \n");
+}
+
+TEST_F(UtilsTest, HandleErrorPrintsMessageAndErrorUnchangedAndExitsWithOne) {
+  EXPECT_EQ(run([&] { utils_.HandleError(std::nullopt, "ignored"); }), -1);
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(run([&] { utils_.HandleError(Error("100% broken %s"), "Error executing %d command"); }), 1);
+  EXPECT_EQ(err_.str(), "FAILED\nError executing %d command:\n100% broken %s\n\n");
+  err_.str("");
+  EXPECT_EQ(run([&] { utils_.HandleErrorMessageOnly(std::nullopt, "ignored"); }), -1);
+  EXPECT_EQ(run([&] { utils_.HandleErrorMessageOnly(Error("hidden"), "Could not configure."); }), 1);
+  EXPECT_EQ(err_.str(), "FAILED\nCould not configure.\n\n");
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(run([&] { utils_.Exit(); }), 1);
+}
+
+TEST_F(UtilsTest, OkAndSayWriteToStandardOutput) {
+  utils_.Say("50% done %d");
+  utils_.Ok();
+  EXPECT_EQ(out_.str(), "50% done %d\nOK\n");
+}
+
+TEST_F(UtilsTest, PrintsJsonIndentedWithSortedMembersAndEscapes) {
+  const Json value = Json::parse(R"({"id":"p1","name":"<a & b>","description":"d","n":1000000,"e":[],"o":{}})");
+  EXPECT_EQ(printed(value, "JSON"),
+            "{\n"
+            "  \"description\": \"d\",\n"
+            "  \"e\": [],\n"
+            "  \"id\": \"p1\",\n"
+            "  \"n\": 1000000,\n"
+            "  \"name\": \"\\u003ca \\u0026 b\\u003e\",\n"
+            "  \"o\": {}\n"
+            "}\n");
+}
+
+TEST_F(UtilsTest, AbsentResultPrintsNullOrNothingToShow) {
+  struct Case {
+    const char* format;
+    const char* want;
+  } cases[] = {{"json", "null\n"}, {"yaml", "null\n\n"}, {"table", "Nothing to show.\n"}, {"xml", "Nothing to show.\n"}};
+  for (const auto& c : cases) {
+    out_.str("");
+    EXPECT_EQ(run([&] { utils_.PrintOutput(core::ResultValue{}, c.format, ""); }), -1);
+    EXPECT_EQ(out_.str(), c.want) << c.format;
+  }
+}
+
+TEST_F(UtilsTest, ValuesThatLeaveNoColumnShowNothing) {
+  for (const char* json : {R"({"url":"u"})", R"({"URL":"u"})", "[]", "{}", R"([{"url":1}])"}) {
+    EXPECT_EQ(printed(Json::parse(json), "table"), "Nothing to show.\n") << json;
+  }
+}
+
+TEST_F(UtilsTest, QueryRunsBeforeEveryFormat) {
+  const Json value = Json::parse(R"({"items":[{"name":"x"},{"name":"y"}],"title":"T"})");
+  struct Case {
+    const char* format;
+    const char* query;
+    const char* want;
+  } cases[] = {
+      {"json", "title", "\"T\"\n"},
+      {"yaml", "title", "T\n\n"},
+      {"table", "title", "title   \nT   \n"},
+      {"table", "items[*].name", "name   \nx   \ny   \n"},
+      {"table", "missing", "Nothing to show.\n"},
+      {"json", "missing", "null\n"},
+      {"yaml", "items[0]", "name: x\n\n"},
+      {"table", "items[*].name | length(@)", "name | length(@)   \n2   \n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(printed(value, c.format, c.query), c.want) << c.format << " " << c.query;
+}
+
+TEST_F(UtilsTest, NumbersKeepTheirFormInJsonAndYamlButNotInTableCells) {
+  const Json value = Json{{"count", 1000000}};
+  EXPECT_EQ(printed(value, "json"), "{\n  \"count\": 1000000\n}\n");
+  EXPECT_EQ(printed(value, "yaml"), "count: 1000000\n\n");
+  EXPECT_EQ(printed(value, "table"), std::string(11, ' ') + "\ncount   1e+06   \n");
+}
+
+TEST_F(UtilsTest, QueryFailuresEndWithTheirMessages) {
+  const Json value = Json{{"a", "x"}};
+  EXPECT_EQ(run([&] { utils_.PrintOutput(value, "json", "a[?"); }), 1);
+  EXPECT_EQ(err_.str().rfind("FAILED\nError compiling the JmesPath query:\n", 0), 0u) << err_.str();
+  err_.str("");
+  EXPECT_EQ(run([&] { utils_.PrintOutput(value, "json", "abs(a)"); }), 1);
+  EXPECT_EQ(err_.str().rfind("FAILED\nError applying the JmesPath query to the result:\n", 0), 0u) << err_.str();
+  EXPECT_EQ(out_.str(), "");
+}
+
+TEST_F(UtilsTest, ProcessResponseGivesTheJsonFormOfEveryKindOfResult) {
+  EXPECT_EQ(utils_.ProcessResponse(core::ResultValue{}), Json(nullptr));
+  EXPECT_EQ(utils_.ProcessResponse(Json{{"b", 1}, {"a", Json::array({true})}}), Json::parse(R"({"a":[true],"b":1})"));
+  EXPECT_EQ(utils_.ProcessResponse(std::string("plain text")), Json("plain text"));
+  EXPECT_EQ(utils_.ProcessResponse(core::Bytes{'h', 'i', '!'}), Json("aGkh"));
+  // A string that is no valid UTF-8 comes back with replacement characters, as its JSON text reads.
+  EXPECT_EQ(utils_.ProcessResponse(Json("a\xFF")), Json("a\xEF\xBF\xBD"));
+  EXPECT_EQ(run([&] { utils_.ProcessResponse(core::Stream(std::make_shared<std::istringstream>("x"))); }), 1);
+  EXPECT_EQ(err_.str().rfind("FAILED\nError converting response object to JSON:\n", 0), 0u) << err_.str();
+}
+
+TEST_F(UtilsTest, JsonFlagValuesComeFromTheTextOrFromAFile) {
+  vexa::testing::TempDir dir;
+  const std::string file = dir.Write("body.json", R"([{"a":1}])");
+  EXPECT_EQ(utils_.GetJsonStringAsBytes("[1]"), "[1]");
+  EXPECT_EQ(utils_.GetJsonStringAsBytes(""), "");
+  EXPECT_EQ(utils_.GetJsonStringAsBytes("@" + file), R"([{"a":1}])");
+  EXPECT_TRUE(utils_.ReadAsFile("@x"));
+  EXPECT_TRUE(utils_.ReadAsFile("@"));
+  EXPECT_FALSE(utils_.ReadAsFile(""));
+  EXPECT_FALSE(utils_.ReadAsFile("x@"));
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(UtilsTest, UnreadableFlagFileEndsTheProcess) {
+  EXPECT_EQ(run([&] { utils_.GetJsonStringAsBytes("@"); }), 1);
+  EXPECT_EQ(err_.str(), "FAILED\nError reading file '':\nopen : No such file or directory\n\n");
+  vexa::testing::TempDir dir;
+  err_.str("");
+  EXPECT_EQ(run([&] { utils_.GetJsonStringAsBytes("@" + dir.Path()); }), 1);
+  EXPECT_EQ(err_.str(), "FAILED\nError reading file '" + dir.Path() + "':\nread " + dir.Path() + ": Is a directory\n\n");
+}
+
+TEST_F(UtilsTest, WriteFileCopiesTheStreamAndLeavesItOpen) {
+  vexa::testing::TempDir dir;
+  const std::string path = dir.Path() + "/out.bin";
+  std::string payload(200000, 'z');
+  payload[7] = '\0';
+  std::istringstream source(payload);
+  EXPECT_EQ(utils_.WriteFile(&source, path), std::nullopt);
+  EXPECT_EQ(dir.Read("out.bin"), payload);
+
+  // An existing file is truncated.
+  std::istringstream shorter("abc");
+  EXPECT_EQ(utils_.WriteFile(&shorter, path), std::nullopt);
+  EXPECT_EQ(dir.Read("out.bin"), "abc");
+  std::istringstream none("");
+  EXPECT_EQ(utils_.WriteFile(&none, path), std::nullopt);
+  EXPECT_EQ(dir.Read("out.bin"), "");
+}
+
+TEST_F(UtilsTest, WriteFileReportsAMissingSourceAndAnUnopenableFile) {
+  vexa::testing::TempDir dir;
+  const std::string path = dir.Path() + "/created";
+  auto error = utils_.WriteFile(nullptr, path);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->message, "interface conversion: file argument is not io.ReadCloser");
+  EXPECT_TRUE(dir.Exists("created"));  // created before the source is looked at
+
+  std::istringstream source("x");
+  error = utils_.WriteFile(&source, dir.Path() + "/no/such/dir/file");
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->message, "open " + dir.Path() + "/no/such/dir/file: No such file or directory");
+}
+
+// Whole tables as the user sees them, kept as golden texts.
+TEST_F(UtilsTest, TablesMatchTheirGoldenTexts) {
+  struct Case {
+    const char* golden;
+    const char* json;
+    const char* query;
+  } cases[] = {
+      {"tables/profile_with_annotators.txt",
+       R"({"id":"p1","description":"Default profile","annotators":[{"name":"concept_detection","url":"x"},{"name":"negation","version":"2.1"},{"name":"hypothetical","version":"1"}]})",
+       ""},
+      {"tables/member_per_row.txt",
+       R"({"serviceState":"OK","stateDetails":"all good\nreally","hostName":"h1","version":1.5,"url":"u","build":{"n":1}})",
+       ""},
+      {"tables/concepts.txt",
+       R"({"concepts":[{"cui":"C0011849","preferredName":"Diabetes Mellitus","begin":10,"end":18,"score":0.9876},{"cui":"C0020538","preferredName":"高血圧","begin":24,"end":36,"negated":true}]})",
+       "concepts"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(printed(Json::parse(c.json), "table", c.query), vexa::testing::Golden(c.golden)) << c.golden;
+  }
+}
+
+}  // namespace
+}  // namespace vexa::utils
