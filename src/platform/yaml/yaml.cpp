@@ -19,23 +19,15 @@ namespace {
 
 // ---- key order ----------------------------------------------------------------------------
 
-std::vector<char32_t> codePoints(std::string_view text) {
-  std::vector<char32_t> out;
-  out.reserve(text.size());
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  auto left = static_cast<utf8proc_ssize_t>(text.size());
-  while (left > 0) {
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(bytes, left, &cp);
-    if (n <= 0) {  // a stray byte stands for itself
-      cp = *bytes;
-      n = 1;
-    }
-    out.push_back(static_cast<char32_t>(cp));
-    bytes += n;
-    left -= n;
-  }
-  return out;
+// The code point at `at` and its length in bytes; a stray byte stands for itself.
+std::pair<char32_t, size_t> codePointAt(std::string_view text, size_t at) {
+  const auto byte = static_cast<unsigned char>(text[at]);
+  if (byte < 0x80) return {byte, 1};
+  utf8proc_int32_t cp = 0;
+  const utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                                              static_cast<utf8proc_ssize_t>(text.size() - at), &cp);
+  if (n <= 0) return {byte, 1};
+  return {static_cast<char32_t>(cp), static_cast<size_t>(n)};
 }
 
 bool isLetter(char32_t cp) {
@@ -51,18 +43,15 @@ bool isLetter(char32_t cp) {
   }
 }
 
-bool isDigit(char32_t cp) { return cp >= U'0' && cp <= U'9'; }
+bool isDigitByte(char c) { return c >= '0' && c <= '9'; }
 
 // Compares two runs of ASCII digits by numeric value without overflowing: -1, 0 or 1.
-int compareDigitRuns(const std::vector<char32_t>& a, size_t aFrom, size_t aTo, const std::vector<char32_t>& b,
-                     size_t bFrom, size_t bTo) {
-  while (aFrom < aTo && a[aFrom] == U'0') ++aFrom;
-  while (bFrom < bTo && b[bFrom] == U'0') ++bFrom;
-  if (aTo - aFrom != bTo - bFrom) return aTo - aFrom < bTo - bFrom ? -1 : 1;
-  for (; aFrom < aTo; ++aFrom, ++bFrom) {
-    if (a[aFrom] != b[bFrom]) return a[aFrom] < b[bFrom] ? -1 : 1;
-  }
-  return 0;
+int compareDigitRuns(std::string_view a, std::string_view b) {
+  while (!a.empty() && a.front() == '0') a.remove_prefix(1);
+  while (!b.empty() && b.front() == '0') b.remove_prefix(1);
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  const int order = a.compare(b);
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 // ---- plain scalars that read as something else ---------------------------------------------
@@ -218,26 +207,35 @@ class Emitter {
 
 }  // namespace
 
-bool NaturalLess(std::string_view aText, std::string_view bText) {
-  const auto a = codePoints(aText);
-  const auto b = codePoints(bText);
-  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    if (a[i] == b[i]) continue;
-    const bool aLetter = isLetter(a[i]);
-    const bool bLetter = isLetter(b[i]);
-    if (aLetter && bLetter) return a[i] < b[i];
+bool NaturalLess(std::string_view a, std::string_view b) {
+  // Equal prefixes have equal byte lengths, so one offset walks both keys.
+  size_t i = 0;
+  while (i < a.size() && i < b.size()) {
+    const auto [ac, an] = codePointAt(a, i);
+    const auto [bc, bn] = codePointAt(b, i);
+    if (ac == bc && an == bn) {
+      i += an;
+      continue;
+    }
+    if (ac == bc) return an < bn;  // a stray byte against the same code point well encoded
+    const bool aLetter = isLetter(ac);
+    const bool bLetter = isLetter(bc);
+    if (aLetter && bLetter) return ac < bc;
     if (aLetter || bLetter) return bLetter;
     // Digits are compared as whole numbers, counting the digits both keys share before here.
     size_t start = i;
-    while (start > 0 && isDigit(a[start - 1])) --start;
+    while (start > 0 && isDigitByte(a[start - 1])) --start;
     size_t aEnd = i;
-    while (aEnd < a.size() && isDigit(a[aEnd])) ++aEnd;
+    while (aEnd < a.size() && isDigitByte(a[aEnd])) ++aEnd;
     size_t bEnd = i;
-    while (bEnd < b.size() && isDigit(b[bEnd])) ++bEnd;
-    if (const int order = compareDigitRuns(a, start, aEnd, b, start, bEnd); order != 0) return order < 0;
+    while (bEnd < b.size() && isDigitByte(b[bEnd])) ++bEnd;
+    if (const int order = compareDigitRuns(a.substr(start, aEnd - start), b.substr(start, bEnd - start)); order != 0) {
+      return order < 0;
+    }
     if (aEnd != bEnd) return aEnd < bEnd;
-    return a[i] < b[i];
+    return ac < bc;
   }
+  // A key that is a prefix of the other sorts first.
   return a.size() < b.size();
 }
 
