@@ -1,0 +1,311 @@
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "client/common/common.h"
+#include "core/base_service.h"
+#include "core/detailed_response.h"
+#include "core/request_builder.h"
+#include "core/url.h"
+#include "core/utils.h"
+
+namespace vexa::core {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
+
+std::string built(RequestBuilder& builder) {
+  auto request = builder.Build();
+  EXPECT_TRUE(request.has_value()) << request.error().Text();
+  return request ? request->URL.String() : std::string();
+}
+
+TEST(ConstructHTTPURL, AppendsSegmentsAndParametersAsGiven) {
+  struct Case {
+    std::string serviceURL;
+    std::vector<std::string> segments;
+    std::optional<std::vector<std::string>> parameters;
+    std::string url;
+  };
+  const std::vector<Case> cases = {
+      {"https://h/api", {"v1/profiles"}, {{"p 1"}}, "https://h/api/v1/profiles/p%201"},
+      {"https://h/api/", {"v1/profiles"}, std::nullopt, "https://h/api//v1/profiles"},
+      {"https://h", {"v1/flows"}, {{"a/b"}}, "https://h/v1/flows/a/b"},
+      {"https://h", {"", "x"}, {{"only"}}, "https://h/only/x"},
+      {"https://h", {"v1/a", "b"}, {{"1"}}, "https://h/v1/a/1/b"},
+      {"https://h/base%20dir?k=v", {"x"}, std::nullopt, "https://h/base%20dir/x?k=v"},
+      {"https://h", {"v1"}, {{"%?#[]é"}}, "https://h/v1/%25%3F%23%5B%5D%C3%A9"},
+      {"https://h", {"v1"}, {{"!$&'()*+,;=:@~"}}, "https://h/v1/!$&'()*+,;=:@~"},
+      {"http://user:pw@127.0.0.1:8080", {"v1"}, std::nullopt, "http://user:pw@127.0.0.1:8080/v1"},
+  };
+  for (const auto& c : cases) {
+    RequestBuilder builder("GET");
+    ASSERT_TRUE(builder.ConstructHTTPURL(c.serviceURL, c.segments, c.parameters).has_value())
+        << c.serviceURL;
+    EXPECT_EQ(built(builder), c.url) << c.serviceURL;
+  }
+}
+
+TEST(ConstructHTTPURL, RefusesEmptyAndUnparsableServiceURLs) {
+  struct Case {
+    std::string serviceURL;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"", "The service URL is required."},
+      {"https://h/%zz",
+       "There was an error parsing the service URL: parse \"https://h/%zz\": invalid URL escape "
+       "\"%zz\""},
+      {"https://a b/", "There was an error parsing the service URL: parse \"https://a b/\": "
+                       "invalid character \" \" in host name"},
+      {"https://h:80x/", "There was an error parsing the service URL: parse \"https://h:80x/\": "
+                         "invalid port \":80x\" after host"},
+      {"://h", "There was an error parsing the service URL: parse \"://h\": missing protocol "
+               "scheme"},
+      {"https://h/\n", "There was an error parsing the service URL: parse \"https://h/\n\": "
+                       "invalid control character in URL"},
+  };
+  for (const auto& c : cases) {
+    RequestBuilder builder("GET");
+    const auto result = builder.ConstructHTTPURL(c.serviceURL, {"v1"});
+    ASSERT_FALSE(result.has_value()) << c.serviceURL;
+    EXPECT_EQ(result.error().Text(), c.message);
+    EXPECT_FALSE(builder.URL.has_value());
+  }
+}
+
+TEST(RequestBuilder, MergesQueryOrderedByName) {
+  RequestBuilder builder("GET");
+  ASSERT_TRUE(builder.ConstructHTTPURL("https://h/x?z=1&a=b+c&a=2", {}).has_value());
+  builder.AddQuery("version", "2023-01-01").AddQuery("version", "2023-01-01");
+  builder.AddQuery("b", "x y&z");
+  ASSERT_TRUE(builder.AddQuerySlice("n", nlohmann::json::array({"x", "y"})).has_value());
+  EXPECT_EQ(built(builder),
+            "https://h/x?a=b+c&a=2&b=x+y%26z&n=x%2Cy&version=2023-01-01&version=2023-01-01&z=1");
+}
+
+TEST(RequestBuilder, AddQuerySlicePassesConversionErrorsOn) {
+  RequestBuilder builder("GET");
+  const auto result = builder.AddQuerySlice("n", nlohmann::json("text"));
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().Text(), "The 'slice' parameter must be a slice");
+  EXPECT_TRUE(builder.Query.empty());
+}
+
+TEST(RequestBuilder, AddHeaderKeepsTheLastValueAndTheNameAsGiven) {
+  RequestBuilder builder("GET");
+  builder.AddHeader("x-Thing", "1").AddHeader("x-Thing", "2");
+  EXPECT_EQ(builder.Header.at("x-Thing"), std::vector<std::string>{"2"});
+  EXPECT_FALSE(builder.Header.contains("X-Thing"));
+}
+
+std::string bodyOf(const Request& request) {
+  if (const auto* text = std::get_if<std::string>(&request.Body)) return *text;
+  if (const auto* stream = std::get_if<std::shared_ptr<std::istream>>(&request.Body)) {
+    std::ostringstream out;
+    out << (*stream)->rdbuf();
+    return out.str();
+  }
+  return "<none>";
+}
+
+TEST(RequestBuilder, SetBodyContentChoosesByWhatIsPresent) {
+  const std::string referenced = "by reference";
+  struct Case {
+    const char* name;
+    std::optional<nlohmann::json> json;
+    std::optional<nlohmann::json> patch;
+    Contents other;
+    std::string body;  // empty: must fail
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"json wins", nlohmann::json{{"b", "<&>"}, {"a", 1}}, nlohmann::json::array(),
+       std::string("text"), "{\"a\":1,\"b\":\"\\u003c\\u0026\\u003e\"}\n", ""},
+      {"json null falls to patch", nlohmann::json(nullptr), nlohmann::json::array({1}),
+       std::string("t"), "[1]\n", ""},
+      {"text", std::nullopt, std::nullopt, std::string("plain"), "plain", ""},
+      {"reference to text", std::nullopt, std::nullopt, &referenced, "by reference", ""},
+      {"stream", std::nullopt, std::nullopt,
+       std::shared_ptr<std::istream>(std::make_shared<std::istringstream>("streamed")),
+       "streamed", ""},
+      {"json value is not non-JSON content", std::nullopt, std::nullopt, nlohmann::json(1), "",
+       "Invalid type for non-JSON body content: nlohmann::json"},
+      {"nothing", std::nullopt, std::nullopt, std::monostate{}, "",
+       "Invalid type for non-JSON body content: <nil>"},
+  };
+  for (const auto& c : cases) {
+    RequestBuilder builder("POST");
+    ASSERT_TRUE(builder.ConstructHTTPURL("http://h", {}).has_value());
+    const auto set = builder.SetBodyContent("application/json", c.json, c.patch, c.other);
+    if (c.body.empty()) {
+      ASSERT_FALSE(set.has_value()) << c.name;
+      EXPECT_EQ(set.error().Text(), c.error) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(set.has_value()) << c.name << ": " << set.error().Text();
+    auto request = builder.Build();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(bodyOf(*request), c.body) << c.name;
+  }
+}
+
+TEST(RequestBuilder, UrlEncodedFormRefusesContentsThatAreNotText) {
+  RequestBuilder builder("POST");
+  ASSERT_TRUE(builder.ConstructHTTPURL("http://h", {}).has_value());
+  builder.AddHeader("Content-Type", "application/x-www-form-urlencoded");
+  builder.AddFormData("a", "", "", nlohmann::json(1));
+  const auto request = builder.Build();
+  ASSERT_FALSE(request.has_value());
+  EXPECT_THAT(request.error().Text(), HasSubstr("'a'"));
+}
+
+TEST(RequestBuilder, MultipartRefusesContentsOfUnknownKind) {
+  RequestBuilder builder("POST");
+  ASSERT_TRUE(builder.ConstructHTTPURL("http://h", {}).has_value());
+  builder.AddFormData("a", "", "text/plain", nlohmann::json::object());
+  const auto request = builder.Build();
+  ASSERT_FALSE(request.has_value());
+  EXPECT_EQ(request.error().Text(), "Error: unable to determine the type of 'content' provided");
+}
+
+TEST(RequestBuilder, MultipartBoundariesAreFreshEachTime) {
+  const std::string a = NewMultipartBoundary();
+  EXPECT_THAT(a, MatchesRegex("[0-9a-f]{60}"));
+  EXPECT_NE(a, NewMultipartBoundary());
+}
+
+TEST(MimeTypes, RecogniseJsonAndJsonPatch) {
+  struct Case {
+    std::string type;
+    bool json;
+    bool patch;
+  };
+  const std::vector<Case> cases = {
+      {"application/json", true, false},
+      {"APPLICATION/JSON; charset=UTF-8", true, false},
+      {"application/merge-patch+json", true, false},
+      {"application/json;", true, false},
+      {"application/json-patch+json", false, true},
+      {"Application/Json-Patch+Json;x=y", false, true},
+      {"text/json", false, false},
+      {"application/vnd.api+json", false, false},
+      {"application/jsonx", false, false},
+      {" application/json", false, false},
+      {"application/json; a=\nb", false, false},
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsJSONMimeType(c.type), c.json) << c.type;
+    EXPECT_EQ(IsJSONPatchMimeType(c.type), c.patch) << c.type;
+  }
+}
+
+TEST(ConvertSlice, TurnsListsIntoTexts) {
+  struct Case {
+    nlohmann::json slice;
+    std::vector<std::string> texts;
+  };
+  const std::vector<Case> cases = {
+      {nlohmann::json::array({1, 2, 3}), {"1", "2", "3"}},
+      {nlohmann::json::array({"a", "b"}), {"a", "b"}},
+      {nlohmann::json::array({true, 1.5, ""}), {"true", "1.5", "\"\""}},
+      {nlohmann::json::array({"a<b", "x\"y"}), {"a<b", "x\"y"}},
+      {nlohmann::json::array({"a b", "c"}), {"[\"a b\"", "\"c\"]"}},
+      {nlohmann::json::array(), {}},
+  };
+  for (const auto& c : cases) {
+    const auto texts = ConvertSlice(c.slice);
+    ASSERT_TRUE(texts.has_value()) << c.slice.dump();
+    EXPECT_EQ(*texts, c.texts) << c.slice.dump();
+  }
+  EXPECT_EQ(ConvertSlice(nlohmann::json(nullptr)).error().Text(),
+            "The 'slice' parameter cannot be nil");
+  EXPECT_EQ(ConvertSlice(nlohmann::json::object()).error().Text(),
+            "The 'slice' parameter must be a slice");
+}
+
+TEST(Utilities, IsNilAndSurroundingCharacters) {
+  EXPECT_TRUE(IsNil(std::optional<int>()));
+  EXPECT_FALSE(IsNil(std::optional<int>(0)));
+  EXPECT_TRUE(IsNil(std::shared_ptr<int>()));
+  EXPECT_TRUE(IsNil(nlohmann::json(nullptr)));
+  EXPECT_FALSE(IsNil(nlohmann::json::object()));
+  EXPECT_FALSE(IsNil(0));
+  for (const std::string bad : {"{x", "\"x", "x}", "x\"", "{", "\""}) {
+    EXPECT_TRUE(HasBadFirstOrLastChar(bad)) << bad;
+  }
+  for (const std::string good : {"", "x", "x{y}z", "https://h"}) {
+    EXPECT_FALSE(HasBadFirstOrLastChar(good)) << good;
+  }
+  const auto now = GetCurrentTime();
+  EXPECT_GT(now, 1700000000);  // a time after 2023, in seconds rather than milliseconds
+  EXPECT_LT(now, 100000000000);
+}
+
+TEST(UserAgents, NameTheProductAndTheBuild) {
+  const std::string system = "(lang=cpp; arch=" + BuildArchitecture() + "; os=" +
+                             BuildOperatingSystem() + "; cpp.version=" + CompilerVersion() + ")";
+  EXPECT_EQ(client::common::GetSystemInfo(), system);
+  EXPECT_EQ(client::common::GetUserAgent(), "vexa-cpp-sdk/0.1.1 " + system);
+  EXPECT_EQ(buildUserAgent(), "orvane-cpp-sdk-core-4.3.0 (arch=" + BuildArchitecture() +
+                                  "; os=" + BuildOperatingSystem() +
+                                  "; cpp.version=" + CompilerVersion() + ")");
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
+  EXPECT_EQ(BuildArchitecture(), "amd64");
+  EXPECT_EQ(BuildOperatingSystem(), "linux");
+  EXPECT_THAT(CompilerVersion(), StartsWith("gcc-" + std::to_string(__GNUC__) + "."));
+#endif
+  const auto headers = client::common::GetSdkHeaders("zantic_zqx", "V1", "GetProfiles");
+  EXPECT_EQ(headers.size(), 1u);
+  EXPECT_EQ(headers.at("User-Agent"), client::common::GetUserAgent());
+}
+
+TEST(DetailedResponseText, ListsTheFieldsInOrderIndentedByFour) {
+  DetailedResponse response;
+  response.StatusCode = 400;
+  response.Headers["Content-Type"] = {"application/json"};
+  response.Result = nlohmann::json{{"message", "a<b"}, {"list", nlohmann::json::array({1})}};
+  response.RawResult = Bytes{'h', 'i'};
+  EXPECT_EQ(response.String(),
+            "{\n"
+            "    \"StatusCode\": 400,\n"
+            "    \"Headers\": {\n"
+            "        \"Content-Type\": [\n"
+            "            \"application/json\"\n"
+            "        ]\n"
+            "    },\n"
+            "    \"Result\": {\n"
+            "        \"list\": [\n"
+            "            1\n"
+            "        ],\n"
+            "        \"message\": \"a\\u003cb\"\n"
+            "    },\n"
+            "    \"RawResult\": \"aGk=\"\n"
+            "}\n");
+  EXPECT_EQ(DetailedResponse{}.String(),
+            "{\n    \"StatusCode\": 0,\n    \"Headers\": null,\n    \"Result\": null,\n"
+            "    \"RawResult\": null\n}\n");
+  EXPECT_EQ(response.GetResultAsMap()->size(), 2u);
+  response.Result = std::string("text");
+  EXPECT_EQ(response.GetResultAsMap(), nullptr);
+}
+
+TEST(QueryEncoding, RoundTripsAndRefusesBadEscapes) {
+  const auto parsed = ParseQuery("b=2&a=x+y%2Cz&&a=&c");
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_THAT(parsed->at("a"), ElementsAre("x y,z", ""));
+  EXPECT_THAT(parsed->at("c"), ElementsAre(""));
+  EXPECT_EQ(EncodeQuery(*parsed), "a=x+y%2Cz&a=&b=2&c=");
+  EXPECT_FALSE(ParseQuery("a=%g1").has_value());
+  EXPECT_FALSE(ParseQuery("a=%1").has_value());
+}
+
+}  // namespace
+}  // namespace vexa::core

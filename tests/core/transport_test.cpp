@@ -1,0 +1,197 @@
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/http/transport.h"
+#include "support/fake_server.h"
+
+namespace vexa::platform::http {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using vexa::testing::FakeServer;
+using vexa::testing::Reply;
+
+TEST(HttpTransport, SendsHeadersInOrderWithRepeatsAndNothingElseUnasked) {
+  FakeServer server;
+  server.On("POST", "/echo", Reply::With(201, "text/plain", "made"));
+  Request request;
+  request.method = "POST";
+  request.url = server.URL() + "/echo?b=2&a=1";
+  request.headers = {{"X-Multi", "one"}, {"x-lower", "v"}, {"X-Multi", "two"}, {"X-Empty", ""}};
+  request.body = std::string("body\0bytes", 10);
+  const auto response = NewCurlTransport()->RoundTrip(request);
+  ASSERT_TRUE(response.has_value()) << response.error().message;
+  EXPECT_EQ(response->statusCode, 201);
+  EXPECT_EQ(response->body, "made");
+
+  const auto seen = server.OnlyRequest();
+  EXPECT_EQ(seen.method, "POST");
+  EXPECT_EQ(seen.rawQuery, "b=2&a=1");
+  EXPECT_THAT(seen.HeaderValues("X-Multi"), ElementsAre("one", "two"));
+  EXPECT_EQ(seen.Header("x-lower"), "v");
+  EXPECT_TRUE(seen.HasHeader("X-Empty"));
+  EXPECT_EQ(seen.Header("X-Empty"), "");
+  EXPECT_EQ(seen.body, std::string("body\0bytes", 10));
+  // libcurl would add these on its own; the request did not ask for them.
+  EXPECT_FALSE(seen.HasHeader("Accept"));
+  EXPECT_FALSE(seen.HasHeader("Content-Type"));
+  EXPECT_FALSE(seen.HasHeader("Expect"));
+}
+
+TEST(HttpTransport, ReturnsHeadersUnderCanonicalNames) {
+  FakeServer server;
+  Reply reply = Reply::With(404, "application/json", "{}");
+  reply.headers.emplace_back("x-request-ID", "a");
+  reply.headers.emplace_back("X-REQUEST-id", "b");
+  server.On("GET", "/h", reply);
+  const auto response = NewCurlTransport()->RoundTrip({"GET", server.URL() + "/h", {}, {}});
+  ASSERT_TRUE(response.has_value()) << response.error().message;
+  EXPECT_EQ(response->statusCode, 404);
+  EXPECT_THAT(response->headers.at("X-Request-Id"), ElementsAre("a", "b"));
+  EXPECT_THAT(response->headers.at("Content-Type"), ElementsAre("application/json"));
+}
+
+TEST(HttpTransport, RefusesHeaderFieldsThatCouldSplitTheRequest) {
+  FakeServer server;
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {"X-Bad", "a\r\nX-Injected: 1"}, {"X-Bad", "a\nb"}, {"X-Bad", std::string("a\0b", 3)},
+      {"Bad Name", "v"},              {"", "v"},          {"X:Bad", "v"}};
+  for (const auto& header : bad) {
+    Request request{"GET", server.URL() + "/never", {header}, {}};
+    const auto response = NewCurlTransport()->RoundTrip(request);
+    ASSERT_FALSE(response.has_value()) << header.first;
+    EXPECT_EQ(response.error().kind, FailureKind::kInvalidRequest);
+    EXPECT_THAT(response.error().message, Not(HasSubstr("Injected")));
+  }
+  EXPECT_THAT(server.Requests(), IsEmpty());
+}
+
+TEST(HttpTransport, DoesNotFollowRedirects) {
+  FakeServer server;
+  Reply reply = Reply::With(302, "", "");
+  reply.headers.emplace_back("Location", "/elsewhere");
+  server.On("GET", "/from", reply);
+  const auto response = NewCurlTransport()->RoundTrip({"GET", server.URL() + "/from", {}, {}});
+  ASSERT_TRUE(response.has_value()) << response.error().message;
+  EXPECT_EQ(response->statusCode, 302);
+  EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST(HttpTransport, ReusesTheConnectionForTheNextRequest) {
+  FakeServer server;
+  server.On("GET", "/a", Reply::With(200, "text/plain", "1"));
+  server.On("GET", "/b", Reply::With(200, "text/plain", "2"));
+  auto transport = NewCurlTransport();
+  ASSERT_TRUE(transport->RoundTrip({"GET", server.URL() + "/a", {}, {}}).has_value());
+  // Another transport of the same process shares the cache of open connections.
+  ASSERT_TRUE(NewCurlTransport()->RoundTrip({"GET", server.URL() + "/b", {}, {}}).has_value());
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].connection, requests[1].connection);
+}
+
+TEST(HttpTransport, SendsAStreamBody) {
+  FakeServer server;
+  server.On("PUT", "/upload", Reply::With(200, "", ""));
+  std::string payload(200000, 'x');
+  payload[1000] = '\0';
+  Request request{"PUT", server.URL() + "/upload", {{"Content-Type", "application/zip"}}, {}};
+  request.body = std::shared_ptr<std::istream>(std::make_shared<std::istringstream>(payload));
+  const auto response = NewCurlTransport()->RoundTrip(request);
+  ASSERT_TRUE(response.has_value()) << response.error().message;
+  const auto seen = server.OnlyRequest();
+  EXPECT_EQ(seen.Header("Content-Length"), "200000");
+  EXPECT_EQ(seen.body, payload);
+}
+
+TEST(HttpTransport, EndsAStalledExchangeAtTheTimeLimit) {
+  FakeServer server;
+  Reply reply = Reply::With(200, "text/plain", "late");
+  reply.delay = std::chrono::seconds(20);  // the server's stop ends the wait
+  server.On("GET", "/slow", reply);
+  TransportOptions options;
+  options.timeout = std::chrono::milliseconds(300);
+  const auto response = NewCurlTransport(options)->RoundTrip({"GET", server.URL() + "/slow", {}, {}});
+  ASSERT_FALSE(response.has_value());
+  EXPECT_EQ(response.error().kind, FailureKind::kTimeout);
+  EXPECT_THAT(response.error().message, HasSubstr("timed out"));
+}
+
+TEST(HttpTransport, ReportsBrokenAnswers) {
+  FakeServer server;
+  Reply closed;
+  closed.closeWithoutReply = true;
+  server.On("GET", "/closed", closed);
+  Reply cut = Reply::With(200, "application/octet-stream", std::string(1000, 'z'));
+  cut.cutAfter = 10;
+  server.On("GET", "/cut", cut);
+  auto transport = NewCurlTransport();
+
+  const auto noAnswer = transport->RoundTrip({"GET", server.URL() + "/closed", {}, {}});
+  ASSERT_FALSE(noAnswer.has_value());
+  EXPECT_EQ(noAnswer.error().kind, FailureKind::kConnection);
+  EXPECT_THAT(noAnswer.error().message, HasSubstr("/closed\": "));
+
+  const auto shortBody = transport->RoundTrip({"GET", server.URL() + "/cut", {}, {}});
+  ASSERT_TRUE(shortBody.has_value()) << shortBody.error().message;
+  EXPECT_EQ(shortBody->statusCode, 200);
+  ASSERT_TRUE(shortBody->bodyError.has_value());
+  EXPECT_THAT(*shortBody->bodyError, HasSubstr("990 bytes remaining"));
+}
+
+TEST(HttpTransport, RecognisesCertificateFailures) {
+  FakeServer server(FakeServer::Scheme::kHttps);
+  server.On("GET", "/secure", Reply::With(200, "text/plain", "ok"));
+  const Request request{"GET", server.URL() + "/secure", {}, {}};
+  const auto verified = NewCurlTransport()->RoundTrip(request);
+  ASSERT_FALSE(verified.has_value());
+  EXPECT_EQ(verified.error().kind, FailureKind::kCertificate);
+  EXPECT_THAT(verified.error().message, HasSubstr("certificate"));
+
+  TransportOptions options;
+  options.verifyCertificates = false;
+  const auto unverified = NewCurlTransport(options)->RoundTrip(request);
+  ASSERT_TRUE(unverified.has_value()) << unverified.error().message;
+  EXPECT_EQ(unverified->body, "ok");
+}
+
+TEST(HttpTransport, RefusesUrlsItCannotSend) {
+  for (const std::string url : {"ftp://127.0.0.1/x", "/relative", "http://[::1"}) {
+    const auto response = NewCurlTransport()->RoundTrip({"GET", url, {}, {}});
+    ASSERT_FALSE(response.has_value()) << url;
+    EXPECT_EQ(response.error().kind, FailureKind::kInvalidRequest) << url;
+  }
+}
+
+TEST(HttpTransport, KeepsUserInformationOutOfMessages) {
+  const auto response =
+      NewCurlTransport()->RoundTrip({"GET", "ftp://user:secret@127.0.0.1/x", {}, {}});
+  ASSERT_FALSE(response.has_value());
+  EXPECT_THAT(response.error().message, Not(HasSubstr("secret")));
+}
+
+TEST(HttpTransport, DefaultLimitIsThirtySeconds) {
+  EXPECT_EQ(DefaultTimeout(), std::chrono::seconds(30));
+}
+
+TEST(HttpNames, ReasonPhrasesAndCanonicalKeys) {
+  const std::vector<std::pair<int, std::string>> reasons = {
+      {200, "OK"},           {204, "No Content"},          {299, ""},
+      {300, "Multiple Choices"}, {404, "Not Found"},       {418, "I'm a teapot"},
+      {502, "Bad Gateway"},  {599, ""},                    {0, ""}};
+  for (const auto& [code, text] : reasons) EXPECT_EQ(StatusText(code), text) << code;
+  const std::vector<std::pair<std::string, std::string>> keys = {
+      {"content-type", "Content-Type"}, {"USER-AGENT", "User-Agent"}, {"x-1a", "X-1a"},
+      {"a--b", "A--B"},                 {"bad name", "bad name"},     {"", ""}};
+  for (const auto& [in, out] : keys) EXPECT_EQ(CanonicalHeaderKey(in), out) << in;
+}
+
+}  // namespace
+}  // namespace vexa::platform::http
