@@ -356,11 +356,16 @@ class pluginConfig final : public PluginConfig {
  private:
   void ensureLoaded() {
     std::call_once(loaded_, [this] {
-      if (auto loaded = persistor_->Load(data_); !loaded && onLoadFailure_) onLoadFailure_(loaded.error());
+      if (auto loaded = persistor_->Load(data_); !loaded) {
+        loadFailed_ = true;
+        if (onLoadFailure_) onLoadFailure_(loaded.error());
+      }
     });
   }
 
   Result<void> save() {
+    // A file that could not be loaded is never replaced.
+    if (loadFailed_) return Fail(i18n::T("Unable to save plugin config: ") + "the file could not be loaded");
     auto saved = persistor_->Save(data_);
     if (!saved) return Fail(i18n::T("Unable to save plugin config: ") + saved.error().Text());
     return {};
@@ -409,6 +414,7 @@ class pluginConfig final : public PluginConfig {
   PluginConfigLoadFailure onLoadFailure_;
   pluginData data_;
   std::once_flag loaded_;
+  bool loadFailed_ = false;
   std::shared_mutex mutex_;
 };
 

@@ -37,6 +37,7 @@ class recordHolder {
   void write(F&& f) {
     std::unique_lock lock(mutex_);
     ensureLoaded();
+    if (!savable()) return;
     f(data_);
     stampTypedWrite(data_);
     auto raw = data_.ToRawMap();
@@ -53,6 +54,7 @@ class recordHolder {
   void writeRaw(F&& f) {
     std::unique_lock lock(mutex_);
     ensureLoaded();
+    if (!savable()) return;
     f(data_);
     rawView view(data_.raw);
     if (auto saved = persistor_->Save(view); !saved) report(saved.error());
@@ -72,6 +74,7 @@ class recordHolder {
   void ensureLoaded() {
     std::call_once(loaded_, [this] {
       if (auto loaded = persistor_->Load(data_); !loaded) {
+        loadFailed_ = true;
         report(loaded.error());
         return;
       }
@@ -82,6 +85,13 @@ class recordHolder {
         if (auto raw = data_.ToRawMap()) data_.raw = std::move(*raw);
       }
     });
+  }
+
+  // A record whose file could not be loaded is never saved: the file stays as it was.
+  bool savable() {
+    if (!loadFailed_) return true;
+    report(Error("configuration not saved: the file could not be loaded"));
+    return false;
   }
 
   void report(const Error& error) {
@@ -99,6 +109,7 @@ class recordHolder {
   Data data_;
   ErrorHandler onError_;
   std::once_flag loaded_;
+  bool loadFailed_ = false;
   std::shared_mutex mutex_;
 };
 
