@@ -1,6 +1,8 @@
 #include "utils/utils.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -8,6 +10,8 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+
+#include <utf8proc.h>
 
 #include "core/token_authenticator.h"
 #include "platform/jmespath/jmespath.h"
@@ -46,6 +50,50 @@ Result<std::string> readWholeFile(const std::string& path) {
     }
   }
   return out;
+}
+
+bool validUtf8(const std::string& text) {
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  auto left = static_cast<utf8proc_ssize_t>(text.size());
+  while (left > 0) {
+    if (*bytes < 0x80) {
+      ++bytes;
+      --left;
+      continue;
+    }
+    utf8proc_int32_t cp = 0;
+    const utf8proc_ssize_t n = utf8proc_iterate(bytes, left, &cp);
+    if (n <= 0) return false;
+    bytes += n;
+    left -= n;
+  }
+  return true;
+}
+
+// True when the value differs from what its JSON text reads back as (text that is no valid
+// UTF-8, numbers without a JSON form, negative zero, binary data). Most answers need no
+// rewriting, and a copy is much cheaper than writing and reading the text of a large answer.
+bool changesThroughJsonText(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::string:
+      return !validUtf8(value.get_ref<const std::string&>());
+    case nlohmann::json::value_t::number_float: {
+      const double d = value.get<double>();
+      return !std::isfinite(d) || (d == 0 && std::signbit(d));
+    }
+    case nlohmann::json::value_t::array:
+      return std::any_of(value.begin(), value.end(), [](const auto& item) { return changesThroughJsonText(item); });
+    case nlohmann::json::value_t::object:
+      for (const auto& [name, member] : value.get_ref<const nlohmann::json::object_t&>()) {
+        if (!validUtf8(name) || changesThroughJsonText(member)) return true;
+      }
+      return false;
+    case nlohmann::json::value_t::binary:
+    case nlohmann::json::value_t::discarded:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -117,6 +165,7 @@ void Utils::Ok() { ui_.Ok(); }
 
 nlohmann::json Utils::ProcessResponse(const core::ResultValue& result) {
   std::string text;
+  std::optional<nlohmann::json> copied;
   std::optional<Error> failure;
   std::visit(
       [&](const auto& value) {
@@ -124,6 +173,10 @@ nlohmann::json Utils::ProcessResponse(const core::ResultValue& result) {
         if constexpr (std::is_same_v<T, std::monostate>) {
           text = "null";
         } else if constexpr (std::is_same_v<T, nlohmann::json>) {
+          if (!changesThroughJsonText(value)) {
+            copied = value;
+            return;
+          }
           platform::json::AppendCompact(text, value);
         } else if constexpr (std::is_same_v<T, std::string>) {
           platform::json::AppendQuoted(text, value);
@@ -140,6 +193,7 @@ nlohmann::json Utils::ProcessResponse(const core::ResultValue& result) {
     HandleError(failure, "Error converting response object to JSON");
     return nullptr;
   }
+  if (copied) return std::move(*copied);
   auto parsed = platform::json::Parse(text);
   if (!parsed) return nullptr;
   return std::move(*parsed);

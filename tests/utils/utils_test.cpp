@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
 #include <memory>
 #include <sstream>
 
@@ -236,6 +237,9 @@ TEST_F(UtilsTest, ProcessResponseGivesTheJsonFormOfEveryKindOfResult) {
   EXPECT_EQ(utils_.ProcessResponse(core::Bytes{'h', 'i', '!'}), Json("aGkh"));
   // A string that is no valid UTF-8 comes back with replacement characters, as its JSON text reads.
   EXPECT_EQ(utils_.ProcessResponse(Json("a\xFF")), Json("a\xEF\xBF\xBD"));
+  EXPECT_EQ(utils_.ProcessResponse(Json{{"k\xFF", 1}}), (Json{{"k\xEF\xBF\xBD", 1}}));
+  // Numbers as their JSON text reads back: no negative zero, no NaN.
+  EXPECT_EQ(utils_.ProcessResponse(Json::array({-0.0, std::nan(""), 2.5})).dump(), "[0,null,2.5]");
   EXPECT_EQ(run([&] { utils_.ProcessResponse(core::Stream(std::make_shared<std::istringstream>("x"))); }), 1);
   EXPECT_EQ(err_.str().rfind("FAILED\nError converting response object to JSON:\n", 0), 0u) << err_.str();
 }
