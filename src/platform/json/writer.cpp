@@ -1,3 +1,4 @@
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -40,9 +41,15 @@ std::size_t validSequenceLength(std::string_view s, std::size_t i) {
   return 0;
 }
 
-bool plainAscii(unsigned char c) {
-  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
-}
+// Bytes written as they are: printable ASCII except the quote, the backslash and < > &.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (unsigned c = 0x20; c < 0x80; ++c) plain[c] = true;
+  for (const unsigned char c : {'"', '\\', '<', '>', '&'}) plain[c] = false;
+  return plain;
+}();
+
+bool plainAscii(unsigned char c) { return kPlain[c]; }
 
 void appendBase64(std::string& out, const std::vector<std::uint8_t>& bytes) {
   static constexpr char kAlphabet[] =
@@ -176,10 +183,13 @@ void AppendDouble(std::string& out, double value) {
     s.remove_prefix(1);
   }
   const std::size_t ePos = s.find('e');
-  std::string digits;
+  // At most 17 significant digits: kept on the stack, this runs for every number written.
+  char digitBuf[32];
+  std::size_t digitCount = 0;
   for (char ch : s.substr(0, ePos)) {
-    if (ch != '.') digits += ch;
+    if (ch != '.') digitBuf[digitCount++] = ch;
   }
+  const std::string_view digits(digitBuf, digitCount);
   std::string_view exp = s.substr(ePos + 1);
   const bool negativeExp = exp.front() == '-';
   if (exp.front() == '-' || exp.front() == '+') exp.remove_prefix(1);
@@ -192,9 +202,9 @@ void AppendDouble(std::string& out, double value) {
     out += digits;
     out.append(static_cast<std::size_t>(n - k), '0');
   } else if (0 < n && n <= 21) {
-    out.append(digits, 0, static_cast<std::size_t>(n));
+    out += digits.substr(0, static_cast<std::size_t>(n));
     out += '.';
-    out.append(digits, static_cast<std::size_t>(n));
+    out += digits.substr(static_cast<std::size_t>(n));
   } else if (-6 < n && n <= 0) {
     out += "0.";
     out.append(static_cast<std::size_t>(-n), '0');
@@ -203,7 +213,7 @@ void AppendDouble(std::string& out, double value) {
     out += digits[0];
     if (k > 1) {
       out += '.';
-      out.append(digits, 1);
+      out += digits.substr(1);
     }
     out += 'e';
     out += n - 1 >= 0 ? '+' : '-';
@@ -216,7 +226,7 @@ void AppendCompact(std::string& out, const nlohmann::json& value) {
     out += '{';
     bool first = true;
     // The DOM keeps members in a std::map, whose order is the byte order of the names.
-    for (const auto& [name, member] : value.items()) {
+    for (const auto& [name, member] : value.get_ref<const nlohmann::json::object_t&>()) {
       if (!first) out += ',';
       first = false;
       AppendQuoted(out, name);
@@ -229,7 +239,7 @@ void AppendCompact(std::string& out, const nlohmann::json& value) {
   if (value.is_array()) {
     out += '[';
     bool first = true;
-    for (const auto& element : value) {
+    for (const auto& element : value.get_ref<const nlohmann::json::array_t&>()) {
       if (!first) out += ',';
       first = false;
       AppendCompact(out, element);
@@ -248,7 +258,7 @@ void AppendIndented(std::string& out, const nlohmann::json& value, int indent, i
     }
     out += '{';
     bool first = true;
-    for (const auto& [name, member] : value.items()) {
+    for (const auto& [name, member] : value.get_ref<const nlohmann::json::object_t&>()) {
       if (!first) out += ',';
       first = false;
       newline(out, indent, level + 1);
@@ -267,7 +277,7 @@ void AppendIndented(std::string& out, const nlohmann::json& value, int indent, i
     }
     out += '[';
     bool first = true;
-    for (const auto& element : value) {
+    for (const auto& element : value.get_ref<const nlohmann::json::array_t&>()) {
       if (!first) out += ',';
       first = false;
       newline(out, indent, level + 1);
