@@ -141,11 +141,21 @@ Result<Url> parse(std::string_view text) {
   return url;
 }
 
+// The text for messages: user information (which may hold a password) is left out.
+std::string withoutUserInfo(std::string_view text) {
+  const auto start = text.find("://");
+  if (start == std::string_view::npos) return std::string(text);
+  const auto end = text.find_first_of("/?#", start + 3);
+  const auto at = text.substr(0, end).rfind('@');
+  if (at == std::string_view::npos || at < start) return std::string(text);
+  return std::string(text.substr(0, start + 3)) + std::string(text.substr(at + 1));
+}
+
 }  // namespace
 
 Result<Url> ParseUrl(std::string_view text) {
   auto url = parse(text);
-  if (!url) return Fail("parse \"" + std::string(text) + "\": " + url.error().Text());
+  if (!url) return Fail("parse \"" + withoutUserInfo(text) + "\": " + url.error().Text());
   return url;
 }
 

@@ -70,6 +70,8 @@ TEST(ConstructHTTPURL, RefusesEmptyAndUnparsableServiceURLs) {
                "scheme"},
       {"https://h/\n", "There was an error parsing the service URL: parse \"https://h/\n\": "
                        "invalid control character in URL"},
+      {"https://user:secret@h/%", "There was an error parsing the service URL: parse "
+                                  "\"https://h/%\": invalid URL escape \"%\""},
   };
   for (const auto& c : cases) {
     RequestBuilder builder("GET");
