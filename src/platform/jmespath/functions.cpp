@@ -193,13 +193,13 @@ Value KeysOf(Interpreter& in, Args a) {
   List& out = in.arena().NewList();
   ForEachMember(a[0],
                 [&](const std::string& key, Value) { out.push_back(in.arena().String(key)); });
-  return Value::Of(out);
+  return in.arena().Seal(out);
 }
 
 Value ValuesOf(Interpreter& in, Args a) {
   List& out = in.arena().NewList();
   ForEachMember(a[0], [&](const std::string&, Value member) { out.push_back(member); });
-  return Value::Of(out);
+  return in.arena().Seal(out);
 }
 
 Value Length(Interpreter& in, Args a) {
@@ -217,7 +217,7 @@ Value Map(Interpreter& in, Args a) {
   List& out = in.arena().NewList();
   out.reserve(ArraySize(a[1]));
   ForEachElement(a[1], [&](Value element) { out.push_back(in.Eval(a[0].node(), element)); });
-  return Value::Of(out);
+  return in.arena().Seal(out);
 }
 
 Value Extreme(Args a, bool want_max) {
@@ -259,7 +259,7 @@ Value Merge(Interpreter& in, Args a) {
     ForEachMember(object,
                   [&](const std::string& key, Value member) { out.insert_or_assign(key, member); });
   }
-  return Value::Of(out);
+  return in.arena().Seal(out);
 }
 
 Value NotNull(Interpreter&, Args a) {
@@ -290,14 +290,14 @@ Value Reverse(Interpreter& in, Args a) {
   List& out = in.arena().NewList();
   out = Elements(a[0]);
   std::reverse(out.begin(), out.end());
-  return Value::Of(out);
+  return in.arena().Seal(out);
 }
 
 Value Sort(Interpreter& in, Args a) {
   List& out = in.arena().NewList();
   out = Elements(a[0]);
   std::stable_sort(out.begin(), out.end(), Less);
-  return Value::Of(out);
+  return in.arena().Seal(out);
 }
 
 Value SortBy(Interpreter& in, Args a) {
@@ -309,7 +309,7 @@ Value SortBy(Interpreter& in, Args a) {
   List& out = in.arena().NewList();
   out.reserve(order.size());
   for (std::size_t i : order) out.push_back(ArrayAt(a[0], i));
-  return Value::Of(out);
+  return in.arena().Seal(out);
 }
 
 Value ToArray(Interpreter& in, Args a) {
@@ -317,7 +317,7 @@ Value ToArray(Interpreter& in, Args a) {
     return a[0];
   List& out = in.arena().NewList();
   out.push_back(a[0]);
-  return Value::Of(out);
+  return in.arena().Seal(out);
 }
 
 Value ToString(Interpreter& in, Args a) {

@@ -49,7 +49,7 @@ Value Interpreter::Eval(const Node& node, Value current) {
         if (!result.IsNull())
           out.push_back(result);
       });
-      return Value::Of(out);
+      return arena_.Seal(out);
     }
     case NodeKind::ValueProjection: {
       Value base = Eval(*node.children[0], current);
@@ -61,7 +61,7 @@ Value Interpreter::Eval(const Node& node, Value current) {
         if (!result.IsNull())
           out.push_back(result);
       });
-      return Value::Of(out);
+      return arena_.Seal(out);
     }
     case NodeKind::FilterProjection: {
       Value base = Eval(*node.children[0], current);
@@ -75,7 +75,7 @@ Value Interpreter::Eval(const Node& node, Value current) {
         if (!result.IsNull())
           out.push_back(result);
       });
-      return Value::Of(out);
+      return arena_.Seal(out);
     }
     case NodeKind::Flatten: {
       Value base = Eval(*node.children[0], current);
@@ -89,7 +89,7 @@ Value Interpreter::Eval(const Node& node, Value current) {
           out.push_back(element);
         }
       });
-      return Value::Of(out);
+      return arena_.Seal(out);
     }
     case NodeKind::Comparator:
       return Compare(node, current);
@@ -109,7 +109,7 @@ Value Interpreter::Eval(const Node& node, Value current) {
       List& out = arena_.NewList();
       out.reserve(node.children.size());
       for (const auto& child : node.children) out.push_back(Eval(*child, current));
-      return Value::Of(out);
+      return arena_.Seal(out);
     }
     case NodeKind::MultiSelectHash: {
       if (current.IsNull())
@@ -118,7 +118,7 @@ Value Interpreter::Eval(const Node& node, Value current) {
       for (std::size_t i = 0; i < node.children.size(); ++i) {
         out.insert_or_assign(node.keys[i], Eval(*node.children[i], current));
       }
-      return Value::Of(out);
+      return arena_.Seal(out);
     }
     case NodeKind::Pipe:
       return Eval(*node.children[1], Eval(*node.children[0], current));
@@ -161,7 +161,7 @@ Value Interpreter::Slice(const Node& node, Value current) {
       out.push_back(ArrayAt(current, static_cast<std::size_t>(i)));
     }
   }
-  return Value::Of(out);
+  return arena_.Seal(out);
 }
 
 Value Interpreter::Compare(const Node& node, Value current) {

@@ -16,6 +16,15 @@ const Json kFalse = Json(false);
 
 // Documents nested deeper than this are not written out by to_string().
 constexpr int kMaxTextDepth = 10000;
+// Nor into more text than this.
+constexpr std::size_t kMaxTextBytes = std::size_t{1} << 28;
+
+[[noreturn]] void TooLarge(std::size_t limit) {
+  Throw(JmesError::Kind::InvalidValue,
+        "the query result would hold more than " + std::to_string(limit) + " values");
+}
+
+std::size_t CountCopy(Value root, std::size_t limit);
 
 void AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
@@ -59,6 +68,9 @@ void AppendQuoted(std::string& out, std::string_view text) {
 void AppendText(std::string& out, Value value, int depth) {
   if (depth > kMaxTextDepth) {
     Throw(JmesError::Kind::InvalidValue, "the value is nested too deeply to be written as text");
+  }
+  if (out.size() > kMaxTextBytes) {
+    Throw(JmesError::Kind::InvalidValue, "the value is too large to be written as text");
   }
   switch (value.type()) {
     case Type::Null:
@@ -215,9 +227,15 @@ bool IsTruthy(Value value) {
 // Iterative, so that comparing deeply nested documents cannot exhaust the stack.
 bool Equal(Value a, Value b) {
   std::vector<std::pair<Value, Value>> pending{{a, b}};
+  std::size_t compared = 0;
   while (!pending.empty()) {
     auto [x, y] = pending.back();
     pending.pop_back();
+    if (x.SameAs(y))
+      continue;
+    if (++compared > kMaxResultNodes) {
+      Throw(JmesError::Kind::InvalidValue, "the values are too large to compare");
+    }
     Type type = x.type();
     if (type != y.type())
       return false;
@@ -273,6 +291,9 @@ bool Equal(Value a, Value b) {
 }
 
 std::string ToJsonText(Value value) {
+  if (CountCopy(value, kMaxResultNodes) > kMaxResultNodes) {
+    Throw(JmesError::Kind::InvalidValue, "the value is too large to be written as text");
+  }
   std::string out;
   AppendText(out, value, 0);
   return out;
@@ -325,7 +346,53 @@ std::string FormatNumber(double value) {
   return out;
 }
 
-Json Materialize(Value value) {
+namespace {
+
+// Nodes in a document subtree, counted without recursion; stops once past the limit.
+std::size_t CountNodes(const Json& root, std::size_t limit) {
+  std::size_t count = 0;
+  std::vector<const Json*> pending{&root};
+  while (!pending.empty() && count <= limit) {
+    const Json* json = pending.back();
+    pending.pop_back();
+    ++count;
+    if (json->is_array() || json->is_object()) {
+      for (const Json& child : *json) pending.push_back(&child);
+    }
+  }
+  return count;
+}
+
+// Nodes that copying the value creates, counted without copying; stops once past the limit.
+// Built lists may share parts (`[@, @]` refers to one value twice), so the copy can be far
+// larger than what evaluation built.
+std::size_t CountCopy(Value root, std::size_t limit) {
+  std::size_t count = 0;
+  std::vector<Value> pending{root};
+  while (!pending.empty() && count <= limit) {
+    Value value = pending.back();
+    pending.pop_back();
+    switch (value.tag()) {
+      case Value::Tag::Json:
+        count += CountNodes(value.json(), limit - count);
+        break;
+      case Value::Tag::Expref:
+        ++count;
+        break;
+      case Value::Tag::List:
+        ++count;
+        pending.insert(pending.end(), value.list().begin(), value.list().end());
+        break;
+      case Value::Tag::Object:
+        ++count;
+        for (const auto& member : value.object()) pending.push_back(member.second);
+        break;
+    }
+  }
+  return count;
+}
+
+Json Copy(Value value) {
   switch (value.tag()) {
     case Value::Tag::Json:
       return value.json();
@@ -335,17 +402,39 @@ Json Materialize(Value value) {
       Json out = Json::array();
       auto& elements = out.get_ref<Json::array_t&>();
       elements.reserve(value.list().size());
-      for (const Value& element : value.list()) elements.push_back(Materialize(element));
+      for (const Value& element : value.list()) elements.push_back(Copy(element));
       return out;
     }
     case Value::Tag::Object: {
       Json out = Json::object();
       auto& members = out.get_ref<Json::object_t&>();
-      for (const auto& [key, member] : value.object()) members.emplace(key, Materialize(member));
+      for (const auto& [key, member] : value.object()) members.emplace(key, Copy(member));
       return out;
     }
   }
   return Json(nullptr);
+}
+
+}  // namespace
+
+Json Materialize(Value value) {
+  if (CountCopy(value, kMaxResultNodes) > kMaxResultNodes)
+    TooLarge(kMaxResultNodes);
+  return Copy(value);
+}
+
+Value Arena::Seal(const List& list) {
+  built_ += list.size() + 1;
+  if (built_ > kMaxBuiltValues)
+    TooLarge(kMaxBuiltValues);
+  return Value::Of(list);
+}
+
+Value Arena::Seal(const Object& object) {
+  built_ += object.size() + 1;
+  if (built_ > kMaxBuiltValues)
+    TooLarge(kMaxBuiltValues);
+  return Value::Of(object);
 }
 
 std::size_t CodePointCount(std::string_view text) {

@@ -37,6 +37,7 @@ struct Value {
   static Value Bool(bool value);
 
   Tag tag() const { return tag_; }
+  bool SameAs(Value other) const { return tag_ == other.tag_ && ptr_ == other.ptr_; }
   const Json& json() const { return *static_cast<const Json*>(ptr_); }
   const List& list() const { return *static_cast<const List*>(ptr_); }
   const Object& object() const { return *static_cast<const Object*>(ptr_); }
@@ -55,9 +56,21 @@ struct Value {
   const void* ptr_;
 };
 
+// Evaluation and copying refuse to go past these, so that expressions which multiply their
+// input (`[@, @] | [@, @] | ...`) end in an error instead of exhausting memory or time.
+// Values in the lists and objects that evaluation builds (16 bytes each):
+inline constexpr std::size_t kMaxBuiltValues = std::size_t{1} << 23;
+// Nodes in a result that is copied out or written as text, about 30 times the nodes of a
+// 20 MB analysis result:
+inline constexpr std::size_t kMaxResultNodes = std::size_t{1} << 25;
+
 // Owns the values that evaluation creates; addresses stay put while it grows.
 class Arena {
  public:
+  // Counts a finished list or object (and its elements) against kMaxBuiltValues and returns it
+  // as a value.
+  Value Seal(const List& list);
+  Value Seal(const Object& object);
   const Json& Own(Json value) { return json_.emplace_back(std::move(value)); }
   Value Number(double value) { return Value::Of(Own(Json(value))); }
   Value String(std::string value) { return Value::Of(Own(Json(std::move(value)))); }
@@ -68,6 +81,7 @@ class Arena {
   std::deque<Json> json_;
   std::deque<List> lists_;
   std::deque<Object> objects_;
+  std::size_t built_ = 0;
 };
 
 // Arrays: elements in order, for document arrays and built lists alike.
@@ -98,13 +112,15 @@ std::size_t ObjectSize(Value object);
 Value Member(Value object, std::string_view key);
 
 bool IsTruthy(Value value);
-// Deep equality; numbers compare by value whatever their stored form.
+// Deep equality; numbers compare by value whatever their stored form. Fails when the values
+// are too large to compare (more than kMaxResultNodes pairs of nodes).
 bool Equal(Value a, Value b);
-// Compact JSON text, numbers written as the shortest text that reads back the same.
+// Compact JSON text, numbers written as the shortest text that reads back the same; fails
+// beyond kMaxResultNodes nodes.
 std::string ToJsonText(Value value);
 // Shortest text that reads back to the same double, in ECMAScript's form (1e+21, 0.5, 100).
 std::string FormatNumber(double value);
-// A deep copy of the value as one JSON tree.
+// A deep copy of the value as one JSON tree; fails beyond kMaxResultNodes nodes.
 Json Materialize(Value value);
 // Code points in a UTF-8 string.
 std::size_t CodePointCount(std::string_view text);

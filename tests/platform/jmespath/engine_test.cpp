@@ -89,6 +89,25 @@ TEST(HostileDocument, DeeplyNestedDocumentsCompareAndRefuseTextWithoutCrashing) 
   EXPECT_EQ(text.error().kind, Kind::InvalidValue);
 }
 
+// Each `[@, @]` doubles the result while the expression grows by a few characters only.
+TEST(HostileExpansion, ResultsThatMultiplyEndInAnError) {
+  json doc = json::parse(R"({"a": [1, 2, 3]})");
+  std::string doubling = "a" + Repeat(" | [@, @]", 40);
+  const std::vector<std::string> expressions = {
+      doubling,
+      doubling + " | to_string(@)",
+      "{x: " + doubling + ", y: " + doubling + "} | x == y",
+      doubling + Repeat("[*]", 40),
+  };
+  for (const std::string& expression : expressions) {
+    auto outcome = Search(expression, doc);
+    ASSERT_FALSE(outcome.has_value()) << expression.substr(0, 80);
+    EXPECT_EQ(outcome.error().kind, Kind::InvalidValue) << outcome.error().message;
+  }
+  // Shared parts compare equal without being walked.
+  EXPECT_EQ(Search(doubling + " | @[0] == @[1]", doc).value(), json(true));
+}
+
 TEST(SyntaxErrors, NameTheColumnAndPointAtIt) {
   auto compiled = Expression::Compile("foo[?bar==]");
   ASSERT_FALSE(compiled.has_value());
