@@ -1,6 +1,7 @@
 // Process entry: the host starts the plugin with "SendMetadata" or with the user's command words.
 #include <iostream>
 
+#include "platform/http/transport.h"
 #include "platform/os/args.h"
 #include "platform/os/exit.h"
 #include "plugin/commands/root.h"
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   vexa::platform::os::SetProcessArgs(argc, argv);
+  vexa::platform::http::GlobalInit();
   vexa::sdk::cirrane::terminal::InitTerminal();
 
   vexa::plugin::commands::Init();

@@ -8,9 +8,6 @@
 
 namespace vexa::sdk::plugin {
 
-// The frame's own version, reported to the host.
-inline constexpr VersionType kSDKVersion{0, 3, 0};
-
 // With exactly ["SendMetadata"]: writes the metadata JSON to standard output and returns, reading
 // no configuration. Otherwise: sets up the plugin context and the translation for the user's
 // locale, then runs the plugin.
