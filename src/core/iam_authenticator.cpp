@@ -70,7 +70,7 @@ ServiceResult<IamTokenServerResponse> requestToken(IamSettings& settings) {
   if (!o.ClientId.empty() && !o.ClientSecret.empty()) {
     request->SetHeader("Authorization", BasicAuthorization(o.ClientId, o.ClientSecret));
   }
-  auto body = SendTokenRequest(settings.endpoint, *request);
+  auto body = SendTokenRequest(settings.endpoint, *request, secretsOf(settings.options));
   if (!body) return std::unexpected(std::move(body.error()));
   return ParseIamTokenServerResponse(*body);
 }
@@ -110,9 +110,7 @@ IamAuthenticator::IamAuthenticator(Options options)
     : options_(options),
       tokens_(iamLocks(), options.Clock, [settings = makeSettings(options)]() -> ServiceResult<TokenData> {
         auto answer = requestToken(*settings);
-        if (!answer) {
-          return std::unexpected(RedactSecrets(std::move(answer.error()), secretsOf(settings->options)));
-        }
+        if (!answer) return std::unexpected(std::move(answer.error()));
         return newIamTokenData(*answer);
       }) {}
 

@@ -35,16 +35,16 @@ std::string DefaultIamTokenURL();
 class IamAuthenticator final : public Authenticator {
  public:
   struct Options {
-    std::string ApiKey;        // required
-    std::string URL;           // complete token endpoint URL; empty: DefaultIamTokenURL()
-    std::string ClientId;      // optional, together with ClientSecret
-    std::string ClientSecret;
+    std::string ApiKey{};        // required
+    std::string URL{};           // complete token endpoint URL; empty: DefaultIamTokenURL()
+    std::string ClientId{};      // optional, together with ClientSecret
+    std::string ClientSecret{};
     bool DisableSSLVerification = false;
-    std::map<std::string, std::string> Headers;  // extra headers of every token request
+    std::map<std::string, std::string> Headers{};  // extra headers of every token request
     // The HTTP client of the token requests; null: created at the first request.
-    std::shared_ptr<platform::http::Transport> Client;
+    std::shared_ptr<platform::http::Transport> Client{};
     // The time source; empty: the system clock.
-    core::Clock Clock;
+    core::Clock Clock{};
   };
 
   explicit IamAuthenticator(Options options);
@@ -84,9 +84,9 @@ class IamAuthenticator final : public Authenticator {
 
 // The answer of the IAM token server; members that do not decode stay empty or zero.
 struct IamTokenServerResponse {
-  std::string AccessToken;   // "access_token"
-  std::string RefreshToken;  // "refresh_token"
-  std::string TokenType;     // "token_type"
+  std::string AccessToken{};   // "access_token"
+  std::string RefreshToken{};  // "refresh_token"
+  std::string TokenType{};     // "token_type"
   std::int64_t ExpiresIn = 0;   // "expires_in"
   std::int64_t Expiration = 0;  // "expiration"
 };

@@ -70,13 +70,16 @@ struct TokenManager::State {
     return GetTokenData();
   }
 
-  // At most one background refresh per 60 seconds while the token stays valid.
+  // At most one background refresh per 60 seconds while the token stays valid. The next
+  // chance is counted from now: counted from the old refresh time, a caller that comes long
+  // after it would start one refresh per call until the two met.
   bool NeedsRefresh() {
     std::lock_guard lock(locks->refresh);
     auto record = Load();
     if (record == nullptr) return false;
-    if (record->RefreshTime >= 0 && Now() > record->RefreshTime) {
-      record->RefreshTime += 60;
+    const std::int64_t now = Now();
+    if (record->RefreshTime >= 0 && now > record->RefreshTime) {
+      record->RefreshTime = now + 60;
       return true;
     }
     return false;
@@ -168,7 +171,8 @@ std::shared_ptr<platform::http::Transport> TokenEndpointClient::Transport() {
   return client;
 }
 
-ServiceResult<std::string> SendTokenRequest(TokenEndpointClient& endpoint, const Request& request) {
+ServiceResult<std::string> SendTokenRequest(TokenEndpointClient& endpoint, const Request& request,
+                                            const std::vector<std::string>& secrets) {
   platform::http::Request out;
   out.method = request.Method;
   out.url = request.URL.String();
@@ -178,7 +182,7 @@ ServiceResult<std::string> SendTokenRequest(TokenEndpointClient& endpoint, const
   out.body = request.Body;
 
   auto sent = endpoint.Transport()->RoundTrip(out);
-  if (!sent) return FailService(sent.error().message);
+  if (!sent) return FailService(RedactSecrets(sent.error().message, secrets));
   platform::http::Response& answer = *sent;
   if (answer.statusCode >= 200 && answer.statusCode <= 299) {
     // A body cut short does not decode; the caller then reports that no token came back.
@@ -188,38 +192,22 @@ ServiceResult<std::string> SendTokenRequest(TokenEndpointClient& endpoint, const
   auto response = std::make_shared<DetailedResponse>();
   response->StatusCode = answer.statusCode;
   response->Headers = std::move(answer.headers);
-  response->RawResult = Bytes(answer.body.begin(), answer.body.end());
+  std::string body = RedactSecrets(std::move(answer.body), secrets);
+  response->RawResult = Bytes(body.begin(), body.end());
   // The server's body, taken literally; an empty body would leave nothing to read.
-  std::string text = answer.body.empty() ? platform::http::StatusText(answer.statusCode)
-                                         : std::move(answer.body);
+  std::string text = body.empty() ? platform::http::StatusText(answer.statusCode) : std::move(body);
   return std::unexpected(NewAuthenticationError(std::move(response), Error(std::move(text))));
 }
 
 std::string RedactSecrets(std::string text, const std::vector<std::string>& secrets) {
   for (const std::string& secret : secrets) {
-    if (secret.empty()) continue;
+    if (secret.size() < kMinRedactedSecret) continue;
     for (std::size_t at = text.find(secret); at != std::string::npos;
          at = text.find(secret, at + 3)) {
       text.replace(at, secret.size(), "***");
     }
   }
   return text;
-}
-
-ServiceError RedactSecrets(ServiceError error, const std::vector<std::string>& secrets) {
-  error.message = RedactSecrets(std::move(error.message), secrets);
-  if (error.response != nullptr && error.response->RawResult) {
-    const Bytes& raw = *error.response->RawResult;
-    std::string body(raw.begin(), raw.end());
-    std::string cleaned = RedactSecrets(body, secrets);
-    if (cleaned != body) {
-      // The response may be shared; give the caller a cleaned copy.
-      auto copy = std::make_shared<DetailedResponse>(*error.response);
-      copy->RawResult = Bytes(cleaned.begin(), cleaned.end());
-      error.response = std::move(copy);
-    }
-  }
-  return error;
 }
 
 void ReplaceHeader(core::Headers& headers, const std::string& name, std::string value) {

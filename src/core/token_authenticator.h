@@ -89,15 +89,17 @@ struct TokenEndpointClient {
 
 // Sends a token request. 2xx gives the body; any other status gives an AuthenticationError
 // whose response carries status, headers and the body as RawResult and whose text is the
-// body (the reason phrase when the body is empty). Transport failures give their text.
+// body (the reason phrase when the body is empty). Transport failures give their text. The
+// texts that come from the server or the transport have `secrets` replaced by "***", in case
+// the token server echoes a credential.
 [[nodiscard]] ServiceResult<std::string> SendTokenRequest(TokenEndpointClient& endpoint,
-                                                          const Request& request);
+                                                          const Request& request,
+                                                          const std::vector<std::string>& secrets);
 
-// Replaces every occurrence of the given secrets (non-empty ones) by "***".
+// Replaces every occurrence of the given secrets by "***". Secrets shorter than
+// kMinRedactedSecret characters are left alone: they cannot be told apart from ordinary text.
+inline constexpr std::size_t kMinRedactedSecret = 4;
 std::string RedactSecrets(std::string text, const std::vector<std::string>& secrets);
-// The same over an error and the raw body of its response, so that a token server that echoes
-// a credential does not carry it into messages or output.
-ServiceError RedactSecrets(ServiceError error, const std::vector<std::string>& secrets);
 
 // Sets the header under `name` exactly, dropping any value stored under another spelling of it.
 void ReplaceHeader(core::Headers& headers, const std::string& name, std::string value);

@@ -44,7 +44,7 @@ ServiceResult<TokenData> requestToken(VessaraSettings& settings) {
   auto request = builder.Build();
   if (!request) return std::unexpected(request.error());
   request->SetHeader("Authorization", BasicAuthorization(o.Username, o.Password));
-  auto body = SendTokenRequest(settings.endpoint, *request);
+  auto body = SendTokenRequest(settings.endpoint, *request, secretsOf(settings.options));
   if (!body) return std::unexpected(std::move(body.error()));
   std::string accessToken;
   if (auto parsed = platform::json::Parse(*body); parsed && parsed->is_object()) {
@@ -102,7 +102,6 @@ VessaraAuthenticator::VessaraAuthenticator(Options options)
     : options_(options),
       tokens_(vessaraLocks(), options.Clock, [settings = makeSettings(options)]() -> ServiceResult<TokenData> {
         auto data = requestToken(*settings);
-        if (!data) return std::unexpected(RedactSecrets(std::move(data.error()), secretsOf(settings->options)));
         return data;
       }) {}
 

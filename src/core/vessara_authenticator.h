@@ -22,13 +22,13 @@ inline constexpr const char* VSRA_TOKEN_PATH = "/v1/preauth/validateAuth";
 class VessaraAuthenticator final : public Authenticator {
  public:
   struct Options {
-    std::string URL;  // the platform's URL; VSRA_TOKEN_PATH is appended unless it ends with it
-    std::string Username;
-    std::string Password;
+    std::string URL{};  // the platform's URL; VSRA_TOKEN_PATH is appended unless it ends with it
+    std::string Username{};
+    std::string Password{};
     bool DisableSSLVerification = false;
-    std::map<std::string, std::string> Headers;  // extra headers of every token request
-    std::shared_ptr<platform::http::Transport> Client;  // null: created at the first request
-    core::Clock Clock;                                  // empty: the system clock
+    std::map<std::string, std::string> Headers{};  // extra headers of every token request
+    std::shared_ptr<platform::http::Transport> Client{};  // null: created at the first request
+    core::Clock Clock{};                                  // empty: the system clock
   };
 
   explicit VessaraAuthenticator(Options options);

@@ -17,11 +17,11 @@ namespace vexa::client::zanticzqxv1 {
 // Text and annotator flows given in the request.
 struct RunPipelineOptions {
   static constexpr std::string_view kTypeName = "RunPipelineOptions";
-  std::optional<std::vector<UnstructuredContainer>> Unstructured;  // required; may be empty
-  std::optional<std::vector<AnnotatorFlow>> AnnotatorFlows;        // required; may be empty
-  std::optional<bool> DebugTextRestore;    // query debug_text_restore when present
+  std::optional<std::vector<UnstructuredContainer>> Unstructured{};  // required; may be empty
+  std::optional<std::vector<AnnotatorFlow>> AnnotatorFlows{};        // required; may be empty
+  std::optional<bool> DebugTextRestore{};    // query debug_text_restore when present
   std::optional<bool> ReturnAnalyzedText;  // query return_analyzed_text when present
-  HeaderMap Headers;
+  HeaderMap Headers{};
 
   RunPipelineOptions& SetUnstructured(std::vector<UnstructuredContainer> v) { Unstructured = std::move(v); return *this; }
   RunPipelineOptions& SetAnnotatorFlows(std::vector<AnnotatorFlow> v) { AnnotatorFlows = std::move(v); return *this; }
@@ -38,13 +38,13 @@ struct RunPipelineOptions {
 // its Unstructured list; otherwise Body is sent as it is.
 struct RunPipelineWithFlowOptions {
   static constexpr std::string_view kTypeName = "RunPipelineWithFlowOptions";
-  std::optional<std::string> FlowID;       // required; appended to the path
-  std::optional<bool> ReturnAnalyzedText;  // required; always sent
-  std::optional<std::string> Body;
-  std::optional<zanticzqxv1::AnalyticFlowBeanInput> AnalyticFlowBeanInput;
-  std::optional<std::string> ContentType;  // default: application/json or text/plain by body
-  std::optional<bool> DebugTextRestore;
-  HeaderMap Headers;
+  std::optional<std::string> FlowID{};       // required; appended to the path
+  std::optional<bool> ReturnAnalyzedText{};  // required; always sent
+  std::optional<std::string> Body{};
+  std::optional<zanticzqxv1::AnalyticFlowBeanInput> AnalyticFlowBeanInput{};
+  std::optional<std::string> ContentType{};  // default: application/json or text/plain by body
+  std::optional<bool> DebugTextRestore{};
+  HeaderMap Headers{};
 
   RunPipelineWithFlowOptions& SetFlowID(std::string v) { FlowID = std::move(v); return *this; }
   RunPipelineWithFlowOptions& SetReturnAnalyzedText(bool v) { ReturnAnalyzedText = v; return *this; }

@@ -18,7 +18,7 @@ namespace vexa::client::zanticzqxv1 {
 
 struct GetFlowsOptions {
   static constexpr std::string_view kTypeName = "GetFlowsOptions";
-  HeaderMap Headers;
+  HeaderMap Headers{};
 
   GetFlowsOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
   static constexpr auto Fields() { return std::tuple<>{}; }
@@ -26,15 +26,15 @@ struct GetFlowsOptions {
 
 struct CreateFlowsOptions {
   static constexpr std::string_view kTypeName = "CreateFlowsOptions";
-  std::optional<std::string> ID;
-  std::optional<std::string> Name;
-  std::optional<std::string> Description;
-  std::optional<std::string> PublishedDate;
-  std::optional<bool> Publish;
-  std::optional<std::string> Version;  // the flow's own version, not the API version
-  std::optional<std::string> CartridgeID;
-  std::optional<std::vector<AnnotatorFlow>> AnnotatorFlows;
-  HeaderMap Headers;
+  std::optional<std::string> ID{};
+  std::optional<std::string> Name{};
+  std::optional<std::string> Description{};
+  std::optional<std::string> PublishedDate{};
+  std::optional<bool> Publish{};
+  std::optional<std::string> Version{};  // the flow's own version, not the API version
+  std::optional<std::string> CartridgeID{};
+  std::optional<std::vector<AnnotatorFlow>> AnnotatorFlows{};
+  HeaderMap Headers{};
 
   CreateFlowsOptions& SetID(std::string v) { ID = std::move(v); return *this; }
   CreateFlowsOptions& SetName(std::string v) { Name = std::move(v); return *this; }
@@ -50,8 +50,8 @@ struct CreateFlowsOptions {
 
 struct GetFlowsByIdOptions {
   static constexpr std::string_view kTypeName = "GetFlowsByIdOptions";
-  std::optional<std::string> ID;  // required
-  HeaderMap Headers;
+  std::optional<std::string> ID{};  // required
+  HeaderMap Headers{};
 
   GetFlowsByIdOptions& SetID(std::string v) { ID = std::move(v); return *this; }
   GetFlowsByIdOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
@@ -61,16 +61,16 @@ struct GetFlowsByIdOptions {
 // ID names the flow to replace (it goes into the path); the New... fields are its new content.
 struct UpdateFlowsOptions {
   static constexpr std::string_view kTypeName = "UpdateFlowsOptions";
-  std::optional<std::string> ID;  // required
-  std::optional<std::string> NewID;
-  std::optional<std::string> NewName;
-  std::optional<std::string> NewDescription;
-  std::optional<std::string> NewPublishedDate;
-  std::optional<bool> NewPublish;
-  std::optional<std::string> NewVersion;
-  std::optional<std::string> NewCartridgeID;
-  std::optional<std::vector<AnnotatorFlow>> NewAnnotatorFlows;
-  HeaderMap Headers;
+  std::optional<std::string> ID{};  // required
+  std::optional<std::string> NewID{};
+  std::optional<std::string> NewName{};
+  std::optional<std::string> NewDescription{};
+  std::optional<std::string> NewPublishedDate{};
+  std::optional<bool> NewPublish{};
+  std::optional<std::string> NewVersion{};
+  std::optional<std::string> NewCartridgeID{};
+  std::optional<std::vector<AnnotatorFlow>> NewAnnotatorFlows{};
+  HeaderMap Headers{};
 
   UpdateFlowsOptions& SetID(std::string v) { ID = std::move(v); return *this; }
   UpdateFlowsOptions& SetNewID(std::string v) { NewID = std::move(v); return *this; }
@@ -87,8 +87,8 @@ struct UpdateFlowsOptions {
 
 struct DeleteFlowsOptions {
   static constexpr std::string_view kTypeName = "DeleteFlowsOptions";
-  std::optional<std::string> ID;  // required
-  HeaderMap Headers;
+  std::optional<std::string> ID{};  // required
+  HeaderMap Headers{};
 
   DeleteFlowsOptions& SetID(std::string v) { ID = std::move(v); return *this; }
   DeleteFlowsOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }

@@ -20,7 +20,7 @@ using HeaderMap = std::map<std::string, std::string>;
 
 struct GetProfilesOptions {
   static constexpr std::string_view kTypeName = "GetProfilesOptions";
-  HeaderMap Headers;
+  HeaderMap Headers{};
 
   GetProfilesOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
   static constexpr auto Fields() { return std::tuple<>{}; }
@@ -28,15 +28,15 @@ struct GetProfilesOptions {
 
 struct CreateProfileOptions {
   static constexpr std::string_view kTypeName = "CreateProfileOptions";
-  std::optional<std::string> ID;
-  std::optional<std::string> Name;
-  std::optional<std::string> Description;
-  std::optional<std::string> PublishedDate;
-  std::optional<bool> Publish;
-  std::optional<std::string> Version;  // the profile's own version, not the API version
-  std::optional<std::string> CartridgeID;
-  std::optional<std::vector<Annotator>> Annotators;
-  HeaderMap Headers;
+  std::optional<std::string> ID{};
+  std::optional<std::string> Name{};
+  std::optional<std::string> Description{};
+  std::optional<std::string> PublishedDate{};
+  std::optional<bool> Publish{};
+  std::optional<std::string> Version{};  // the profile's own version, not the API version
+  std::optional<std::string> CartridgeID{};
+  std::optional<std::vector<Annotator>> Annotators{};
+  HeaderMap Headers{};
 
   CreateProfileOptions& SetID(std::string v) { ID = std::move(v); return *this; }
   CreateProfileOptions& SetName(std::string v) { Name = std::move(v); return *this; }
@@ -52,8 +52,8 @@ struct CreateProfileOptions {
 
 struct GetProfilesByIdOptions {
   static constexpr std::string_view kTypeName = "GetProfilesByIdOptions";
-  std::optional<std::string> ID;  // required
-  HeaderMap Headers;
+  std::optional<std::string> ID{};  // required
+  HeaderMap Headers{};
 
   GetProfilesByIdOptions& SetID(std::string v) { ID = std::move(v); return *this; }
   GetProfilesByIdOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
@@ -63,16 +63,16 @@ struct GetProfilesByIdOptions {
 // ID names the profile to replace (it goes into the path); the New... fields are its new content.
 struct UpdateProfileOptions {
   static constexpr std::string_view kTypeName = "UpdateProfileOptions";
-  std::optional<std::string> ID;  // required
-  std::optional<std::string> NewID;
-  std::optional<std::string> NewName;
-  std::optional<std::string> NewDescription;
-  std::optional<std::string> NewPublishedDate;
-  std::optional<bool> NewPublish;
-  std::optional<std::string> NewVersion;
-  std::optional<std::string> NewCartridgeID;
-  std::optional<std::vector<Annotator>> NewAnnotators;
-  HeaderMap Headers;
+  std::optional<std::string> ID{};  // required
+  std::optional<std::string> NewID{};
+  std::optional<std::string> NewName{};
+  std::optional<std::string> NewDescription{};
+  std::optional<std::string> NewPublishedDate{};
+  std::optional<bool> NewPublish{};
+  std::optional<std::string> NewVersion{};
+  std::optional<std::string> NewCartridgeID{};
+  std::optional<std::vector<Annotator>> NewAnnotators{};
+  HeaderMap Headers{};
 
   UpdateProfileOptions& SetID(std::string v) { ID = std::move(v); return *this; }
   UpdateProfileOptions& SetNewID(std::string v) { NewID = std::move(v); return *this; }
@@ -89,8 +89,8 @@ struct UpdateProfileOptions {
 
 struct DeleteProfileOptions {
   static constexpr std::string_view kTypeName = "DeleteProfileOptions";
-  std::optional<std::string> ID;  // required
-  HeaderMap Headers;
+  std::optional<std::string> ID{};  // required
+  HeaderMap Headers{};
 
   DeleteProfileOptions& SetID(std::string v) { ID = std::move(v); return *this; }
   DeleteProfileOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }

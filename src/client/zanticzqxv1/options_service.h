@@ -16,7 +16,7 @@ namespace vexa::client::zanticzqxv1 {
 
 struct GetAnnotatorsOptions {
   static constexpr std::string_view kTypeName = "GetAnnotatorsOptions";
-  HeaderMap Headers;
+  HeaderMap Headers{};
 
   GetAnnotatorsOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
   static constexpr auto Fields() { return std::tuple<>{}; }
@@ -24,8 +24,8 @@ struct GetAnnotatorsOptions {
 
 struct GetAnnotatorsByIdOptions {
   static constexpr std::string_view kTypeName = "GetAnnotatorsByIdOptions";
-  std::optional<std::string> ID;  // required
-  HeaderMap Headers;
+  std::optional<std::string> ID{};  // required
+  HeaderMap Headers{};
 
   GetAnnotatorsByIdOptions& SetID(std::string v) { ID = std::move(v); return *this; }
   GetAnnotatorsByIdOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
@@ -34,7 +34,7 @@ struct GetAnnotatorsByIdOptions {
 
 struct DeleteUserSpecificArtifactsOptions {
   static constexpr std::string_view kTypeName = "DeleteUserSpecificArtifactsOptions";
-  HeaderMap Headers;
+  HeaderMap Headers{};
 
   DeleteUserSpecificArtifactsOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
   static constexpr auto Fields() { return std::tuple<>{}; }
@@ -42,7 +42,7 @@ struct DeleteUserSpecificArtifactsOptions {
 
 struct CartridgesGetOptions {
   static constexpr std::string_view kTypeName = "CartridgesGetOptions";
-  HeaderMap Headers;
+  HeaderMap Headers{};
 
   CartridgesGetOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
   static constexpr auto Fields() { return std::tuple<>{}; }
@@ -50,8 +50,8 @@ struct CartridgesGetOptions {
 
 struct CartridgesGetIdOptions {
   static constexpr std::string_view kTypeName = "CartridgesGetIdOptions";
-  std::optional<std::string> ID;  // required
-  HeaderMap Headers;
+  std::optional<std::string> ID{};  // required
+  HeaderMap Headers{};
 
   CartridgesGetIdOptions& SetID(std::string v) { ID = std::move(v); return *this; }
   CartridgesGetIdOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
@@ -62,9 +62,9 @@ struct CartridgesGetIdOptions {
 // operation reads it to its end while building the request and never closes it.
 template <class Self>
 struct ArchiveUpload {
-  std::shared_ptr<std::istream> ArchiveFile;        // tested by the operation, not by validation
-  std::optional<std::string> ArchiveFileContentType;  // absent: the part has no Content-Type
-  HeaderMap Headers;
+  std::shared_ptr<std::istream> ArchiveFile{};        // tested by the operation, not by validation
+  std::optional<std::string> ArchiveFileContentType{};  // absent: the part has no Content-Type
+  HeaderMap Headers{};
 
   Self& SetArchiveFile(std::shared_ptr<std::istream> file) { ArchiveFile = std::move(file); return self(); }
   Self& SetArchiveFileContentType(std::string v) { ArchiveFileContentType = std::move(v); return self(); }
@@ -86,7 +86,7 @@ struct CartridgesPutMultipartOptions : ArchiveUpload<CartridgesPutMultipartOptio
 
 struct DeployCartridgeOptions : ArchiveUpload<DeployCartridgeOptions> {
   static constexpr std::string_view kTypeName = "DeployCartridgeOptions";
-  std::optional<bool> Update;  // query "update" when present
+  std::optional<bool> Update{};  // query "update" when present
 
   DeployCartridgeOptions& SetUpdate(bool v) { Update = v; return *this; }
   static constexpr auto Fields() { return std::tuple<>{}; }
@@ -94,9 +94,9 @@ struct DeployCartridgeOptions : ArchiveUpload<DeployCartridgeOptions> {
 
 struct GetHealthCheckStatusOptions {
   static constexpr std::string_view kTypeName = "GetHealthCheckStatusOptions";
-  std::optional<std::string> Accept;  // replaces the default Accept when present
-  std::optional<std::string> Format;  // query "format" when present
-  HeaderMap Headers;
+  std::optional<std::string> Accept{};  // replaces the default Accept when present
+  std::optional<std::string> Format{};  // query "format" when present
+  HeaderMap Headers{};
 
   GetHealthCheckStatusOptions& SetAccept(std::string v) { Accept = std::move(v); return *this; }
   GetHealthCheckStatusOptions& SetFormat(std::string v) { Format = std::move(v); return *this; }

@@ -38,10 +38,10 @@ inline constexpr const char* DefaultServiceURL =
 struct ZanticZqxV1Options {
   static constexpr std::string_view kTypeName = "ZanticZqxV1Options";
 
-  std::string ServiceName;                              // empty: DefaultServiceName
-  std::string URL;                                      // empty: none given
-  std::shared_ptr<core::Authenticator> Authenticator;   // null: from the environment
-  std::optional<std::string> Version;                   // required (an empty text is accepted)
+  std::string ServiceName{};                              // empty: DefaultServiceName
+  std::string URL{};                                      // empty: none given
+  std::shared_ptr<core::Authenticator> Authenticator{};   // null: from the environment
+  std::optional<std::string> Version{};                   // required (an empty text is accepted)
 
   static constexpr auto Fields() {
     return std::tuple{core::Param("Version", &ZanticZqxV1Options::Version).Required()};
@@ -51,14 +51,14 @@ struct ZanticZqxV1Options {
 // What the operations return: the result form (typed result, response, error) ...
 template <class T>
 struct ResultReturn {
-  std::optional<T> Result;
-  std::shared_ptr<core::DetailedResponse> Response;  // null when nothing came back
-  std::optional<core::ServiceError> Error;
+  std::optional<T> Result{};
+  std::shared_ptr<core::DetailedResponse> Response{};  // null when nothing came back
+  std::optional<core::ServiceError> Error{};
 };
 // ... and the response form (the typed model, where there is one, is the response's Result).
 struct ResponseReturn {
-  std::shared_ptr<core::DetailedResponse> Response;
-  std::optional<core::ServiceError> Error;
+  std::shared_ptr<core::DetailedResponse> Response{};
+  std::optional<core::ServiceError> Error{};
 };
 
 class ZanticZqxV1;
@@ -77,8 +77,8 @@ std::map<std::string, std::string> GetSdkHeaders();
 
 class ZanticZqxV1 {
  public:
-  std::shared_ptr<core::BaseService> Service;
-  std::string Version;  // sent as the query parameter "version" by all but the health check
+  std::shared_ptr<core::BaseService> Service{};
+  std::string Version{};  // sent as the query parameter "version" by all but the health check
 
   // Refuses a URL wrapped in "{", "}" or "\"" and keeps the previous one.
   [[nodiscard]] Result<void> SetServiceURL(const std::string& url);
