@@ -27,15 +27,15 @@ std::string_view KindName(JmesError::Kind kind) {
 }
 
 Match::Match(std::unique_ptr<detail::Arena> arena, std::shared_ptr<const detail::Program> program,
-             const nlohmann::json* value, bool owned)
-    : arena_(std::move(arena)), program_(std::move(program)), value_(value), owned_(owned) {}
+             const nlohmann::json* value, nlohmann::json* built)
+    : arena_(std::move(arena)), program_(std::move(program)), value_(value), built_(built) {}
 Match::Match(Match&&) noexcept = default;
 Match& Match::operator=(Match&&) noexcept = default;
 Match::~Match() = default;
 
 nlohmann::json Match::Release() && {
-  if (owned_)
-    return std::move(*const_cast<nlohmann::json*>(value_));
+  if (built_ != nullptr)
+    return std::move(*built_);
   return *value_;
 }
 
@@ -65,11 +65,11 @@ std::expected<Match, JmesError> Expression::Evaluate(const nlohmann::json& docum
     detail::Interpreter interpreter(*arena);
     detail::Value result = interpreter.Eval(*program_->root, detail::Value::Of(document));
     if (result.tag() == detail::Value::Tag::Json) {
-      return Match(std::move(arena), program_, &result.json(), false);
+      return Match(std::move(arena), program_, &result.json(), nullptr);
     }
     // Lists and objects that the expression built become one JSON value, owned by the match.
-    const nlohmann::json& built = arena->Own(detail::Materialize(result));
-    return Match(std::move(arena), program_, &built, true);
+    nlohmann::json& built = arena->Own(detail::Materialize(result));
+    return Match(std::move(arena), program_, &built, &built);
   } catch (const detail::EngineError& e) {
     return std::unexpected(e.error);
   } catch (const std::exception& e) {

@@ -45,12 +45,12 @@ class Match {
  private:
   friend class Expression;
   Match(std::unique_ptr<detail::Arena> arena, std::shared_ptr<const detail::Program> program,
-        const nlohmann::json* value, bool owned);
+        const nlohmann::json* value, nlohmann::json* built);
 
   std::unique_ptr<detail::Arena> arena_;
   std::shared_ptr<const detail::Program> program_;  // keeps literals alive
   const nlohmann::json* value_ = nullptr;
-  bool owned_ = false;
+  nlohmann::json* built_ = nullptr;  // value_ when the match owns it
 };
 
 class Expression {

@@ -14,9 +14,7 @@ const Json kNull = Json(nullptr);
 const Json kTrue = Json(true);
 const Json kFalse = Json(false);
 
-// Documents nested deeper than this are not written out by to_string().
-constexpr int kMaxTextDepth = 10000;
-// Nor into more text than this.
+// to_string() writes no more text than this.
 constexpr std::size_t kMaxTextBytes = std::size_t{1} << 28;
 
 [[noreturn]] void TooLarge(std::size_t limit) {
@@ -65,13 +63,15 @@ void AppendQuoted(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void AppendText(std::string& out, Value value, int depth) {
-  if (depth > kMaxTextDepth) {
-    Throw(JmesError::Kind::InvalidValue, "the value is nested too deeply to be written as text");
-  }
-  if (out.size() > kMaxTextBytes) {
-    Throw(JmesError::Kind::InvalidValue, "the value is too large to be written as text");
-  }
+// One open array or object while writing text: its members, and the next one to write.
+struct TextFrame {
+  std::vector<std::pair<const std::string*, Value>> items;  // key is null in arrays
+  std::size_t next = 0;
+  bool object = false;
+};
+
+// Writes a scalar, or opens a container and pushes its frame.
+void OpenText(std::string& out, Value value, std::vector<TextFrame>& stack) {
   switch (value.type()) {
     case Type::Null:
     case Type::Expref:
@@ -88,28 +88,19 @@ void AppendText(std::string& out, Value value, int depth) {
       return;
     case Type::Array: {
       out += '[';
-      bool first = true;
-      ForEachElement(value, [&](Value element) {
-        if (!first)
-          out += ',';
-        first = false;
-        AppendText(out, element, depth + 1);
-      });
-      out += ']';
+      TextFrame frame;
+      ForEachElement(value, [&](Value element) { frame.items.emplace_back(nullptr, element); });
+      stack.push_back(std::move(frame));
       return;
     }
     case Type::Object: {
       out += '{';
-      bool first = true;
+      TextFrame frame;
+      frame.object = true;
       ForEachMember(value, [&](const std::string& key, Value member) {
-        if (!first)
-          out += ',';
-        first = false;
-        AppendQuoted(out, key);
-        out += ':';
-        AppendText(out, member, depth + 1);
+        frame.items.emplace_back(&key, member);
       });
-      out += '}';
+      stack.push_back(std::move(frame));
       return;
     }
   }
@@ -294,8 +285,29 @@ std::string ToJsonText(Value value) {
   if (CountCopy(value, kMaxResultNodes) > kMaxResultNodes) {
     Throw(JmesError::Kind::InvalidValue, "the value is too large to be written as text");
   }
+  // Iterative, so that deeply nested documents cannot exhaust the stack.
   std::string out;
-  AppendText(out, value, 0);
+  std::vector<TextFrame> stack;
+  OpenText(out, value, stack);
+  while (!stack.empty()) {
+    TextFrame& frame = stack.back();
+    if (frame.next == frame.items.size()) {
+      out += frame.object ? '}' : ']';
+      stack.pop_back();
+      continue;
+    }
+    if (frame.next > 0)
+      out += ',';
+    auto [key, item] = frame.items[frame.next++];
+    if (key != nullptr) {
+      AppendQuoted(out, *key);
+      out += ':';
+    }
+    if (out.size() > kMaxTextBytes) {
+      Throw(JmesError::Kind::InvalidValue, "the value is too large to be written as text");
+    }
+    OpenText(out, item, stack);  // may grow the stack: frame is not used after this
+  }
   return out;
 }
 

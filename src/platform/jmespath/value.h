@@ -71,7 +71,7 @@ class Arena {
   // as a value.
   Value Seal(const List& list);
   Value Seal(const Object& object);
-  const Json& Own(Json value) { return json_.emplace_back(std::move(value)); }
+  Json& Own(Json value) { return json_.emplace_back(std::move(value)); }
   Value Number(double value) { return Value::Of(Own(Json(value))); }
   Value String(std::string value) { return Value::Of(Own(Json(std::move(value)))); }
   List& NewList() { return lists_.emplace_back(); }

@@ -77,16 +77,23 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"HugeNegativeIndex", "a[-99999999999999999999]", json(nullptr)}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
-TEST(HostileDocument, DeeplyNestedDocumentsCompareAndRefuseTextWithoutCrashing) {
+TEST(HostileDocument, DeeplyNestedDocumentsCompareAndBecomeTextWithoutCrashing) {
   const int depth = 200000;
-  json doc = json::parse(Repeat("[", depth) + Repeat("]", depth));
+  std::string text = Repeat("[", depth) + Repeat("]", depth);
+  json doc = json::parse(text);
   auto equal = Search("@ == @", doc);
   ASSERT_TRUE(equal.has_value()) << equal.error().message;
   EXPECT_EQ(*equal, json(true));
+  // Two documents that differ only at the bottom.
+  json pair = json::parse("{\"x\": " + Repeat("[", depth) + "1" + Repeat("]", depth) +
+                          ", \"y\": " + Repeat("[", depth) + "2" + Repeat("]", depth) + "}");
+  auto differs = Search("x == y", pair);
+  ASSERT_TRUE(differs.has_value()) << differs.error().message;
+  EXPECT_EQ(*differs, json(false));
 
-  auto text = Search("to_string(@)", doc);
-  ASSERT_FALSE(text.has_value());
-  EXPECT_EQ(text.error().kind, Kind::InvalidValue);
+  auto written = Search("to_string(@)", doc);
+  ASSERT_TRUE(written.has_value()) << written.error().message;
+  EXPECT_EQ(*written, json(text));
 }
 
 // Each `[@, @]` doubles the result while the expression grows by a few characters only.
