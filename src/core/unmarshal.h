@@ -511,8 +511,32 @@ Result<void> DecodeField(const nlohmann::json& raw, M& model, const Field<M, T>&
 
 }  // namespace detail
 
+// Models nest through lists (a concept derived from concepts, ...); a hostile answer could nest
+// them deep enough to exhaust the stack, so decoding refuses absurd depths.
+inline constexpr int kMaxModelDepth = 100;
+
+namespace detail {
+
+struct DepthGuard {
+  static int& Depth() {
+    thread_local int depth = 0;
+    return depth;
+  }
+  DepthGuard() { ++Depth(); }
+  ~DepthGuard() { --Depth(); }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+  bool TooDeep() const { return Depth() > kMaxModelDepth; }
+};
+
+}  // namespace detail
+
 template <Model M>
 Result<void> DecodeModel(const nlohmann::json& raw, std::optional<M>& result) {
+  const detail::DepthGuard guard;
+  if (guard.TooDeep()) {
+    return Fail("models nested deeper than " + std::to_string(kMaxModelDepth) + " levels");
+  }
   M model{};
   Result<void> status;
   ForEachField<M>([&](const auto& field) {

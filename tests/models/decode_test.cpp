@@ -323,3 +323,45 @@ TEST(ModelDecoders, RejectAnAnswerThatIsNotAnObject) {
 
 }  // namespace
 }  // namespace vexa::client::zanticzqxv1
+
+namespace vexa::client::zanticzqxv1 {
+namespace {
+
+// A concept derived from a concept derived from ... `depth` concepts in all.
+nlohmann::json NestedConcepts(int depth) {
+  nlohmann::json root = nlohmann::json::object();
+  nlohmann::json* current = &root;
+  for (int i = depth - 1; i >= 0; --i) {
+    (*current)["cui"] = "C" + std::to_string(i);
+    if (i == 0) break;
+    (*current)["derivedFrom"] = nlohmann::json::array({nlohmann::json::object()});
+    current = &(*current)["derivedFrom"][0];
+  }
+  return root;
+}
+
+TEST(ModelDecoders, DecodeDerivedConceptsToAnyReasonableDepth) {
+  std::optional<Concept> concept_model;
+  ASSERT_TRUE(UnmarshalConcept(NestedConcepts(core::kMaxModelDepth), concept_model));
+  int depth = 1;
+  const Concept* current = &*concept_model;
+  while (current->DerivedFrom) {
+    current = &current->DerivedFrom->at(0);
+    ++depth;
+  }
+  EXPECT_EQ(depth, core::kMaxModelDepth);
+  EXPECT_EQ(current->Cui, "C0");
+}
+
+TEST(ModelDecoders, RefuseHostileNestingInsteadOfExhaustingTheStack) {
+  std::optional<Concept> concept_model;
+  const auto status = UnmarshalConcept(NestedConcepts(20000), concept_model);
+  ASSERT_FALSE(status);
+  EXPECT_TRUE(status.error().Text().ends_with(
+      "error unmarshalling property 'derivedFrom' as list of Concept: models nested deeper than 100 levels"))
+      << status.error().Text().substr(0, 200);
+  EXPECT_FALSE(concept_model.has_value());
+}
+
+}  // namespace
+}  // namespace vexa::client::zanticzqxv1
