@@ -1,6 +1,7 @@
 // What the compliance suite does not reach: hostile input, error kinds and texts, results that
 // refer to the document, number text.
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct HostileCase {
   std::string expression;
   std::optional<json> result;  // nullopt: a syntax error is expected
 };
+
+// Test names show the case's name, not its (possibly megabyte-long) expression.
+void PrintTo(const HostileCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class HostileExpression : public ::testing::TestWithParam<HostileCase> {};
 
@@ -161,6 +167,10 @@ struct ErrorCase {
   std::string message;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* out) {
+  *out << c.expression;
+}
+
 class ErrorKinds : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ErrorKinds, CarryTheKindAndAPlainMessage) {
@@ -267,6 +277,10 @@ struct TextCase {
   std::string expression;
   json result;
 };
+
+void PrintTo(const TextCase& c, std::ostream* out) {
+  *out << c.expression;
+}
 
 class NumberText : public ::testing::TestWithParam<TextCase> {};
 
