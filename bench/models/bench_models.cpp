@@ -85,6 +85,21 @@ void BM_DecodeAndEncode(benchmark::State& state) {
   SetBytes(state);
 }
 
+// Writing the re-encoded models as text (the JSON writer over the encoded DOM).
+void BM_WriteEncoded(benchmark::State& state) {
+  std::optional<AnalyticFlowBeanInput> result;
+  if (!UnmarshalAnalyticFlowBeanInput(AnswerDom(static_cast<int>(state.range(0))), result)) {
+    state.SkipWithError("decode failed");
+    return;
+  }
+  const nlohmann::json written = vexa::core::EncodeModel(*result);
+  for (auto _ : state) {
+    std::string out = vexa::platform::json::WriteCompact(written);
+    benchmark::DoNotOptimize(out);
+  }
+  SetBytes(state);
+}
+
 // The whole road of an answer: text in, models, text out.
 void BM_TextToModelsToText(benchmark::State& state) {
   const std::string& text = AnswerText(static_cast<int>(state.range(0)));
@@ -102,6 +117,7 @@ void BM_TextToModelsToText(benchmark::State& state) {
 BENCHMARK(BM_ParseText) VEXA_SIZES;
 BENCHMARK(BM_Decode) VEXA_SIZES;
 BENCHMARK(BM_DecodeAndEncode) VEXA_SIZES;
+BENCHMARK(BM_WriteEncoded) VEXA_SIZES;
 BENCHMARK(BM_TextToModelsToText) VEXA_SIZES;
 
 }  // namespace
