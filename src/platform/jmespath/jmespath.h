@@ -60,7 +60,7 @@ class Expression {
 
   // Evaluates against a document; null when nothing matches. Safe to call concurrently.
   std::expected<nlohmann::json, JmesError> Search(const nlohmann::json& document) const;
-  // As Search, without copying the parts of the document that the result is made of.
+  // As Search, but a result that is a node of the document is handed out in place, not copied.
   std::expected<Match, JmesError> Evaluate(const nlohmann::json& document) const;
 
   const std::string& Text() const;
