@@ -1,0 +1,195 @@
+// The one runner that every operation command goes through. An operation is described by data:
+// its use line and help texts, its flags and how each flag's value fills the operation's
+// options record, the client call that sends it, and whether success prints the body or "OK".
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/detailed_response.h"
+#include "core/service_error.h"
+#include "core/unmarshal.h"
+#include "platform/cmdtree/command.h"
+#include "utils/utils.h"
+
+namespace vexa::client::zanticzqxv1 {
+class ZanticZqxV1;
+}
+
+namespace vexa::plugin::commands::zanticzqxv1 {
+
+namespace zqx = client::zanticzqxv1;
+
+// What a sender hands back: the service's answer and the error, if any. The typed result of the
+// client operation is reachable as the answer's Result, which is what gets printed.
+struct SendOutcome {
+  std::shared_ptr<core::DetailedResponse> Response;
+  std::optional<core::ServiceError> Error;
+};
+
+// Sends one operation's options record through the service client.
+template <class Options>
+using RequestSender = std::function<SendOutcome(zqx::ZanticZqxV1& client, const Options& options)>;
+
+// Copies a flag's value into the options record; may end the process through the utilities
+// when the value cannot be used (bad JSON, unreadable file).
+template <class Options>
+using FlagCopier = std::function<void(Options& options, const std::string& text, bool value,
+                                      utils::Utilities& utilities)>;
+
+template <class Options>
+struct OperationFlag {
+  std::string name;
+  std::string usage;
+  bool boolean = false;
+  bool required = false;
+  FlagCopier<Options> copy;
+};
+
+template <class Options>
+struct Operation {
+  std::string use;
+  std::string shortHelp;
+  std::string longHelp;
+  std::vector<OperationFlag<Options>> flags;
+  RequestSender<Options> send;
+  bool printsOk = false;  // deletes show the success line instead of the answer
+};
+
+// Runs the client set-up, copies the flags the user gave, sends and prints. Defined in
+// runner.cpp for the shared steps; the template part only touches the options record.
+class RunnerBase {
+ public:
+  explicit RunnerBase(utils::Utilities& utilities) : utilities_(utilities) {}
+  virtual ~RunnerBase() = default;
+
+ protected:
+  // Steps before the flags are copied: the progress line and the service client.
+  zqx::ZanticZqxV1& prepare();
+  // Steps after sending: the error, the error body, or the result (or "OK").
+  void report(const SendOutcome& outcome, bool printsOk);
+
+  utils::Utilities& utilities_;
+};
+
+template <class Options>
+class CommandRunner : public RunnerBase {
+ public:
+  CommandRunner(utils::Utilities& utilities, Operation<Options> operation)
+      : RunnerBase(utilities), operation_(std::move(operation)) {}
+
+  // Flag values as the command tree parsed them, by flag name.
+  std::map<std::string, std::string> Texts;
+  std::map<std::string, bool> Bools;
+
+  const Operation<Options>& Describe() const { return operation_; }
+
+  Result<void> Run(platform::cmdtree::Command& command, const std::vector<std::string>&) {
+    zqx::ZanticZqxV1& client = prepare();
+    Options options{};
+    command.VisitChangedFlags([&](platform::cmdtree::Flag& flag) {
+      for (const auto& f : operation_.flags) {
+        if (f.name != flag.Name()) continue;  // inherited flags have no copier
+        f.copy(options, Texts[f.name], Bools[f.name], utilities_);
+      }
+    });
+    report(operation_.send(client, options), operation_.printsOk);
+    return {};
+  }
+
+ private:
+  Operation<Options> operation_;
+};
+
+// Builds the command of an operation with its runner as the action.
+template <class Options>
+std::unique_ptr<platform::cmdtree::Command> BuildCommand(std::shared_ptr<CommandRunner<Options>> runner) {
+  auto command = std::make_unique<platform::cmdtree::Command>();
+  const Operation<Options>& op = runner->Describe();
+  command->use = op.use;
+  command->shortHelp = op.shortHelp;
+  command->longHelp = op.longHelp;
+  for (const auto& f : op.flags) {
+    if (f.boolean) {
+      command->Flags().Bool(&runner->Bools[f.name], f.name, "", false, f.usage);
+    } else {
+      command->Flags().String(&runner->Texts[f.name], f.name, "", "", f.usage);
+    }
+    if (f.required) command->MarkFlagRequired(f.name);
+  }
+  command->action = [runner](platform::cmdtree::Command& cmd, const std::vector<std::string>& args) {
+    return runner->Run(cmd, args);
+  };
+  return command;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flag kinds
+
+template <class Options>
+OperationFlag<Options> TextFlag(std::string name, std::string usage,
+                                std::function<void(Options&, const std::string&)> set, bool required = false) {
+  return {std::move(name), std::move(usage), false, required,
+          [set](Options& o, const std::string& text, bool, utils::Utilities&) { set(o, text); }};
+}
+
+template <class Options>
+OperationFlag<Options> BoolFlag(std::string name, std::string usage, std::function<void(Options&, bool)> set,
+                                bool required = false) {
+  return {std::move(name), std::move(usage), true, required,
+          [set](Options& o, const std::string&, bool value, utils::Utilities&) { set(o, value); }};
+}
+
+// Decodes a flag value (or the file named after "@") as a JSON array of raw values; ends the
+// process with "Error parsing flag '<label>' as JSON" when it is not one.
+std::vector<nlohmann::json> ParseJsonArrayFlag(utils::Utilities& utilities, const std::string& value,
+                                               const std::string& label);
+// Ends the process with "Error parsing flag '<label>' as model '<model>'" when error is set.
+void HandleModelError(utils::Utilities& utilities, const std::optional<Error>& error, const std::string& label,
+                      const std::string& model);
+
+// A flag holding a JSON array of models, decoded element by element with the model's decoder.
+template <class Options, class Model>
+OperationFlag<Options> JsonListFlag(std::string name, std::string usage, std::string label,
+                                    std::function<void(Options&, std::vector<Model>)> set) {
+  return {std::move(name), std::move(usage), false, false,
+          [set, label](Options& o, const std::string& text, bool, utils::Utilities& u) {
+            std::vector<Model> models;
+            for (const auto& raw : ParseJsonArrayFlag(u, text, label)) {
+              std::optional<Model> model;
+              auto decoded = core::UnmarshalAs<Model>(raw, model);
+              HandleModelError(u, decoded ? std::nullopt : std::optional<Error>(decoded.error()), label,
+                               std::string(Model::kTypeName));
+              models.push_back(std::move(*model));
+            }
+            set(o, std::move(models));
+          }};
+}
+
+// Opens the archive file a flag names; ends the process with "Error opening file '<path>'" when
+// it cannot be opened. The stream stays open for the rest of the run.
+std::shared_ptr<std::istream> OpenArchiveFlag(utils::Utilities& utilities, const std::string& path);
+
+template <class Options>
+OperationFlag<Options> ArchiveFlag(std::string name, std::string usage,
+                                   std::function<void(Options&, std::shared_ptr<std::istream>)> set) {
+  return {std::move(name), std::move(usage), false, false,
+          [set](Options& o, const std::string& path, bool, utils::Utilities& u) {
+            set(o, OpenArchiveFlag(u, path));
+          }};
+}
+
+// Wraps a client operation that returns (result, response, error) or (response, error).
+template <class Options, class Call>
+RequestSender<Options> Sender(Call call) {
+  return [call](zqx::ZanticZqxV1& client, const Options& options) {
+    auto returned = call(client, &options);
+    return SendOutcome{returned.Response, returned.Error};
+  };
+}
+
+}  // namespace vexa::plugin::commands::zanticzqxv1
