@@ -18,39 +18,12 @@
 #include "core/token_authenticator.h"
 #include "platform/http/transport.h"
 #include "platform/os/env.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace vexa::client_tests {
 
-// Sets or clears environment variables; restores the previous values.
-class ScopedEnv {
- public:
-  ScopedEnv() = default;
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) {
-        platform::os::Setenv(it->first, *it->second);
-      } else {
-        platform::os::Unsetenv(it->first);
-      }
-    }
-  }
-  ScopedEnv& Set(const std::string& name, const std::string& value) {
-    saved_.emplace_back(name, platform::os::LookupEnv(name));
-    platform::os::Setenv(name, value);
-    return *this;
-  }
-  ScopedEnv& Unset(const std::string& name) {
-    saved_.emplace_back(name, platform::os::LookupEnv(name));
-    platform::os::Unsetenv(name);
-    return *this;
-  }
-
- private:
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using vexa::testing::ScopedEnv;
 
 // No credentials file anywhere: the working directory and the home directory are an empty
 // temporary directory, and ORVANE_CREDENTIALS_FILE is unset. Only the environment configures.

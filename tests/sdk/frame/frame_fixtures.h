@@ -8,37 +8,9 @@
 #include <string>
 
 #include "platform/os/env.h"
+#include "support/scoped_env.h"
 
 namespace vexa::testing {
-
-// Sets (or unsets, with nullopt) environment variables for one test and restores them after.
-class ScopedEnv {
- public:
-  explicit ScopedEnv(const std::map<std::string, std::optional<std::string>>& values) {
-    for (const auto& [name, value] : values) {
-      saved_[name] = platform::os::LookupEnv(name);
-      if (value) {
-        platform::os::Setenv(name, *value);
-      } else {
-        platform::os::Unsetenv(name);
-      }
-    }
-  }
-  ~ScopedEnv() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        platform::os::Setenv(name, *value);
-      } else {
-        platform::os::Unsetenv(name);
-      }
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
 
 inline unsigned PermissionBits(const std::string& path) {
   struct stat st {};
