@@ -357,6 +357,15 @@ struct StandinService::Impl {
       if (!authorised(req, res)) return;
       reply(res, 200, Json{{"serviceState", "OK"}, {"stateDetails", "The stand-in service is running."}});
     });
+    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+      // Brotli at the library's default quality costs seconds on large answers; gzip serves a
+      // local stand-in well. The request object is the server's own, so it may be adjusted.
+      auto& headers = const_cast<httplib::Request&>(req).headers;
+      for (auto it = headers.find("Accept-Encoding"); it != headers.end() && it->first == "Accept-Encoding"; ++it) {
+        it->second = "gzip, deflate";
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
     server.set_post_routing_handler([this](const httplib::Request&, httplib::Response&) { ++served; });
   }
 };
