@@ -184,11 +184,18 @@ ServiceResult<DetailedResponse> BaseService::Request(core::Request& request,
   }
   if (IsJSONMimeType(contentType)) {
     auto decoded = platform::json::Parse(answer.body);
+    std::optional<std::string> undecodable;
     if (!decoded) {
+      undecodable = decoded.error().Text();
+    } else if (std::holds_alternative<DecodeJSONObject>(result) && !decoded->is_object() &&
+               !decoded->is_null()) {
+      // A holder of named properties has no place for an array or a plain value.
+      undecodable = "expected a JSON object but found " + platform::json::KindName(*decoded);
+    }
+    if (undecodable) {
       response->RawResult = toBytes(answer.body);
-      return FailService(
-          "An error occurred while unmarshalling the response body: " + decoded.error().Text(),
-          response);
+      return FailService("An error occurred while unmarshalling the response body: " + *undecodable,
+                         response);
     }
     if (auto* const* target = std::get_if<nlohmann::json*>(&result); target && *target) {
       **target = *decoded;

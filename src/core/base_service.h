@@ -37,12 +37,15 @@ struct ServiceOptions {
 // Where Request puts a successful answer:
 //   std::monostate      nowhere: the body is not used
 //   DecodeJSON          a JSON body decoded into DetailedResponse::Result only (no copy)
+//   DecodeJSONObject    as DecodeJSON, for a holder of named properties: the body must be a
+//                       JSON object or null; any other JSON value does not decode
 //   nlohmann::json*     a JSON body decoded into the variable and into Result
 //   std::string*        a non-JSON body as text, into the variable and into Result
 //   Stream*             the body as a stream, into the variable and into Result
 struct DecodeJSON {};
-using ResultTarget =
-    std::variant<std::monostate, DecodeJSON, nlohmann::json*, std::string*, Stream*>;
+struct DecodeJSONObject {};
+using ResultTarget = std::variant<std::monostate, DecodeJSON, DecodeJSONObject, nlohmann::json*,
+                                  std::string*, Stream*>;
 
 class BaseService {
  public:

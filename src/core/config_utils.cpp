@@ -135,6 +135,8 @@ std::vector<std::string> readCredentialLines(std::istream& in) {
     }
     if (!ended && line.empty()) return lines;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Editors on Windows often begin a text file with a byte-order mark; it belongs to no entry.
+    if (lines.empty() && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     lines.push_back(line);
     if (!ended) return lines;
   }

@@ -135,6 +135,14 @@ Result<void> RequestBuilder::SetBodyContentJSON(const nlohmann::json& bodyConten
   return {};
 }
 
+Result<void> RequestBuilder::SetBodyContentJSON(const nlohmann::ordered_json& bodyContent) {
+  std::string text;
+  platform::json::AppendCompact(text, bodyContent);
+  text += '\n';
+  Body = std::move(text);
+  return {};
+}
+
 Result<void> RequestBuilder::SetBodyContentString(std::string bodyContent) {
   Body = std::move(bodyContent);
   return {};

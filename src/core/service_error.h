@@ -22,6 +22,9 @@ enum class ServiceErrorKind {
   // A token authenticator's refusal: the token server answered with an error (see
   // NewAuthenticationError). The base service passes its response on to the caller.
   kAuthentication,
+  // A successful answer that did not decode into the operation's model. The response still
+  // holds the answer as it came, and the text names the member that did not fit.
+  kDecoding,
 };
 
 struct ServiceError {

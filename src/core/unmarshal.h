@@ -566,31 +566,42 @@ template <Model M>
 // Encoding: absent fields, empty lists and maps, and empty plain texts marked OmitEmptyText are
 // left out; fields marked AlwaysWritten are written as null when absent.
 
+// The JSON form of a model in the value type J: nlohmann::json keeps members in name order
+// (printed output), nlohmann::ordered_json in the order of the model's field list (request
+// bodies, which the service reads in the model's own order).
+template <class J, Model M>
+J EncodeModelAs(const M& model);
+
 template <Model M>
-nlohmann::json EncodeModel(const M& model);
+nlohmann::json EncodeModel(const M& model) {
+  return EncodeModelAs<nlohmann::json>(model);
+}
 
 namespace detail {
 
-template <class T>
-nlohmann::json EncodeValue(const T& value) {
+template <class J, class T>
+J EncodeValue(const T& value) {
   if constexpr (Model<T>) {
-    return EncodeModel(value);
+    return EncodeModelAs<J>(value);
   } else if constexpr (IsOptional<T>::value) {
-    return value ? EncodeValue(*value) : nlohmann::json();
+    return value ? EncodeValue<J>(*value) : J();
   } else if constexpr (std::is_same_v<T, nlohmann::json>) {
-    return value;
+    if constexpr (std::is_same_v<J, nlohmann::json>) {
+      return value;
+    } else {
+      return J(value);
+    }
   } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
                        std::is_same_v<T, std::int64_t> || std::is_same_v<T, double>) {
-    return nlohmann::json(value);
+    return J(value);
   } else if constexpr (IsVector<T>::value) {
-    nlohmann::json array = nlohmann::json::array();
-    array.get_ref<nlohmann::json::array_t&>().reserve(value.size());
-    for (const auto& element : value) array.push_back(EncodeValue(element));
+    J array = J::array();
+    array.template get_ref<typename J::array_t&>().reserve(value.size());
+    for (const auto& element : value) array.push_back(EncodeValue<J>(element));
     return array;
   } else if constexpr (IsStringMap<T>::value) {
-    nlohmann::json object = nlohmann::json::object();
-    auto& members = object.get_ref<nlohmann::json::object_t&>();
-    for (const auto& [key, element] : value) members.emplace(key, EncodeValue(element));
+    J object = J::object();
+    for (const auto& [key, element] : value) object[key] = EncodeValue<J>(element);
     return object;
   } else {
     static_assert(sizeof(T) == 0, "no JSON form for this field type");
@@ -606,14 +617,14 @@ bool IsEmptyContainer(const T& value) {
   }
 }
 
-template <class M, class T>
-void EncodeField(nlohmann::json::object_t& out, const M& model, const Field<M, T>& field) {
+template <class J, class M, class T>
+void EncodeField(J& out, const M& model, const Field<M, T>& field) {
   if (field.json.empty()) return;
   const T& value = model.*(field.member);
   const std::string name(field.WriteName());
   if constexpr (IsOptional<T>::value) {
     if (!value) {
-      if (field.Has(kAlwaysWritten)) out.insert_or_assign(name, nlohmann::json());
+      if (field.Has(kAlwaysWritten)) out[name] = J();
       return;
     }
     if (IsEmptyContainer(*value)) return;
@@ -623,16 +634,15 @@ void EncodeField(nlohmann::json::object_t& out, const M& model, const Field<M, T
       if (value.empty() && field.Has(kOmitEmptyText)) return;
     }
   }
-  out.insert_or_assign(name, EncodeValue(value));
+  out[name] = EncodeValue<J>(value);
 }
 
 }  // namespace detail
 
-template <Model M>
-nlohmann::json EncodeModel(const M& model) {
-  nlohmann::json out = nlohmann::json::object();
-  auto& members = out.get_ref<nlohmann::json::object_t&>();
-  ForEachField<M>([&](const auto& field) { detail::EncodeField(members, model, field); });
+template <class J, Model M>
+J EncodeModelAs(const M& model) {
+  J out = J::object();
+  ForEachField<M>([&](const auto& field) { detail::EncodeField(out, model, field); });
   return out;
 }
 

@@ -136,12 +136,19 @@ GetResultOutcome Utils::GetResult(const core::DetailedResponse* response,
     return outcome;
   }
   if (!std::holds_alternative<std::monostate>(response->Result)) {
-    // The banner goes first so that it stands above the error body printed next.
-    if (OutputIsNotMachineReadable(format)) ui_.Failed("");
+    // The banner goes first so that it stands above the error body printed next. An answer
+    // that did not fit its model is printed as it came, but only the decoding error says
+    // which member did not fit, so it is shown in every format.
+    if (error->kind == core::ServiceErrorKind::kDecoding) {
+      ui_.Failed("Error decoding the response received:\n" + error->message);
+    } else if (OutputIsNotMachineReadable(format)) {
+      ui_.Failed("");
+    }
     outcome.errorResult = response->Result;
     return outcome;
   }
-  if (response->RawResult) {
+  // An empty body is no body: the error's own text says more than a blank line.
+  if (response->RawResult && !response->RawResult->empty()) {
     outcome.error = Error(std::string(response->RawResult->begin(), response->RawResult->end()));
     return outcome;
   }

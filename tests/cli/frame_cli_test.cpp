@@ -55,7 +55,8 @@ TEST(FrameCli, BrokenHostRecordStopsWithStatusTwoAndStaysAsItWas) {
     config.Write("config.json", contents);
     auto r = RunVexa({"foo"}, {{"CUMULO_CONFIG_HOME", config.Path()}});
     EXPECT_EQ(r.status, 2) << contents;
-    EXPECT_EQ(r.err.rfind("configuration error: ", 0), 0u) << r.err;
+    // The message names the file, so that the user knows which one to mend.
+    EXPECT_EQ(r.err.rfind("configuration error: " + config.Path() + "/config.json: ", 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(config.Read("config.json"), contents);
   }

@@ -90,6 +90,8 @@ zqx::AnnotatorFlow SimpleFlow() {
 }
 
 const char* kFlowJson = R"({"flow":{"async":false,"elements":[{"annotator":{"name":"concept_detection"}}]}})";
+// The same flow inside a request body: a model's members go out in the order of its fields.
+const char* kFlowBody = R"({"flow":{"elements":[{"annotator":{"name":"concept_detection"}}],"async":false}})";
 
 TEST_F(Operations, SendTheDocumentedRequestsAndReturnTheModelsJson) {
   const zqx::HeaderMap callerHeaders = {{"Accept", "text/csv"}, {"User-Agent", "mine"}, {"X-Caller", "c"}};
@@ -140,7 +142,7 @@ TEST_F(Operations, SendTheDocumentedRequestsAndReturnTheModelsJson) {
          auto o = zqx::NewCreateFlowsOptions().SetID("f1").SetAnnotatorFlows({SimpleFlow()}).SetPublish(true);
          return Of(c.CreateFlows(&o));
        },
-       kVersionQuery, R"({"annotatorFlows":[)" + std::string(kFlowJson) + R"(],"id":"f1","publish":true})" "\n",
+       kVersionQuery, R"({"annotatorFlows":[)" + std::string(kFlowBody) + R"(],"id":"f1","publish":true})" "\n",
        {{"Content-Type", "application/json"}, {"Accept", std::nullopt}}, flowJson},
       {"GetFlowsByID", "GET", "/api/v1/flows/f1", Reply::Json(200, flowJson),
        [](zqx::ZanticZqxV1& c) { auto o = zqx::NewGetFlowsByIdOptions("f1"); return Of(c.GetFlowsByID(&o)); },
@@ -172,7 +174,7 @@ TEST_F(Operations, SendTheDocumentedRequestsAndReturnTheModelsJson) {
          return Of(c.RunPipeline(&o));
        },
        kVersionQuery,
-       R"({"annotatorFlows":[)" + std::string(kFlowJson) + R"(],"unstructured":[{"text":"Patient has diabetes"}]})" "\n",
+       R"({"annotatorFlows":[)" + std::string(kFlowBody) + R"(],"unstructured":[{"text":"Patient has diabetes"}]})" "\n",
        {}, "{}"},
       {"RunPipelineWithFlow sends the text as text/plain", "POST", "/api/v1/analyze/flow%201",
        Reply::Json(200, "{}"),
@@ -191,12 +193,14 @@ TEST_F(Operations, SendTheDocumentedRequestsAndReturnTheModelsJson) {
          text.Text = "t";
          zqx::AnalyticFlowBeanInput input;
          input.Unstructured = std::vector<zqx::UnstructuredContainer>{text};
-         input.AnnotatorFlows = std::vector<zqx::AnnotatorFlow>{};
+         input.AnnotatorFlows = std::vector<zqx::AnnotatorFlow>{SimpleFlow()};
          auto o = zqx::NewRunPipelineWithFlowOptions("f", false).SetAnalyticFlowBeanInput(input).SetBody("ignored")
                       .SetDebugTextRestore(false);
          return Of(c.RunPipelineWithFlow(&o));
        },
-       "debug_text_restore=false&return_analyzed_text=false&" + kVersionQuery, R"({"unstructured":[{"text":"t"}]})" "\n",
+       // The whole model, in the order of its fields.
+       "debug_text_restore=false&return_analyzed_text=false&" + kVersionQuery,
+       R"({"unstructured":[{"text":"t"}],"annotatorFlows":[)" + std::string(kFlowBody) + "]}\n",
        {{"Content-Type", "application/json"}}, "{}"},
       {"RunPipelineWithFlow uses the given content type", "POST", "/api/v1/analyze/f", Reply::Json(200, "{}"),
        [](zqx::ZanticZqxV1& c) {
@@ -433,6 +437,15 @@ TEST_F(Operations, PassServiceAndDecodingErrorsThrough) {
   EXPECT_FALSE(wrong.Result);
   EXPECT_EQ(ResultJson(*wrong.Response), R"({"id":5})");
 
+  // JSON that is no object has no place in the property holder.
+  server.On("GET", "/api/v1/profiles/r", Reply::Json(200, "[1,2]"));
+  auto array = client->GetProfilesByID(Ptr(zqx::NewGetProfilesByIdOptions("r")));
+  ASSERT_TRUE(array.Error);
+  EXPECT_EQ(array.Error->message,
+            "An error occurred while unmarshalling the response body: expected a JSON object but found array");
+  ASSERT_NE(array.Response, nullptr);
+  EXPECT_EQ(std::string(array.Response->RawResult->begin(), array.Response->RawResult->end()), "[1,2]");
+
   // The same for a response-form operation.
   server.On("DELETE", "/api/v1/flows/f", Reply::Json(200, R"({"publish":"yes"})"));
   auto deleted = client->DeleteFlows(Ptr(zqx::NewDeleteFlowsOptions("f")));
@@ -446,6 +459,39 @@ TEST_F(Operations, PassServiceAndDecodingErrorsThrough) {
   ASSERT_TRUE(health.Error);
   EXPECT_EQ(health.Error->message, "Service Unavailable");
   EXPECT_EQ(health.Response->StatusCode, 503);
+}
+
+// A success without a JSON object: no typed result, and the body only as the raw result.
+TEST_F(Operations, AnswersWithoutAJsonObjectGiveAnAbsentResult) {
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::optional<std::string> raw;
+  };
+  const std::vector<Case> cases = {
+      {"no content", Reply::With(204, "", ""), ""},
+      {"plain text", Reply::With(200, "text/plain", "all good"), "all good"},
+      {"JSON null", Reply::Json(200, "null"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.On("GET", "/api/v1/profiles/p", c.reply);
+    auto one = client->GetProfilesByID(Ptr(zqx::NewGetProfilesByIdOptions("p")));
+    ASSERT_FALSE(one.Error) << one.Error->message;
+    EXPECT_FALSE(one.Result);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(one.Response->Result));
+    ASSERT_EQ(one.Response->RawResult.has_value(), c.raw.has_value());
+    if (c.raw) {
+      EXPECT_EQ(std::string(one.Response->RawResult->begin(), one.Response->RawResult->end()), *c.raw);
+    }
+
+    server.On("GET", "/api/v1/profiles", c.reply);
+    auto all = client->GetProfiles(Ptr(zqx::NewGetProfilesOptions()));
+    ASSERT_FALSE(all.Error) << all.Error->message;
+    ASSERT_TRUE(all.Result);
+    EXPECT_TRUE(all.Result->empty());
+    EXPECT_EQ(ResultJson(*all.Response), "{}");
+  }
 }
 
 TEST_F(Operations, DeleteUserSpecificArtifactsReadsNoBody) {

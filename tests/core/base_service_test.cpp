@@ -183,22 +183,48 @@ TEST(BaseServiceSuccess, DecodesIntoEachKindOfTarget) {
 }
 
 TEST(BaseServiceSuccess, JsonThatDoesNotDecodeIsAnError) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", "An error occurred while unmarshalling the response body: unexpected end of JSON input"},
-      {"{\"a\":", "An error occurred while unmarshalling the response body: parse error"},
+  struct Case {
+    ResultTarget target;
+    std::string body;
+    std::string message;
   };
-  for (const auto& [body, message] : cases) {
+  const std::vector<Case> cases = {
+      {DecodeJSON{}, "", "An error occurred while unmarshalling the response body: unexpected end of JSON input"},
+      {DecodeJSON{}, "{\"a\":", "An error occurred while unmarshalling the response body: parse error"},
+      {DecodeJSONObject{}, "",
+       "An error occurred while unmarshalling the response body: unexpected end of JSON input"},
+      // A holder of named properties takes no other kind of value.
+      {DecodeJSONObject{}, "[1,2]",
+       "An error occurred while unmarshalling the response body: expected a JSON object but found array"},
+      {DecodeJSONObject{}, "\"hi\"",
+       "An error occurred while unmarshalling the response body: expected a JSON object but found string"},
+  };
+  for (const auto& [target, body, message] : cases) {
+    SCOPED_TRACE(body);
     FakeServer server;
     server.On("GET", "/v1/x", Reply::Json(200, body));
     BaseService service = newService(server.URL());
     Request request = get(server.URL(), "v1/x");
-    const auto result = service.Request(request, DecodeJSON{});
+    const auto result = service.Request(request, target);
     ASSERT_FALSE(result.has_value()) << body;
     EXPECT_THAT(result.error().Text(), StartsWith(message));
     ASSERT_NE(result.error().response, nullptr);
     EXPECT_EQ(result.error().response->StatusCode, 200);
     ASSERT_TRUE(result.error().response->RawResult.has_value());
     EXPECT_EQ(text(*result.error().response->RawResult), body);
+  }
+}
+
+TEST(BaseServiceSuccess, AnObjectHolderTakesAnObjectOrNull) {
+  for (const std::string body : {R"({"a":[1]})", "null"}) {
+    FakeServer server;
+    server.On("GET", "/v1/x", Reply::Json(200, body));
+    BaseService service = newService(server.URL());
+    Request request = get(server.URL(), "v1/x");
+    const auto result = service.Request(request, DecodeJSONObject{});
+    ASSERT_TRUE(result.has_value()) << result.error().Text();
+    EXPECT_EQ(std::get<nlohmann::json>(result->Result), nlohmann::json::parse(body));
+    EXPECT_FALSE(result->RawResult.has_value());
   }
 }
 

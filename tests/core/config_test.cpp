@@ -1,3 +1,6 @@
+#include <pwd.h>
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -6,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config_utils.h"
+#include "core/utils.h"
 #include "scoped_test_env.h"
 #include "support/temp_dir.h"
 
@@ -58,6 +62,8 @@ TEST(CredentialLines, StopAtALineThatDoesNotFitTheBuffer) {
       {"too long line ends reading", "A=1\n" + tooLong + "\nB=2\n", {"A=1"}},
       {"unfinished last line of the whole size", "A=1\n" + tooLong, {"A=1"}},
       {"unfinished last line that fits", "A=1\n" + fits, {"A=1", fits}},
+      {"byte-order mark before the first entry dropped", "\xEF\xBB\xBF" "A=1\nB=2\n", {"A=1", "B=2"}},
+      {"byte-order mark elsewhere kept", "A=1\n\xEF\xBB\xBF" "B=2\n", {"A=1", "\xEF\xBB\xBF" "B=2"}},
   };
   for (const auto& c : cases) {
     std::istringstream in(c.text);
@@ -126,6 +132,23 @@ TEST_F(ServicePropertiesTest, FindsTheCredentialsFileInOrder) {
   const auto props = getServiceProperties("zqx_service");
   ASSERT_TRUE(props.has_value() && props->has_value());
   EXPECT_EQ((**props).at("URL"), "from-home");
+}
+
+TEST_F(ServicePropertiesTest, AFileWrittenWithAByteOrderMarkKeepsItsFirstEntry) {
+  work_.Write("orvane-credentials.env", "\xEF\xBB\xBF" "ZQX_SERVICE_URL=https://first\nZQX_SERVICE_APIKEY=k\n");
+  const auto props = getServiceProperties("zqx_service");
+  ASSERT_TRUE(props.has_value() && props->has_value());
+  EXPECT_EQ((**props).at("URL"), "https://first");
+}
+
+TEST(UserHome, WithoutHomeTheAccountsHomeDirectoryIsUsed) {
+  const passwd* account = ::getpwuid(::getuid());
+  ASSERT_NE(account, nullptr);
+  ScopedEnv env;
+  env.Unset("HOME");
+  EXPECT_EQ(UserHomeDir(), std::string(account->pw_dir));
+  env.Set("HOME", "/somewhere/else");
+  EXPECT_EQ(UserHomeDir(), "/somewhere/else");
 }
 
 TEST_F(ServicePropertiesTest, FileAndEnvironmentAreNeverMixed) {

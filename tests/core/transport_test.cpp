@@ -45,6 +45,15 @@ TEST(HttpTransport, SendsHeadersInOrderWithRepeatsAndNothingElseUnasked) {
   EXPECT_FALSE(seen.HasHeader("Expect"));
 }
 
+TEST(HttpTransport, SendsDotSegmentsOfThePathAsWritten) {
+  FakeServer server;
+  server.On("DELETE", "/v1/profiles/../flows/./f1", Reply::With(204, "", ""));
+  const auto response =
+      NewCurlTransport()->RoundTrip({"DELETE", server.URL() + "/v1/profiles/../flows/./f1", {}, {}});
+  ASSERT_TRUE(response.has_value()) << response.error().message;
+  EXPECT_EQ(server.OnlyRequest().path, "/v1/profiles/../flows/./f1");
+}
+
 TEST(HttpTransport, ReturnsHeadersUnderCanonicalNames) {
   FakeServer server;
   Reply reply = Reply::With(404, "application/json", "{}");

@@ -23,7 +23,7 @@ std::string DecodeAs(const std::string& memberText) {
   const json raw = json::parse("{\"v\": " + memberText + "}");
   T slot{};
   if (auto r = core::UnmarshalPrimitive(raw, "v", slot); !r) return r.error().Text();
-  return core::detail::EncodeValue(slot).dump();
+  return core::detail::EncodeValue<nlohmann::json>(slot).dump();
 }
 
 struct PrimitiveCase {

@@ -23,6 +23,8 @@ void closeFd(int& fd) {
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const ProcessOptions& options) {
+  // Writing to a child that has ended must fail, not end the test.
+  ::signal(SIGPIPE, SIG_IGN);
   int inPipe[2], outPipe[2], errPipe[2];
   if (::pipe2(inPipe, O_CLOEXEC) != 0 || ::pipe2(outPipe, O_CLOEXEC) != 0 ||
       ::pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -40,9 +42,12 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
   for (auto& e : envStore) envp.push_back(e.data());
   envp.push_back(nullptr);
 
+  if (options.stdoutReaderGone) closeFd(outPipe[0]);
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    // A shell starts programs with the default signal actions, whatever this process ignores.
+    ::signal(SIGPIPE, SIG_DFL);
     ::dup2(inPipe[0], STDIN_FILENO);
     ::dup2(outPipe[1], STDOUT_FILENO);
     ::dup2(errPipe[1], STDERR_FILENO);
@@ -54,7 +59,6 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   int inFd = inPipe[1], outFd = outPipe[0], errFd = errPipe[0];
-  ::signal(SIGPIPE, SIG_IGN);
 
   ProcessResult result;
   size_t written = 0;

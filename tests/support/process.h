@@ -23,6 +23,9 @@ struct ProcessOptions {
   std::optional<std::string> cwd;
   std::string input;                        // written to standard input, which is then closed
   std::chrono::milliseconds timeout{20000};
+  // Standard output is a pipe whose reader is gone before the child starts, as in
+  // "program | true" once true has ended.
+  bool stdoutReaderGone = false;
 };
 
 ProcessResult RunProcess(const std::string& program, const ProcessOptions& options);

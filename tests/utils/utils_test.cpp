@@ -85,6 +85,9 @@ TEST_F(UtilsTest, GetResultSortsTheOutcomeIntoResultErrorBodyOrError) {
   withRaw.RawResult = core::Bytes{'<', 'h', '>'};
   core::DetailedResponse empty;
   empty.StatusCode = 404;
+  core::DetailedResponse emptyRaw;  // a JSON answer with no body at all
+  emptyRaw.StatusCode = 200;
+  emptyRaw.RawResult = core::Bytes{};
   core::DetailedResponse ok;
   ok.StatusCode = 200;
   ok.Result = Json{{"id", "p1"}};
@@ -106,6 +109,10 @@ TEST_F(UtilsTest, GetResultSortsTheOutcomeIntoResultErrorBodyOrError) {
       {"error with a JSON body", &withJson, failure, std::nullopt, Json{{"error", "bad"}}, std::nullopt},
       {"error with a raw body", &withRaw, failure, std::nullopt, std::nullopt, "<h>"},
       {"error with an empty answer", &empty, failure, std::nullopt, std::nullopt, "Not Found"},
+      {"error with an empty raw body", &emptyRaw,
+       core::ServiceError("An error occurred while unmarshalling the response body: unexpected end of JSON input"),
+       std::nullopt, std::nullopt,
+       "An error occurred while unmarshalling the response body: unexpected end of JSON input"},
   };
   for (const auto& c : cases) {
     auto got = utils_.GetResult(c.response, c.error, "json");
@@ -142,6 +149,24 @@ TEST_F(UtilsTest, ErrorBodyInTableOutputPrintsTheBannerBeforeTheTable) {
             }),
             1);
   EXPECT_EQ(out_.str(), std::string(13, ' ') + "\ncode      400   \nmessage   bad flow   \n");
+}
+
+TEST_F(UtilsTest, AnswerThatDidNotFitItsModelShowsTheDecodingErrorInEveryFormat) {
+  core::DetailedResponse response;
+  response.StatusCode = 200;
+  response.Result = Json{{"p1", {{"publish", "yes"}}}};
+  core::ServiceError decoding("error unmarshalling property 'publish': wrong type");
+  decoding.kind = core::ServiceErrorKind::kDecoding;
+  for (const char* format : {"table", "json", "yaml"}) {
+    err_.str("");
+    auto got = utils_.GetResult(&response, decoding, format);
+    EXPECT_EQ(err_.str(),
+              "FAILED\nError decoding the response received:\n"
+              "error unmarshalling property 'publish': wrong type\n\n")
+        << format;
+    ASSERT_TRUE(got.errorResult.has_value()) << format;
+    EXPECT_EQ(std::get<Json>(*got.errorResult), std::get<Json>(response.Result)) << format;
+  }
 }
 
 TEST_F(UtilsTest, HandleErrorPrintsMessageAndErrorUnchangedAndExitsWithOne) {

@@ -61,17 +61,28 @@ Sent BuildAndSend(ZanticZqxV1& client, core::RequestBuilder& builder, bool decod
 // Sets a header, replacing a value stored under any spelling of its name.
 void SetHeader(core::RequestBuilder& builder, const std::string& name, std::string value);
 
+// The members of a JSON request body that the operation names itself. They go out in name
+// order; a model inside is written in the order of its own fields.
+using BodyMembers = std::map<std::string, nlohmann::ordered_json>;
+
+// The body's JSON value, members in name order.
+inline nlohmann::ordered_json BodyJSON(const BodyMembers& members) {
+  nlohmann::ordered_json body = nlohmann::ordered_json::object();
+  for (const auto& [name, value] : members) body[name] = value;
+  return body;
+}
+
 // Writes a present field into a JSON body under `name`: texts and booleans as they are, lists
 // of models as arrays of their JSON form (a present empty list as an empty array).
 template <class T>
-void PutIfPresent(nlohmann::json& body, const char* name, const std::optional<T>& value) {
+void PutIfPresent(BodyMembers& body, const char* name, const std::optional<T>& value) {
   if (!value) return;
   if constexpr (core::detail::IsVector<T>::value) {
-    nlohmann::json array = nlohmann::json::array();
-    for (const auto& element : *value) array.push_back(core::EncodeModel(element));
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (const auto& element : *value) array.push_back(core::EncodeModelAs<nlohmann::ordered_json>(element));
     body[name] = std::move(array);
   } else {
-    body[name] = *value;
+    body[name] = nlohmann::ordered_json(*value);
   }
 }
 
@@ -100,8 +111,19 @@ Sent Send(ZanticZqxV1& client, const Options* options, const Operation<Options>&
   return BuildAndSend(client, *builder, op.decodeAnswer);
 }
 
-// The decoded JSON answer, or nullptr when the answer was not JSON.
+// The decoded JSON answer, or nullptr when the answer was not JSON or was null.
 const nlohmann::json* AnswerObject(const core::DetailedResponse& response);
+
+// Replaces the response's Result by the typed result's form. An undecoded body that stood there
+// (an answer that was not JSON) moves to RawResult, so that it is never printed as a result.
+void KeepOnlyRaw(core::DetailedResponse& response, core::ResultValue typed);
+
+// The error of an answer that did not decode into the operation's model.
+inline core::ServiceError DecodingError(const Error& cause) {
+  core::ServiceError error(cause);
+  error.kind = core::ServiceErrorKind::kDecoding;
+  return error;
+}
 
 // Result form with one model.
 template <class M>
@@ -109,10 +131,13 @@ ResultReturn<M> DecodeResult(Sent sent, core::Unmarshaller<M> unmarshal) {
   ResultReturn<M> out{std::nullopt, std::move(sent.response), std::move(sent.error)};
   if (out.Error || out.Response == nullptr) return out;
   const nlohmann::json* raw = AnswerObject(*out.Response);
-  if (raw == nullptr) return out;  // not a JSON answer: nothing to decode
+  if (raw == nullptr) {  // not a JSON object: the typed result is absent
+    KeepOnlyRaw(*out.Response, std::monostate{});
+    return out;
+  }
   std::optional<M> model;
   if (auto decoded = core::UnmarshalModel(*raw, {}, model, unmarshal); !decoded) {
-    out.Error = core::ServiceError(decoded.error());
+    out.Error = DecodingError(decoded.error());
     return out;  // the response keeps the raw object
   }
   if (model) out.Response->Result = core::EncodeModel(*model);
@@ -129,11 +154,12 @@ ResultReturn<std::map<std::string, M>> DecodeMapResult(Sent sent, core::Unmarsha
   const nlohmann::json* raw = AnswerObject(*out.Response);
   if (raw == nullptr) {
     out.Result.emplace();  // nothing decoded: an empty map
+    KeepOnlyRaw(*out.Response, nlohmann::json::object());
     return out;
   }
   std::optional<std::map<std::string, M>> models;
   if (auto decoded = core::UnmarshalModel(*raw, {}, models, unmarshal); !decoded) {
-    out.Error = core::ServiceError(decoded.error());
+    out.Error = DecodingError(decoded.error());
     out.Result = std::move(models);  // the entries decoded before the failure
     return out;
   }

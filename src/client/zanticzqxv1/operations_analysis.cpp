@@ -18,10 +18,10 @@ ResultReturn<AnalyticFlowBeanInput> ZanticZqxV1::RunPipeline(const RunPipelineOp
       .fill = [](const O& o, core::RequestBuilder& builder) -> Result<void> {
         if (o.DebugTextRestore) builder.AddQuery("debug_text_restore", detail::BoolText(*o.DebugTextRestore));
         if (o.ReturnAnalyzedText) builder.AddQuery("return_analyzed_text", detail::BoolText(*o.ReturnAnalyzedText));
-        nlohmann::json body = nlohmann::json::object();
+        detail::BodyMembers body;
         detail::PutIfPresent(body, "unstructured", o.Unstructured);
         detail::PutIfPresent(body, "annotatorFlows", o.AnnotatorFlows);
-        return builder.SetBodyContentJSON(body);
+        return builder.SetBodyContentJSON(detail::BodyJSON(body));
       }};
   return detail::DecodeResult<AnalyticFlowBeanInput>(detail::Send(*this, options, op), UnmarshalAnalyticFlowBeanInput);
 }
@@ -39,7 +39,7 @@ ResultReturn<AnalyticFlowBeanInput> ZanticZqxV1::RunPipelineWithFlow(const RunPi
         if (o.DebugTextRestore) builder.AddQuery("debug_text_restore", detail::BoolText(*o.DebugTextRestore));
         if (o.AnalyticFlowBeanInput && o.AnalyticFlowBeanInput->Unstructured) {
           detail::SetHeader(builder, "Content-Type", o.ContentType.value_or("application/json"));
-          return builder.SetBodyContentJSON(core::EncodeModel(*o.AnalyticFlowBeanInput));
+          return builder.SetBodyContentJSON(core::EncodeModelAs<nlohmann::ordered_json>(*o.AnalyticFlowBeanInput));
         }
         if (!o.Body) return Fail("Text must be supplied to be analyzed");
         const std::string contentType = o.ContentType.value_or("text/plain");

@@ -16,13 +16,13 @@ const std::vector<std::pair<std::string, std::string>> kContentJson = {{"Content
 // The body of a profile or flow: the present fields under their JSON names, the annotators or
 // annotator flows under `listName`.
 template <class List>
-nlohmann::json configurationBody(const std::optional<std::string>& id, const std::optional<std::string>& name,
+nlohmann::ordered_json configurationBody(const std::optional<std::string>& id, const std::optional<std::string>& name,
                                  const std::optional<std::string>& description,
                                  const std::optional<std::string>& publishedDate,
                                  const std::optional<bool>& publish, const std::optional<std::string>& version,
                                  const std::optional<std::string>& cartridgeId, const char* listName,
                                  const std::optional<List>& list) {
-  nlohmann::json body = nlohmann::json::object();
+  detail::BodyMembers body;
   PutIfPresent(body, "id", id);
   PutIfPresent(body, "name", name);
   PutIfPresent(body, "description", description);
@@ -31,7 +31,7 @@ nlohmann::json configurationBody(const std::optional<std::string>& id, const std
   PutIfPresent(body, "version", version);
   PutIfPresent(body, "cartridgeId", cartridgeId);
   PutIfPresent(body, listName, list);
-  return body;
+  return detail::BodyJSON(body);
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ Sent BuildAndSend(ZanticZqxV1& client, core::RequestBuilder& builder, bool decod
   auto request = builder.Build();
   if (!request) return {nullptr, core::ServiceError(request.error())};
   core::ResultTarget target;
-  if (decodeAnswer) target = core::DecodeJSON{};
+  if (decodeAnswer) target = core::DecodeJSONObject{};
   auto answer = client.Service->Request(*request, target);
   if (!answer) {
     auto error = std::move(answer.error());
@@ -100,6 +100,17 @@ const nlohmann::json* AnswerObject(const core::DetailedResponse& response) {
   const auto* value = std::get_if<nlohmann::json>(&response.Result);
   if (value == nullptr || value->is_null()) return nullptr;
   return value;
+}
+
+void KeepOnlyRaw(core::DetailedResponse& response, core::ResultValue typed) {
+  if (!response.RawResult) {
+    if (auto* bytes = std::get_if<core::Bytes>(&response.Result)) {
+      response.RawResult = std::move(*bytes);
+    } else if (const auto* text = std::get_if<std::string>(&response.Result)) {
+      response.RawResult = core::Bytes(text->begin(), text->end());
+    }
+  }
+  response.Result = std::move(typed);
 }
 
 }  // namespace detail

@@ -272,6 +272,9 @@ Result<void> Command::run(const std::vector<std::string>& flagArgs, bool& wantsH
     wantsHelp = true;
     return {};
   }
+  if (args) {
+    if (auto accepted = args(*this, *positional, flagArgs); !accepted) return accepted;
+  }
   std::string missing;
   for (const Flag* flag : all.Sorted()) {
     if (flag->Required() && !flag->Changed()) {

@@ -21,6 +21,11 @@ using Action = std::function<Result<void>(Command& command, const std::vector<st
 using HelpFunc = std::function<void(Command& command, const std::vector<std::string>& args)>;
 // Renders a help or usage text for the command.
 using Renderer = std::function<std::string(const Command& command)>;
+// Checks the words left after flag parsing (`positional`); `flagArgs` are the words after the
+// command's path as given, for messages that point at where a word stood.
+using ArgsValidator = std::function<Result<void>(const Command& command,
+                                                 const std::vector<std::string>& positional,
+                                                 const std::vector<std::string>& flagArgs)>;
 
 class Command {
  public:
@@ -36,6 +41,7 @@ class Command {
   std::string deprecated;  // non-empty marks the command deprecated
   bool hidden = false;
   Action action;           // empty: the command is not runnable
+  ArgsValidator args;      // empty: any words are accepted and handed to the action
   bool silenceErrors = false;  // the tree never prints the error itself
   bool silenceUsage = false;   // no usage text after flag errors
 

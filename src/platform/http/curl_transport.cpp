@@ -181,6 +181,9 @@ class CurlTransport final : public Transport {
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    // The path goes out exactly as built: collapsing "." and ".." here would send the request
+    // to another resource than the one the caller addressed.
+    curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, options_.verifyCertificates ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, options_.verifyCertificates ? 2L : 0L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);

@@ -27,6 +27,8 @@ std::string WriteIndented(const nlohmann::json& value, int indent = 2);
 
 // The same, appended to `out` (avoids a copy for large documents).
 void AppendCompact(std::string& out, const nlohmann::json& value);
+// Members in insertion order, for request bodies whose member order is fixed by their model.
+void AppendCompact(std::string& out, const nlohmann::ordered_json& value);
 void AppendIndented(std::string& out, const nlohmann::json& value, int indent, int level = 0);
 
 // One JSON string literal for `text`, with the escapes above.

@@ -81,26 +81,27 @@ void appendInteger(std::string& out, Int value) {
   out.append(buf, r.ptr);
 }
 
-void appendScalar(std::string& out, const nlohmann::json& value) {
+template <class J>
+void appendScalar(std::string& out, const J& value) {
   switch (value.type()) {
     case nlohmann::json::value_t::null:
     case nlohmann::json::value_t::discarded:
       out += "null";
       return;
     case nlohmann::json::value_t::boolean:
-      out += value.get_ref<const bool&>() ? "true" : "false";
+      out += value.template get_ref<const bool&>() ? "true" : "false";
       return;
     case nlohmann::json::value_t::number_integer:
-      appendInteger(out, value.get_ref<const std::int64_t&>());
+      appendInteger(out, value.template get_ref<const std::int64_t&>());
       return;
     case nlohmann::json::value_t::number_unsigned:
-      appendInteger(out, value.get_ref<const std::uint64_t&>());
+      appendInteger(out, value.template get_ref<const std::uint64_t&>());
       return;
     case nlohmann::json::value_t::number_float:
-      AppendDouble(out, value.get_ref<const double&>());
+      AppendDouble(out, value.template get_ref<const double&>());
       return;
     case nlohmann::json::value_t::string:
-      AppendQuoted(out, value.get_ref<const std::string&>());
+      AppendQuoted(out, value.template get_ref<const std::string&>());
       return;
     case nlohmann::json::value_t::binary:
       appendBase64(out, value.get_binary());
@@ -221,17 +222,21 @@ void AppendDouble(std::string& out, double value) {
   }
 }
 
-void AppendCompact(std::string& out, const nlohmann::json& value) {
+namespace {
+
+// Members in the order the value keeps them: byte order of the names for nlohmann::json (a
+// std::map), insertion order for nlohmann::ordered_json.
+template <class J>
+void appendCompact(std::string& out, const J& value) {
   if (value.is_object()) {
     out += '{';
     bool first = true;
-    // The DOM keeps members in a std::map, whose order is the byte order of the names.
-    for (const auto& [name, member] : value.get_ref<const nlohmann::json::object_t&>()) {
+    for (const auto& [name, member] : value.template get_ref<const typename J::object_t&>()) {
       if (!first) out += ',';
       first = false;
       AppendQuoted(out, name);
       out += ':';
-      AppendCompact(out, member);
+      appendCompact(out, member);
     }
     out += '}';
     return;
@@ -239,16 +244,22 @@ void AppendCompact(std::string& out, const nlohmann::json& value) {
   if (value.is_array()) {
     out += '[';
     bool first = true;
-    for (const auto& element : value.get_ref<const nlohmann::json::array_t&>()) {
+    for (const auto& element : value.template get_ref<const typename J::array_t&>()) {
       if (!first) out += ',';
       first = false;
-      AppendCompact(out, element);
+      appendCompact(out, element);
     }
     out += ']';
     return;
   }
   appendScalar(out, value);
 }
+
+}  // namespace
+
+void AppendCompact(std::string& out, const nlohmann::json& value) { appendCompact(out, value); }
+
+void AppendCompact(std::string& out, const nlohmann::ordered_json& value) { appendCompact(out, value); }
 
 void AppendIndented(std::string& out, const nlohmann::json& value, int indent, int level) {
   if (value.is_object()) {

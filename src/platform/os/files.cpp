@@ -24,6 +24,11 @@ bool PathExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 FileResult<void> MakeDirs(const std::string& path, unsigned mode) {
   if (path.empty()) return {};
   struct stat st {};

@@ -20,6 +20,9 @@ using FileResult = std::expected<T, FileError>;
 // True when the path's status can be read (the path exists and is reachable).
 bool PathExists(const std::string& path);
 
+// True when the path names a directory.
+bool IsDirectory(const std::string& path);
+
 // Creates the directory and every missing parent with the given permission bits (before umask).
 FileResult<void> MakeDirs(const std::string& path, unsigned mode);
 

@@ -1,6 +1,12 @@
 #include "platform/os/home_dir.h"
 
 #include <ctime>
+#include <vector>
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 #include "platform/os/env.h"
 
@@ -12,7 +18,18 @@ std::string UserHomeDir() {
   if (home.empty()) home = Getenv("USERPROFILE");
   return home;
 #else
-  return Getenv("HOME");
+  if (std::string home = Getenv("HOME"); !home.empty()) return home;
+  // Without HOME (a service manager, "env -i"), the account's entry names the home directory;
+  // an empty answer would put the configuration into the working folder.
+  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(static_cast<size_t>(size > 0 ? size : 16384));
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr) {
+    return found->pw_dir;
+  }
+  return {};
 #endif
 }
 

@@ -44,7 +44,7 @@ Cmd GetRunPipelineWithFlowCommand(utils::Utilities& utilities) {
               "[--content-type CONTENT_TYPE] [--debug-text-restore DEBUG_TEXT_RESTORE]",
        .shortHelp = "Detect entities & relations from unstructured data using a pre-specified flow.",
        .longHelp = kRunPipelineWithFlowLongHelp,
-       .flags = {TextFlag<O>("flow-id", "Flow identifier.", [](O& o, const std::string& v) { o.SetFlowID(v); }, true),
+       .flags = {PathFlag<O>("flow-id", "Flow identifier.", [](O& o, const std::string& v) { o.SetFlowID(v); }, true),
                  BoolFlag<O>("return-analyzed-text", "Set this to true to show the analyzed text in the response.",
                              [](O& o, bool v) { o.SetReturnAnalyzedText(v); }, true),
                  TextFlag<O>("body", "Input request data in TEXT or JSON format.",

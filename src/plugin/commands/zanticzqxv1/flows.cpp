@@ -59,7 +59,7 @@ Cmd GetGetFlowsByIDCommand(utils::Utilities& utilities) {
       utilities, {.use = "flow --id ID",
                   .shortHelp = "Get details of a specific flow.",
                   .longHelp = "Using the specified Flow ID, retrieves the flow definition.",
-                  .flags = {TextFlag<O>("id", "Flow ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
+                  .flags = {PathFlag<O>("id", "Flow ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
                   .send = GetFlowsByIDRequestSender()});
 }
 
@@ -73,7 +73,7 @@ Cmd GetUpdateFlowsCommand(utils::Utilities& utilities) {
        .shortHelp = "Update a persisted flow.",
        .longHelp = "Using the specified Flow ID, updates the persisted flow definition.  This is a complete "
                    "replacement of the existing flow definition using the JSON object provided in the request body.",
-       .flags = {TextFlag<O>("id", "Flow ID.",
+       .flags = {PathFlag<O>("id", "Flow ID.",
                              [](O& o, const std::string& v) {
                                o.SetID(v);
                                o.SetNewID(v);
@@ -101,7 +101,7 @@ Cmd GetDeleteFlowsCommand(utils::Utilities& utilities) {
       utilities, {.use = "flow-delete --id ID",
                   .shortHelp = "Delete a persisted flow.",
                   .longHelp = "Using the specified Flow ID, deletes the flow from the list of persisted flows.",
-                  .flags = {TextFlag<O>("id", "Flow ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
+                  .flags = {PathFlag<O>("id", "Flow ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
                   .send = DeleteFlowsRequestSender(),
                   .printsOk = true});
 }

@@ -59,7 +59,7 @@ Cmd GetGetProfilesByIDCommand(utils::Utilities& utilities) {
       utilities, {.use = "profile --id ID",
                   .shortHelp = "Get details of a specific profile.",
                   .longHelp = "Using the specified profile ID, retrieves the profile definition.",
-                  .flags = {TextFlag<O>("id", "Profile ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
+                  .flags = {PathFlag<O>("id", "Profile ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
                   .send = GetProfilesByIDRequestSender()});
 }
 
@@ -73,7 +73,7 @@ Cmd GetUpdateProfileCommand(utils::Utilities& utilities) {
        .shortHelp = "Update a persisted profile.",
        .longHelp = "Using the specified Profile ID, updates the profile definition.  This is a complete replacement of "
                    "the existing profile definition using the JSON object provided in the request body.",
-       .flags = {TextFlag<O>("id", "Profile ID.",
+       .flags = {PathFlag<O>("id", "Profile ID.",
                              [](O& o, const std::string& v) {
                                o.SetID(v);
                                o.SetNewID(v);
@@ -102,7 +102,7 @@ Cmd GetDeleteProfileCommand(utils::Utilities& utilities) {
       {.use = "profile-delete --id ID",
        .shortHelp = "Delete a persisted profile.",
        .longHelp = "Using the specified profile ID, deletes the profile from the list of persisted profiles.",
-       .flags = {TextFlag<O>("id", "Profile ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
+       .flags = {PathFlag<O>("id", "Profile ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
        .send = DeleteProfileRequestSender(),
        .printsOk = true});
 }

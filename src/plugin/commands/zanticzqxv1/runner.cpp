@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/json/json.h"
+#include "platform/os/files.h"
 #include "plugin/commands/zanticzqxv1/zantic_zqx_v1.h"
 
 namespace vexa::plugin::commands::zanticzqxv1 {
@@ -29,6 +30,31 @@ void RunnerBase::report(const SendOutcome& outcome, bool printsOk) {
   utilities_.PrintOutput(extracted.result, OutputFormat, JMESQuery);
 }
 
+Result<void> RefusePositionalArguments(const platform::cmdtree::Command& command,
+                                       const std::vector<std::string>& positional,
+                                       const std::vector<std::string>& flagArgs) {
+  if (positional.empty()) return {};
+  const std::string& word = positional.front();
+  // Where the word follows a boolean flag given without "=", name that flag in the hint.
+  const platform::cmdtree::FlagSet flags = command.AllFlags();
+  for (size_t i = 1; i < flagArgs.size(); ++i) {
+    if (flagArgs[i] != word) continue;
+    const std::string& before = flagArgs[i - 1];
+    const platform::cmdtree::Flag* flag = nullptr;
+    if (before.size() > 2 && before.starts_with("--") && before.find('=') == std::string::npos) {
+      flag = flags.Lookup(std::string_view(before).substr(2));
+    } else if (before.size() == 2 && before[0] == '-' && before[1] != '-') {
+      flag = flags.LookupShorthand(before[1]);
+    }
+    if (flag != nullptr && flag->Type() == platform::cmdtree::FlagType::Bool) {
+      return Fail("unexpected argument \"" + word + "\" after --" + flag->Name() +
+                  ": a boolean flag takes its value after \"=\", as in --" + flag->Name() + "=" + word);
+    }
+  }
+  return Fail("unexpected argument \"" + word + "\": \"" + command.CommandPath() +
+              "\" takes no arguments besides its flags (a boolean flag takes its value after \"=\", as in --flag=false)");
+}
+
 std::vector<nlohmann::json> ParseJsonArrayFlag(utils::Utilities& utilities, const std::string& value,
                                                const std::string& label) {
   const std::string bytes = utilities.GetJsonStringAsBytes(value);
@@ -41,6 +67,25 @@ std::vector<nlohmann::json> ParseJsonArrayFlag(utils::Utilities& utilities, cons
   return std::move(parsed->get_ref<nlohmann::json::array_t&>());
 }
 
+void HandlePathValueError(utils::Utilities& utilities, const std::string& name, const std::string& value) {
+  const std::string message = "Invalid value for flag '--" + name + "'";
+  if (value.empty()) utilities.HandleError(Error("the value is empty, but it must name one object"), message);
+  // A "/" adds path levels by design; only the segments that a server would resolve away are
+  // refused.
+  size_t start = 0;
+  for (;;) {
+    const size_t end = value.find('/', start);
+    const std::string_view segment = std::string_view(value).substr(start, end == std::string::npos ? end : end - start);
+    if (segment == "." || segment == "..") {
+      utilities.HandleError(Error("the value \"" + value + "\" has a \"" + std::string(segment) +
+                                  "\" segment, which would address another path"),
+                            message);
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
 void HandleModelError(utils::Utilities& utilities, const std::optional<Error>& error, const std::string& label,
                       const std::string& model) {
   utilities.HandleError(error, "Error parsing flag '" + label + "' as model '" + model + "'");
@@ -48,8 +93,10 @@ void HandleModelError(utils::Utilities& utilities, const std::optional<Error>& e
 
 std::shared_ptr<std::istream> OpenArchiveFlag(utils::Utilities& utilities, const std::string& path) {
   auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
-  if (!*file) {
-    const int code = errno;
+  // A directory opens as a stream on some systems and fails only when read, after the request
+  // has been started; it is refused here like any other file that cannot be opened.
+  const int code = !*file ? errno : platform::os::IsDirectory(path) ? EISDIR : 0;
+  if (code != 0) {
     utilities.HandleError(Error("open " + path + ": " + std::strerror(code)), "Error opening file '" + path + "'");
   }
   return file;

@@ -105,6 +105,13 @@ class CommandRunner : public RunnerBase {
   Operation<Options> operation_;
 };
 
+// The operations take every value through a flag. A word left over (most often the value of a
+// boolean flag written after a blank, "--publish false", which would otherwise be dropped while
+// the flag reads true) is refused before anything is sent, naming the word.
+Result<void> RefusePositionalArguments(const platform::cmdtree::Command& command,
+                                       const std::vector<std::string>& positional,
+                                       const std::vector<std::string>& flagArgs);
+
 // Builds the command of an operation with its runner as the action.
 template <class Options>
 std::unique_ptr<platform::cmdtree::Command> BuildCommand(std::shared_ptr<CommandRunner<Options>> runner) {
@@ -121,6 +128,7 @@ std::unique_ptr<platform::cmdtree::Command> BuildCommand(std::shared_ptr<Command
     }
     if (f.required) command->MarkFlagRequired(f.name);
   }
+  command->args = RefusePositionalArguments;
   command->action = [runner](platform::cmdtree::Command& cmd, const std::vector<std::string>& args) {
     return runner->Run(cmd, args);
   };
@@ -135,6 +143,23 @@ OperationFlag<Options> TextFlag(std::string name, std::string usage,
                                 std::function<void(Options&, const std::string&)> set, bool required = false) {
   return {std::move(name), std::move(usage), false, required,
           [set](Options& o, const std::string& text, bool, utils::Utilities&) { set(o, text); }};
+}
+
+// Ends the process with "Invalid value for flag '--<name>'" when a value that becomes one level
+// of the request's path is empty or holds a "." or ".." segment: either would address another
+// resource than the one the user named (the collection, or a path the server resolves).
+void HandlePathValueError(utils::Utilities& utilities, const std::string& name, const std::string& value);
+
+// A flag whose value names the one object the operation addresses (an ID in the path).
+template <class Options>
+OperationFlag<Options> PathFlag(std::string name, std::string usage,
+                                std::function<void(Options&, const std::string&)> set, bool required = false) {
+  const std::string flagName = name;
+  return {std::move(name), std::move(usage), false, required,
+          [set, flagName](Options& o, const std::string& text, bool, utils::Utilities& u) {
+            HandlePathValueError(u, flagName, text);
+            set(o, text);
+          }};
 }
 
 template <class Options>

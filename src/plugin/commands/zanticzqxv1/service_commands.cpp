@@ -50,7 +50,7 @@ Cmd GetGetAnnotatorsByIDCommand(utils::Utilities& utilities) {
       {.use = "annotator --id ID",
        .shortHelp = "Get details of a specific annotator.",
        .longHelp = "Get details of an annotator that can be used to detect information from unstructured data.",
-       .flags = {TextFlag<O>("id", "Annotator ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
+       .flags = {PathFlag<O>("id", "Annotator ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
        .send = GetAnnotatorsByIDRequestSender()});
 }
 
@@ -107,7 +107,7 @@ Cmd GetCartridgesGetIDCommand(utils::Utilities& utilities) {
       utilities, {.use = "cartridge --id ID",
                   .shortHelp = "Get details of a specific deployment.",
                   .longHelp = "Using the specified Catridge ID, retrieves the deployment status.",
-                  .flags = {TextFlag<O>("id", "Cartridge ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
+                  .flags = {PathFlag<O>("id", "Cartridge ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
                   .send = CartridgesGetIDRequestSender()});
 }
 

@@ -13,7 +13,11 @@ Result<void> DiskPersistor::Load(DataInterface& data) {
   if (!made && made.error().kind == fh::FileErrorKind::Permission) return Fail(made.error().message);
   if (made) {
     auto bytes = fh::ReadFile(filePath_);
-    if (bytes) return data.Unmarshal(*bytes);
+    if (bytes) {
+      // The file is named: a user with several configuration folders must know which to mend.
+      if (auto decoded = data.Unmarshal(*bytes); !decoded) return Fail(filePath_ + ": " + decoded.error().message);
+      return {};
+    }
     // Only a file that is not there is created; one that exists but cannot be read is never
     // replaced by defaults.
     if (bytes.error().kind != fh::FileErrorKind::NotFound) return Fail(bytes.error().message);
