@@ -18,8 +18,6 @@ sdk::plugin::PluginMetadata VexaPlugin::GetMetadata() {
 }
 
 void VexaPlugin::Run(sdk::plugin::PluginContext*, const std::vector<std::string>&) {
-  ui_ = std::make_unique<sdk::cirrane::terminal::TerminalUI>(std::cin, sdk::cirrane::terminal::Output(),
-                                                             sdk::cirrane::terminal::ErrOutput());
   commands::Execute();
 }
 

@@ -98,30 +98,39 @@ bool changesThroughJsonText(const nlohmann::json& value) {
 
 }  // namespace
 
-void Utils::ConfirmRunningCommand(const std::string& format) {
+Format ParseOutputFormat(std::string_view text) {
+  const std::string lower = lowerAscii(std::string(text));
+  if (lower == "json") return Format::kJson;
+  if (lower == "yaml") return Format::kYaml;
+  return Format::kTable;
+}
+
+Error WithContext(const std::string& message, const Error& cause, ErrorKind kind) {
+  return Error(message + ":\n" + cause.message, kind);
+}
+
+void Utils::ConfirmRunningCommand(Format format) {
   if (OutputIsNotMachineReadable(format)) Say("...");
 }
 
 bool Utils::OutputIsNotMachineReadable(const std::string& format) {
-  const std::string lower = lowerAscii(format);
-  return lower != "json" && lower != "yaml";
+  return OutputIsNotMachineReadable(ParseOutputFormat(format));
 }
 
 void Utils::Exit() { platform::os::ExitProcess(1); }
 
-std::string Utils::GetJsonStringAsBytes(const std::string& value) {
+Result<std::string> Utils::GetJsonStringAsBytes(const std::string& value) {
   if (!ReadAsFile(value)) return value;
   const std::string path = value.substr(1);
   auto contents = readWholeFile(path);
   if (!contents) {
-    HandleError(contents.error(), "Error reading file '" + path + "'");
-    return {};
+    return std::unexpected(WithContext("Error reading file '" + path + "'", contents.error(), ErrorKind::kLocalInput));
   }
   return std::move(*contents);
 }
 
 GetResultOutcome Utils::GetResult(const core::DetailedResponse* response,
-                                  const std::optional<core::ServiceError>& error, const std::string& format) {
+                                  const std::optional<core::ServiceError>& error, Format format) {
   GetResultOutcome outcome;
   if (response == nullptr && !error) {
     outcome.error = Error("No information was returned from the service.");
@@ -170,7 +179,7 @@ void Utils::HandleErrorMessageOnly(const std::optional<Error>& error, const std:
 
 void Utils::Ok() { ui_.Ok(); }
 
-nlohmann::json Utils::ProcessResponse(const core::ResultValue& result) {
+Result<nlohmann::json> Utils::ProcessResponse(const core::ResultValue& result) {
   std::string text;
   std::optional<nlohmann::json> copied;
   std::optional<Error> failure;
@@ -197,51 +206,54 @@ nlohmann::json Utils::ProcessResponse(const core::ResultValue& result) {
       },
       result);
   if (failure) {
-    HandleError(failure, "Error converting response object to JSON");
-    return nullptr;
+    return std::unexpected(WithContext("Error converting response object to JSON", *failure, ErrorKind::kDecoding));
   }
   if (copied) return std::move(*copied);
   auto parsed = platform::json::Parse(text);
-  if (!parsed) return nullptr;
+  if (!parsed) return nlohmann::json();
   return std::move(*parsed);
 }
 
-void Utils::PrintOutput(const core::ResultValue& result, const std::string& format, const std::string& query) {
-  nlohmann::json value = ProcessResponse(result);
+Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, const std::string& query) {
+  auto processed = ProcessResponse(result);
+  if (!processed) return std::unexpected(processed.error());
+  nlohmann::json value = std::move(*processed);
   if (!query.empty()) {
     auto expression = platform::jmespath::Expression::Compile(query);
     if (!expression) {
-      HandleError(Error(expression.error().message), "Error compiling the JmesPath query");
-      return;
+      return std::unexpected(WithContext("Error compiling the JmesPath query", Error(expression.error().message),
+                                         ErrorKind::kLocalInput));
     }
     auto found = expression->Search(value);
     if (!found) {
-      HandleError(Error(found.error().message), "Error applying the JmesPath query to the result");
-      return;
+      return std::unexpected(WithContext("Error applying the JmesPath query to the result",
+                                         Error(found.error().message), ErrorKind::kLocalInput));
     }
     value = std::move(*found);
   }
 
-  const std::string lower = lowerAscii(format);
-  if (lower == "json") {
-    Say(platform::json::WriteIndented(value, 2));
-    return;
-  }
-  if (lower == "yaml") {
-    auto text = platform::yaml::Write(value);
-    if (!text) {
-      HandleError(text.error(), "Error converting the result to YAML");
-      return;
+  switch (format) {
+    case Format::kJson:
+      Say(platform::json::WriteIndented(value, 2));
+      return {};
+    case Format::kYaml: {
+      auto text = platform::yaml::Write(value);
+      if (!text) {
+        return std::unexpected(WithContext("Error converting the result to YAML", text.error(), ErrorKind::kGeneral));
+      }
+      Say(*text);
+      return {};
     }
-    Say(*text);
-    return;
+    case Format::kTable:
+      break;
   }
   auto table = CreateTable(FormatTableData(&value, query), ui_);
   if (!table) {
     Say("Nothing to show.");
-    return;
+    return {};
   }
   table->Print();
+  return {};
 }
 
 bool Utils::ReadAsFile(const std::string& value) { return !value.empty() && value[0] == '@'; }

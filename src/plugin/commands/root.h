@@ -13,13 +13,11 @@ namespace vexa::plugin::commands {
 
 // Builds the whole tree once at start-up.
 void Init();
-// Runs the tree over the process arguments; on error reports it and ends the process (status 1).
+// Runs the tree over the process arguments. A failed command is reported here, the only place
+// that does so, and ends the process with status 1.
 void Execute();
 // Metadata records of the root's children, in order of names (hidden ones included).
 std::vector<sdk::plugin::Command> GetCommands();
-
-platform::cmdtree::Command& RootCommand();
-utils::Utils& RootUtils();
 
 sdk::plugin::Command getPluginCommand(const platform::cmdtree::Command& command);
 // Names from the root down, joined by spaces ("vexa zantic").

@@ -11,11 +11,6 @@
 
 namespace vexa::plugin::commands::zanticzqxv1 {
 
-std::string OutputFormat;
-std::string JMESQuery;
-ServiceCommandHelper Service;
-std::shared_ptr<client::zanticzqxv1::ZanticZqxV1> ServiceInstance;
-
 namespace {
 constexpr const char* kCredentialsFile = "orvane-credentials.env";
 }
@@ -29,7 +24,7 @@ std::string CredentialsMessage(const std::string& workingDirectory) {
          "Refer to the documentation for other options of providing credentials: " + kConfigurationDocsURL;
 }
 
-void ServiceCommandHelper::InitializeServiceInstance(utils::Utilities& utils) {
+Result<void> ServiceCommandHelper::InitializeServiceInstance(CommandContext& context) {
   std::string url, apiKey, version;
   std::error_code ec;
   if (std::filesystem::exists(kCredentialsFile, ec)) {
@@ -53,14 +48,13 @@ void ServiceCommandHelper::InitializeServiceInstance(utils::Utilities& utils) {
   if (!created) {
     std::error_code cwdError;
     const auto cwd = std::filesystem::current_path(cwdError).string();
-    utils.HandleErrorMessageOnly(Error(created.error().message), CredentialsMessage(cwd));
+    return Fail(CredentialsMessage(cwd), ErrorKind::kConfiguration);
   }
-  ServiceInstance = std::move(*created);
+  context.ServiceInstance = std::move(*created);
+  return {};
 }
 
-std::unique_ptr<platform::cmdtree::Command> GetZanticZqxV1Command(utils::Utilities& utilities) {
-  Service.utilities = &utilities;
-
+std::unique_ptr<platform::cmdtree::Command> GetZanticZqxV1Command(CommandContext& context) {
   auto group = std::make_unique<platform::cmdtree::Command>();
   group->use = "zantic [operation]";
   group->aliases = {"zqx"};
@@ -69,11 +63,11 @@ std::unique_ptr<platform::cmdtree::Command> GetZanticZqxV1Command(utils::Utiliti
       "Natural Language Processing (NLP) service featuring a set of medical domain annotators for use in detecting "
       "entities and medical concepts from unstructured data. Multiple annotators may be invoked from a single "
       "request.";
-  group->PersistentFlags().String(&OutputFormat, "output", "", "table",
+  group->PersistentFlags().String(&context.OutputFormat, "output", "", "table",
                                   "Choose an output format - can be 'json', 'yaml', or 'table'.");
-  group->PersistentFlags().String(&JMESQuery, "jmes_query", "j", "", "Provide a JMESPath query to customize output.");
+  group->PersistentFlags().String(&context.JMESQuery, "jmes_query", "j", "", "Provide a JMESPath query to customize output.");
 
-  using Builder = std::unique_ptr<platform::cmdtree::Command> (*)(utils::Utilities&);
+  using Builder = std::unique_ptr<platform::cmdtree::Command> (*)(CommandContext&);
   constexpr Builder builders[] = {
       GetGetProfilesCommand,         GetCreateProfileCommand,
       GetGetProfilesByIDCommand,     GetUpdateProfileCommand,
@@ -87,7 +81,7 @@ std::unique_ptr<platform::cmdtree::Command> GetZanticZqxV1Command(utils::Utiliti
       GetCartridgesGetIDCommand,     GetDeployCartridgeCommand,
       GetGetHealthCheckStatusCommand,
   };
-  for (Builder build : builders) group->AddCommand(build(utilities));
+  for (Builder build : builders) group->AddCommand(build(context));
   return group;
 }
 
