@@ -8,6 +8,7 @@
 #include "platform/os/exit.h"
 #include "sdk/cirrane/configuration/config_helpers.h"
 #include "sdk/cirrane/env.h"
+#include "sdk/plugin/token_renewal.h"
 
 namespace vexa::sdk::plugin {
 namespace {
@@ -34,10 +35,7 @@ class cfContext final : public CFContext {
   std::string UserEmail() override { return cf_.UserEmail(); }
   std::string UserGUID() override { return cf_.UserGUID(); }
   std::string Username() override { return cf_.Username(); }
-  Result<std::string> RefreshUAAToken() override {
-    // Renewal needs the host token clients, which this build does not include yet.
-    return Fail("UAA token renewal is not available in this build");
-  }
+  cirrane::authentication::TokenResult<std::string> RefreshUAAToken() override { return RenewUAAToken(cf_); }
 
  private:
   cfConfigWrapper& cf_;
@@ -74,10 +72,7 @@ class pluginContext final : public repository, public PluginContext {
   std::string CommandNamespace() override { return cirrane::EnvPluginNamespace().Get(); }
   plugin::PluginConfig& PluginConfig() override { return *config_; }
   std::string PluginDirectory() override { return directory_; }
-  Result<std::string> RefreshIAMToken() override {
-    // Renewal needs the host token clients, which this build does not include yet.
-    return Fail("IAM token renewal is not available in this build");
-  }
+  cirrane::authentication::TokenResult<std::string> RefreshIAMToken() override { return RenewIAMToken(*this); }
   bool VersionCheckEnabled() override { return !CheckCLIVersionDisabled(); }
 
  private:
