@@ -47,7 +47,12 @@ void ServiceCommandHelper::InitializeServiceInstance(utils::Utilities& utils) {
 
   client::zanticzqxv1::ZanticZqxV1Options options;
   options.URL = url;
-  options.Authenticator = std::make_shared<core::IamAuthenticator>(core::IamAuthenticator::Options{.ApiKey = apiKey});
+  // The token request is traced too: its transport is made here rather than at first use.
+  std::shared_ptr<platform::http::Transport> tokenClient;
+  if (trace)
+    tokenClient = platform::http::NewCurlTransport({.trace = trace});
+  options.Authenticator = std::make_shared<core::IamAuthenticator>(
+      core::IamAuthenticator::Options{.ApiKey = apiKey, .Client = tokenClient});
   options.Version = version;
   auto created = client::zanticzqxv1::NewZanticZqxV1UsingExternalConfig(options);
   if (!created) {
@@ -56,6 +61,8 @@ void ServiceCommandHelper::InitializeServiceInstance(utils::Utilities& utils) {
     utils.HandleErrorMessageOnly(Error(created.error().message), CredentialsMessage(cwd));
   }
   ServiceInstance = std::move(*created);
+  if (trace)
+    ServiceInstance->Service->SetTrace(trace);
 }
 
 std::unique_ptr<platform::cmdtree::Command> GetZanticZqxV1Command(utils::Utilities& utilities) {

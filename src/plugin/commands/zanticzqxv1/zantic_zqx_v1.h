@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/cmdtree/command.h"
+#include "platform/http/trace.h"
 #include "utils/utils.h"
 
 namespace vexa::client::zanticzqxv1 {
@@ -28,6 +29,8 @@ std::string CredentialsMessage(const std::string& workingDirectory);
 class ServiceCommandHelper {
  public:
   utils::Utilities* utilities = nullptr;
+  // Where the run's HTTP exchanges are traced (null: nowhere); set once at start-up.
+  std::shared_ptr<platform::http::Trace> trace;
 
   // Creates ServiceInstance from the credentials file in the working directory (with the
   // environment and the service binding behind it), or ends the process with the credentials
