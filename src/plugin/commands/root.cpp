@@ -4,6 +4,7 @@
 #include <cctype>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include "platform/os/args.h"
 #include "plugin/commands/zanticzqxv1/zantic_zqx_v1.h"
@@ -49,6 +50,7 @@ RootState& state() {
       break;
   }
   utilities.Exit();
+  std::unreachable();  // Exit ends the process; the compiler does not see through the virtual call
 }
 
 std::string trimRight(std::string text) {
@@ -200,6 +202,8 @@ void Init() {
   root.SetUsageRenderer(RenderUsage);
   root.SetHelpFunc(rootHelpFunc);
 }
+
+void SetTrace(std::shared_ptr<platform::http::Trace> trace) { state().context->trace = std::move(trace); }
 
 void Execute() {
   auto result = state().root.Execute(platform::os::ProcessArgs());

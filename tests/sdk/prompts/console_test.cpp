@@ -39,6 +39,8 @@ class ConsoleChild {
     int result[2];
     if (::pipe(result) != 0)
       throw std::runtime_error("pipe failed");
+    // Read before the child starts: once it runs, it may switch echo off at any moment.
+    echoAtStart_ = EchoOn();
     std::fflush(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -122,6 +124,7 @@ class ConsoleChild {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
+  bool EchoOnAtStart() const { return echoAtStart_; }
   const std::string& Screen() const { return screen_; }
   const std::string& Answer() const { return answer_; }
 
@@ -129,6 +132,7 @@ class ConsoleChild {
   int master_ = -1, slave_ = -1, result_ = -1;
   pid_t pid_ = -1;
   bool reaped_ = false;
+  bool echoAtStart_ = false;
   std::string screen_, answer_;
 };
 
@@ -140,7 +144,7 @@ std::string askPassword() {
 
 TEST(ConsolePrompt, PasswordIsReadWithoutEchoAndEchoComesBack) {
   ConsoleChild child(askPassword);
-  ASSERT_TRUE(child.EchoOn());
+  ASSERT_TRUE(child.EchoOnAtStart());
   ASSERT_TRUE(child.ReadScreenUntil([&] { return !child.EchoOn(); })) << "echo never went off";
   child.Type("pa ss \n");
   ASSERT_EQ(child.Wait(), 0);

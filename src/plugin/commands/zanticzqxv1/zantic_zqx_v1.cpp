@@ -42,7 +42,11 @@ Result<void> ServiceCommandHelper::InitializeServiceInstance(CommandContext& con
 
   client::zanticzqxv1::ZanticZqxV1Options options;
   options.URL = url;
-  options.Authenticator = std::make_shared<core::IamAuthenticator>(core::IamAuthenticator::Options{.ApiKey = apiKey});
+  // The token request is traced too: its transport is made here rather than at first use.
+  std::shared_ptr<platform::http::Transport> tokenClient;
+  if (context.trace) tokenClient = platform::http::NewCurlTransport({.trace = context.trace});
+  options.Authenticator = std::make_shared<core::IamAuthenticator>(
+      core::IamAuthenticator::Options{.ApiKey = apiKey, .Client = tokenClient});
   options.Version = version;
   auto created = client::zanticzqxv1::NewZanticZqxV1UsingExternalConfig(options);
   if (!created) {
@@ -51,6 +55,7 @@ Result<void> ServiceCommandHelper::InitializeServiceInstance(CommandContext& con
     return Fail(CredentialsMessage(cwd), ErrorKind::kConfiguration);
   }
   context.ServiceInstance = std::move(*created);
+  if (context.trace) context.ServiceInstance->Service->SetTrace(context.trace);
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/cmdtree/command.h"
+#include "platform/http/trace.h"
 #include "utils/utils.h"
 
 namespace vexa::client::zanticzqxv1 {
@@ -44,6 +45,8 @@ struct CommandContext {
   ServiceCommandHelper Service;
   // The service client of this run, created by Service.InitializeServiceInstance.
   std::shared_ptr<client::zanticzqxv1::ZanticZqxV1> ServiceInstance;
+  // Where the run's HTTP exchanges are traced (null: nowhere); set once at start-up.
+  std::shared_ptr<platform::http::Trace> trace;
 };
 
 // The group with its 21 operations; its flags and runners work on `context`, which must outlive it.
