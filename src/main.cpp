@@ -3,6 +3,7 @@
 
 #include "platform/http/transport.h"
 #include "platform/os/args.h"
+#include "platform/os/console.h"
 #include "platform/os/exit.h"
 #include "plugin/commands/root.h"
 #include "plugin/plugin.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  vexa::platform::os::InitStandardStreams();
   vexa::platform::os::SetProcessArgs(argc, argv);
   vexa::platform::http::GlobalInit();
   vexa::sdk::cirrane::terminal::InitTerminal();

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/json/json.h"
+#include "platform/os/files.h"
 #include "plugin/commands/zanticzqxv1/zantic_zqx_v1.h"
 
 namespace vexa::plugin::commands::zanticzqxv1 {
@@ -47,7 +48,7 @@ void HandleModelError(utils::Utilities& utilities, const std::optional<Error>& e
 }
 
 std::shared_ptr<std::istream> OpenArchiveFlag(utils::Utilities& utilities, const std::string& path) {
-  auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+  auto file = std::make_shared<std::ifstream>(platform::os::NativePath(path), std::ios::binary);
   if (!*file) {
     const int code = errno;
     utilities.HandleError(Error("open " + path + ": " + std::strerror(code)), "Error opening file '" + path + "'");
