@@ -35,6 +35,10 @@ FileResult<std::string> ReadFile(const std::string& path);
 // directory with an access list that admits the user alone.
 FileResult<void> WriteFile(const std::string& path, const std::string& bytes, unsigned mode);
 
+// True when no one but the current user can reach the path: on POSIX systems no group or other
+// permission bits; on Windows a protected access list whose entries all name the user.
+bool IsPrivateToUser(const std::string& path);
+
 // std::fopen for a UTF-8 path (on Windows the narrow name would go through the ANSI code page).
 // Sets errno on failure.
 std::FILE* OpenFile(const std::string& path, const char* mode);

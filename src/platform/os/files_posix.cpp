@@ -68,6 +68,11 @@ FileResult<std::string> ReadFile(const std::string& path) {
   return out;
 }
 
+bool IsPrivateToUser(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) == 0;
+}
+
 std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
 FileResult<void> WriteFile(const std::string& path, const std::string& bytes, unsigned mode) {

@@ -2,6 +2,7 @@
 // carry the system's own reason, as Windows programs show it.
 #include <windows.h>
 // After windows.h, which they need.
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <cstdio>
@@ -69,19 +70,30 @@ class Handle {
 // parent's entries out: the Windows form of 0600 and 0700. Folders pass the entry on to what
 // is created inside them. Empty when the user cannot be determined; the object then gets the
 // parent's entries, which in the user's profile admit the user, SYSTEM and administrators.
+// The TOKEN_USER record of the process (the user's SID inside); empty when it cannot be read.
+std::vector<unsigned char> currentUser() {
+  HANDLE token = nullptr;
+  if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token) == 0)
+    return {};
+  DWORD size = 0;
+  ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<unsigned char> buffer(size);
+  if (size == 0 || ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size) == 0)
+    buffer.clear();
+  ::CloseHandle(token);
+  return buffer;
+}
+
+PSID userSid(std::vector<unsigned char>& user) {
+  return reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+}
+
 class PrivateSecurity {
  public:
   explicit PrivateSecurity(bool folder) {
-    HANDLE token = nullptr;
-    if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token) == 0)
-      return;
-    DWORD size = 0;
-    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> buffer(size);
+    auto user = currentUser();
     wchar_t* sid = nullptr;
-    if (size > 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size) != 0 &&
-        ::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid) !=
-            0) {
+    if (!user.empty() && ::ConvertSidToStringSidW(userSid(user), &sid) != 0) {
       const std::wstring sddl =
           std::wstring(L"D:P(A;") + (folder ? L"OICI" : L"") + L";FA;;;" + sid + L")";
       ::LocalFree(sid);
@@ -90,7 +102,6 @@ class PrivateSecurity {
         descriptor_ = nullptr;
       }
     }
-    ::CloseHandle(token);
     attributes_.nLength = sizeof attributes_;
     attributes_.lpSecurityDescriptor = descriptor_;
     attributes_.bInheritHandle = FALSE;
@@ -213,6 +224,39 @@ FileResult<void> WriteFile(const std::string& path, const std::string& bytes, un
   if (!file.close())
     return std::unexpected(errorFrom(::GetLastError(), "close", path));
   return {};
+}
+
+bool IsPrivateToUser(const std::string& path) {
+  auto user = currentUser();
+  if (user.empty())
+    return false;
+  PACL acl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  std::wstring wide = Widen(path);
+  if (::GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &acl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  // A missing list admits everyone; an unprotected one takes in the parent's entries.
+  bool onlyUser = acl != nullptr &&
+                  ::GetSecurityDescriptorControl(descriptor, &control, &revision) != 0 &&
+                  (control & SE_DACL_PROTECTED) != 0 && acl->AceCount > 0;
+  for (DWORD i = 0; onlyUser && i < acl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (::GetAce(acl, i, &entry) == 0) {
+      onlyUser = false;
+      break;
+    }
+    const auto* header = static_cast<ACE_HEADER*>(entry);
+    if (header->AceType == ACCESS_DENIED_ACE_TYPE)
+      continue;
+    onlyUser = header->AceType == ACCESS_ALLOWED_ACE_TYPE &&
+               ::EqualSid(&static_cast<ACCESS_ALLOWED_ACE*>(entry)->SidStart, userSid(user)) != 0;
+  }
+  ::LocalFree(descriptor);
+  return onlyUser;
 }
 
 std::FILE* OpenFile(const std::string& path, const char* mode) {
