@@ -381,11 +381,8 @@ bool FakeServer::SupportsTls() { return false; }
 FakeServer::FakeServer(Scheme scheme) : state_(std::make_unique<State>()) {
   state_->scheme = scheme;
 #ifndef VEXA_TEST_TLS
-  if (scheme == Scheme::kHttps) {
-    // Skips the test that wants it (a fixture member skips before the test body runs).
-    [] { GTEST_SKIP() << "this build's fake server has no TLS"; }();
-    return;
-  }
+  // Never listens: the tests that need HTTPS check SupportsTls() and skip.
+  if (scheme == Scheme::kHttps) return;
 #else
   if (scheme == Scheme::kHttps) {
     const std::string cert = FakeServerCertificateFile();
@@ -427,7 +424,8 @@ FakeServer::~FakeServer() {
     workers.swap(state_->workers);
   }
   for (auto& worker : workers) worker.join();
-  if (state_->listenFd != kNoSocket) closeSocket(state_->listenFd);
+  if (state_->listenFd == kNoSocket) return;  // never served, so nothing to report
+  closeSocket(state_->listenFd);
 #ifdef VEXA_TEST_TLS
   if (state_->tls != nullptr) SSL_CTX_free(state_->tls);
 #endif

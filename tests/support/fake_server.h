@@ -57,7 +57,7 @@ class FakeServer {
  public:
   enum class Scheme { kHttp, kHttps };
 
-  // Without TLS support (SupportsTls()), an HTTPS server skips the running test.
+  // Without TLS support (SupportsTls()), an HTTPS server never listens.
   explicit FakeServer(Scheme scheme = Scheme::kHttp);
   // Whether this build's server can speak HTTPS (the Windows test build has no TLS library).
   static bool SupportsTls();

@@ -264,7 +264,12 @@ TEST_F(UtilsTest, UnreadableFlagFileEndsTheProcess) {
   vexa::testing::TempDir dir;
   err_.str("");
   EXPECT_EQ(run([&] { utils_.GetJsonStringAsBytes("@" + dir.Path()); }), 1);
+#ifdef _WIN32
+  // Windows refuses to open a folder as a file.
+  EXPECT_EQ(err_.str(), "FAILED\nError reading file '" + dir.Path() + "':\nopen " + dir.Path() + ": Permission denied\n\n");
+#else
   EXPECT_EQ(err_.str(), "FAILED\nError reading file '" + dir.Path() + "':\nread " + dir.Path() + ": Is a directory\n\n");
+#endif
 }
 
 TEST_F(UtilsTest, WriteFileCopiesTheStreamAndLeavesItOpen) {

@@ -48,6 +48,12 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 std::filesystem::path NativePath(std::string_view utf8);
 std::string Utf8Path(const std::filesystem::path& path);
 
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
 // dir joined with name by the system's separator (a backslash on Windows), as std::filesystem does.
 std::string JoinPath(std::string_view dir, std::string_view name);
 // The path without its last element ("/a/b" -> "/a", "C:\a\b" -> "C:\a"); empty for a bare name.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <random>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,33 @@
 #include "support/scoped_env.h"
 
 namespace vexa::testing {
+
+// The path below `base`, written with "/" in tests, in the system's own form.
+inline std::string Under(const std::string& base, std::string relative) {
+  for (char& c : relative) {
+    if (c == '/') c = platform::os::kPathSeparator;
+  }
+  return base + platform::os::kPathSeparator + relative;
+}
+
+// Whether the file system keeps the access lists that files are created with. Real Windows
+// does; wine does not (it keeps Unix modes), so there the private-file checks cannot be made.
+inline bool KeepsAccessLists() {
+#ifdef _WIN32
+  static const bool keeps = [] {
+    const std::string dir = std::filesystem::temp_directory_path().string();
+    const std::string probe = dir + "\\vexa-access-probe-" + std::to_string(std::random_device{}());
+    const bool written = platform::os::WriteFile(probe, "", 0600).has_value();
+    const bool kept = written && platform::os::IsPrivateToUser(probe);
+    std::error_code ignored;
+    std::filesystem::remove(probe, ignored);
+    return kept;
+  }();
+  return keeps;
+#else
+  return true;
+#endif
+}
 
 inline unsigned PermissionBits(const std::string& path) {
 #ifdef _WIN32
