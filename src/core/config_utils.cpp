@@ -43,10 +43,8 @@ std::optional<std::string> credentialFilePath() {
       named && !named->empty() && platform::os::PathExists(*named)) {
     return *named;
   }
-  std::error_code error;
-  const std::string cwd = std::filesystem::current_path(error).string();
-  if (!error) {
-    const std::string path = joinPath(cwd, DEFAULT_CREDENTIAL_FILE_NAME);
+  if (const auto cwd = platform::os::CurrentDir()) {
+    const std::string path = joinPath(*cwd, DEFAULT_CREDENTIAL_FILE_NAME);
     if (platform::os::PathExists(path)) return path;
   }
   const std::string home = platform::os::UserHomeDir();
@@ -146,7 +144,7 @@ std::optional<ServiceProperties> getServicePropertiesFromCredentialFile(
     const std::string& credentialKey) {
   const auto path = credentialFilePath();
   if (!path) return std::nullopt;
-  std::ifstream in(*path, std::ios::binary);
+  std::ifstream in(platform::os::NativePath(*path), std::ios::binary);
   if (!in) return std::nullopt;
   return parsePropertyStrings(credentialKey, readCredentialLines(in));
 }

@@ -17,6 +17,7 @@
 #include "platform/jmespath/jmespath.h"
 #include "platform/json/json.h"
 #include "platform/os/exit.h"
+#include "platform/os/files.h"
 #include "platform/yaml/yaml.h"
 #include "utils/table_data.h"
 
@@ -37,7 +38,7 @@ std::string systemError(const char* op, const std::string& path, int code) {
 // The whole file; the error names the failed step, the path and the system's reason.
 Result<std::string> readWholeFile(const std::string& path) {
   errno = 0;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::os::OpenFile(path, "rb"), &std::fclose);
   if (!file) return Fail(systemError("open", path, errno != 0 ? errno : ENOENT));
   std::string out;
   char buffer[65536];
@@ -264,7 +265,7 @@ std::optional<Error> Utils::WriteFile(std::istream* source, const std::string& f
   errno = 0;
   // "w+" opens for reading and writing, creating the file with 0666 (less the umask) or
   // truncating it.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "w+b"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::os::OpenFile(fileName, "w+b"), &std::fclose);
   if (!file) return Error(systemError("open", fileName, errno != 0 ? errno : EIO));
   if (source == nullptr) return Error("interface conversion: file argument is not io.ReadCloser");
   char buffer[65536];

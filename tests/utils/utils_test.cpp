@@ -295,7 +295,12 @@ TEST_F(UtilsTest, UnreadableFlagFileIsAnErrorNamingIt) {
   vexa::testing::TempDir dir;
   auto folder = utils_.GetJsonStringAsBytes("@" + dir.Path());
   ASSERT_FALSE(folder);
+#ifdef _WIN32
+  // Windows refuses to open a folder as a file.
+  EXPECT_EQ(folder.error().message, "Error reading file '" + dir.Path() + "':\nopen " + dir.Path() + ": Permission denied");
+#else
   EXPECT_EQ(folder.error().message, "Error reading file '" + dir.Path() + "':\nread " + dir.Path() + ": Is a directory");
+#endif
   EXPECT_EQ(err_.str(), "");
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/os/console.h"
 #include "platform/os/exit.h"
+#include "platform/os/files.h"
 #include "sdk/cirrane/configuration/config_helpers.h"
 #include "sdk/cirrane/env.h"
 #include "sdk/plugin/token_renewal.h"
@@ -146,7 +147,7 @@ std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName) 
   if (!isPlainName(pluginName)) StopOnConfigurationError(Error("invalid plugin name '" + pluginName + "'"));
   std::string directory = cfg::PluginDir(pluginName);
   auto config = NewPluginConfig(
-      cirrane::models::NewDiskPersistor((std::filesystem::path(directory) / "config.json").string()));
+      cirrane::models::NewDiskPersistor(platform::os::JoinPath(directory, "config.json")));
   return NewPluginContext(cirrane::models::NewDiskPersistor(cfg::CFConfigFilePath()),
                           cirrane::models::NewDiskPersistor(cfg::ConfigFilePath()), StopOnConfigurationError,
                           std::move(config), std::move(directory));

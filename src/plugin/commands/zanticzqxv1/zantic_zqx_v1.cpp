@@ -7,6 +7,7 @@
 #include "core/config_utils.h"
 #include "core/iam_authenticator.h"
 #include "platform/os/env.h"
+#include "platform/os/files.h"
 #include "plugin/commands/zanticzqxv1/operations.h"
 
 namespace vexa::plugin::commands::zanticzqxv1 {
@@ -50,8 +51,7 @@ Result<void> ServiceCommandHelper::InitializeServiceInstance(CommandContext& con
   options.Version = version;
   auto created = client::zanticzqxv1::NewZanticZqxV1UsingExternalConfig(options);
   if (!created) {
-    std::error_code cwdError;
-    const auto cwd = std::filesystem::current_path(cwdError).string();
+    const auto cwd = platform::os::CurrentDir().value_or(std::string());
     return Fail(CredentialsMessage(cwd), ErrorKind::kConfiguration);
   }
   context.ServiceInstance = std::move(*created);
