@@ -1,5 +1,7 @@
+#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 #include <sstream>
 #include <string>
@@ -141,6 +143,7 @@ TEST_F(ServicePropertiesTest, AFileWrittenWithAByteOrderMarkKeepsItsFirstEntry) 
   EXPECT_EQ((**props).at("URL"), "https://first");
 }
 
+#ifndef _WIN32  // Windows has its own rule, tested with the OS layer
 TEST(UserHome, WithoutHomeTheAccountsHomeDirectoryIsUsed) {
   const passwd* account = ::getpwuid(::getuid());
   ASSERT_NE(account, nullptr);
@@ -150,6 +153,7 @@ TEST(UserHome, WithoutHomeTheAccountsHomeDirectoryIsUsed) {
   env.Set("HOME", "/somewhere/else");
   EXPECT_EQ(UserHomeDir(), "/somewhere/else");
 }
+#endif
 
 TEST_F(ServicePropertiesTest, FileAndEnvironmentAreNeverMixed) {
   env_.Set("ZQX_SERVICE_URL", "env-url").Set("ZQX_SERVICE_APIKEY", "env-key");

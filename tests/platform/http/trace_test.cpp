@@ -257,9 +257,11 @@ TEST(HttpTrace, SettingChoosesNoTraceStandardErrorOrAFile) {
   EXPECT_THAT(*text, HasSubstr("GET http://h/run0\n"));
   EXPECT_THAT(*text, HasSubstr("GET http://h/run1\n"));
   EXPECT_LT(text->find("run0"), text->find("run1"));
+#ifndef _WIN32  // on Windows the mode bits say nothing of who may read the file
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+#endif
 
   auto unusable = OpenTrace(dir.Path() + "/missing/dir/trace.log");
   ASSERT_FALSE(unusable.has_value());

@@ -1,5 +1,7 @@
 // The host REST client against the recording fake server: addresses and query merge, form,
 // multipart and custom bodies, headers, and how answers and failures come back.
+#include <regex>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -106,7 +108,8 @@ TEST(RestRequest, MultipartBodyHasFilePartsFirstThenFields) {
 
   const auto sent = server.OnlyRequest();
   const std::string type = sent.Header("Content-Type");
-  ASSERT_THAT(type, MatchesRegex("multipart/form-data; boundary=[0-9a-f]{60}"));
+  // std::regex: GoogleTest's own matcher has only a simple engine on some systems.
+  ASSERT_TRUE(std::regex_match(type, std::regex("multipart/form-data; boundary=[0-9a-f]{60}"))) << type;
   const std::string boundary = type.substr(type.find('=') + 1);
   EXPECT_EQ(sent.body, "--" + boundary +
                            "\r\n"
