@@ -151,7 +151,8 @@ def main():
         rows.append((name, "-", f"{mine * 1000:.1f} ms", "-", "-",
                      "" if reference else f"<= {STARTUP_GOAL_MS:.0f} ms",
                      "" if reference else ("yes" if met else "NO"),
-                     f"{max(peaks[(name, 0, 'vexa')]) / mib:.0f} MiB", "-", "-", ""))
+                     # wait4() counts the launcher's fork before exec: small runs show its size.
+                     "-", "-", "-", ""))
 
     widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
     for index, row in enumerate(rows):
