@@ -1,7 +1,6 @@
 // Process entry: the host starts the plugin with "SendMetadata" or with the user's command words.
 #include <iostream>
 
-#include "platform/http/transport.h"
 #include "platform/os/args.h"
 #include "platform/os/console.h"
 #include "platform/os/exit.h"
@@ -15,7 +14,6 @@ int main(int argc, char** argv) {
   vexa::platform::os::IgnoreBrokenPipe();
   vexa::platform::os::InitStandardStreams();
   vexa::platform::os::SetProcessArgs(argc, argv);
-  vexa::platform::http::GlobalInit();
   vexa::sdk::cirrane::terminal::InitTerminal();
 
   vexa::plugin::commands::Init();

@@ -76,12 +76,10 @@ struct TransportOptions {
 
 // The libcurl transport. Each one keeps its connections open for the next request; all of
 // them share one connection cache in the process. A failure on the way through a proxy names
-// the proxy (without its credentials).
+// the proxy (without its credentials). The library is loaded and prepared by the first
+// request of the process, not when a transport is made; when it cannot be, every request
+// fails with a connection failure that names it.
 std::shared_ptr<Transport> NewCurlTransport(const TransportOptions& options = {});
-
-// Prepares the HTTP library for the process. Call once from main before any thread starts;
-// later calls do nothing. Creating a transport calls it too.
-void GlobalInit();
 
 // The limit used when TransportOptions::timeout is zero: 30 seconds. Tests shorten it.
 std::chrono::milliseconds DefaultTimeout();
