@@ -32,6 +32,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/json.h"
 #include "platform/result.h"
 
 namespace vexa::core {
@@ -238,7 +239,7 @@ Result<void> DecodePlain(const nlohmann::json& value, T& out) {
     out = std::move(inner);
     return {};
   } else if constexpr (std::is_same_v<T, nlohmann::json>) {
-    out = value;
+    out = platform::json::Copy(value);  // generic values may nest deep: no recursion per level
     return {};
   } else {
     if (value.is_null()) {
@@ -587,7 +588,7 @@ J EncodeValue(const T& value) {
     return value ? EncodeValue<J>(*value) : J();
   } else if constexpr (std::is_same_v<T, nlohmann::json>) {
     if constexpr (std::is_same_v<J, nlohmann::json>) {
-      return value;
+      return platform::json::Copy(value);
     } else {
       return J(value);
     }

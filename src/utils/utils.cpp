@@ -17,6 +17,7 @@
 #include "platform/jmespath/jmespath.h"
 #include "platform/json/json.h"
 #include "platform/os/exit.h"
+#include "platform/os/files.h"
 #include "platform/yaml/yaml.h"
 #include "utils/table_data.h"
 
@@ -32,24 +33,6 @@ std::string lowerAscii(std::string text) {
 
 std::string systemError(const char* op, const std::string& path, int code) {
   return std::string(op) + " " + path + ": " + std::strerror(code);
-}
-
-// The whole file; the error names the failed step, the path and the system's reason.
-Result<std::string> readWholeFile(const std::string& path) {
-  errno = 0;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return Fail(systemError("open", path, errno != 0 ? errno : ENOENT));
-  std::string out;
-  char buffer[65536];
-  for (;;) {
-    const size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-    out.append(buffer, n);
-    if (n < sizeof buffer) {
-      if (std::ferror(file.get())) return Fail(systemError("read", path, errno != 0 ? errno : EIO));
-      break;
-    }
-  }
-  return out;
 }
 
 bool validUtf8(const std::string& text) {
@@ -98,6 +81,19 @@ bool changesThroughJsonText(const nlohmann::json& value) {
 
 }  // namespace
 
+std::string CutServiceText(std::string text) {
+  if (text.size() <= kMaxShownServiceText)
+    return text;
+  const std::size_t total = text.size();
+  std::size_t cut = kMaxShownServiceText;
+  // Not inside a UTF-8 sequence: back up over continuation bytes.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  text += "\n... (cut: " + std::to_string(total) + " bytes in all, the first " +
+          std::to_string(cut) + " shown)";
+  return text;
+}
+
 void Utils::ConfirmRunningCommand(const std::string& format) {
   if (OutputIsNotMachineReadable(format)) Say("...");
 }
@@ -112,9 +108,10 @@ void Utils::Exit() { platform::os::ExitProcess(1); }
 std::string Utils::GetJsonStringAsBytes(const std::string& value) {
   if (!ReadAsFile(value)) return value;
   const std::string path = value.substr(1);
-  auto contents = readWholeFile(path);
+  // Only a regular file: a FIFO would wait for a writer forever and a device never ends.
+  auto contents = platform::os::ReadRegularFile(path, kMaxFileValueBytes);
   if (!contents) {
-    HandleError(contents.error(), "Error reading file '" + path + "'");
+    HandleError(Error(contents.error().message), "Error reading file '" + path + "'");
     return {};
   }
   return std::move(*contents);
@@ -132,7 +129,7 @@ GetResultOutcome Utils::GetResult(const core::DetailedResponse* response,
     return outcome;
   }
   if (response == nullptr) {
-    outcome.error = Error(error->message);
+    outcome.error = Error(CutServiceText(error->message));
     return outcome;
   }
   if (!std::holds_alternative<std::monostate>(response->Result)) {
@@ -140,7 +137,7 @@ GetResultOutcome Utils::GetResult(const core::DetailedResponse* response,
     // that did not fit its model is printed as it came, but only the decoding error says
     // which member did not fit, so it is shown in every format.
     if (error->kind == core::ServiceErrorKind::kDecoding) {
-      ui_.Failed("Error decoding the response received:\n" + error->message);
+      ui_.Failed("Error decoding the response received:\n" + CutServiceText(error->message));
     } else if (OutputIsNotMachineReadable(format)) {
       ui_.Failed("");
     }
@@ -149,10 +146,11 @@ GetResultOutcome Utils::GetResult(const core::DetailedResponse* response,
   }
   // An empty body is no body: the error's own text says more than a blank line.
   if (response->RawResult && !response->RawResult->empty()) {
-    outcome.error = Error(std::string(response->RawResult->begin(), response->RawResult->end()));
+    outcome.error = Error(
+        CutServiceText(std::string(response->RawResult->begin(), response->RawResult->end())));
     return outcome;
   }
-  outcome.error = Error(error->message);
+  outcome.error = Error(CutServiceText(error->message));
   return outcome;
 }
 
@@ -181,7 +179,7 @@ nlohmann::json Utils::ProcessResponse(const core::ResultValue& result) {
           text = "null";
         } else if constexpr (std::is_same_v<T, nlohmann::json>) {
           if (!changesThroughJsonText(value)) {
-            copied = value;
+            copied = platform::json::Copy(value);
             return;
           }
           platform::json::AppendCompact(text, value);

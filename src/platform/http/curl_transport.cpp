@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "platform/http/transport.h"
 
@@ -13,6 +15,8 @@ namespace {
 
 std::once_flag gInitOnce;
 std::atomic<long long> gDefaultTimeoutMs{30000};
+std::mutex gBodyLimitMutex;
+BodyLimit gBodyLimit;
 
 // The process-wide cache of connections, DNS answers and TLS sessions that every transport
 // uses, so that a second request to the same host reuses the open connection.
@@ -64,6 +68,8 @@ struct Exchange {
   Response response;
   bool headersDone = false;
   std::istream* upload = nullptr;
+  std::size_t maxBodyBytes = 0;
+  bool bodyTooLarge = false;
 };
 
 std::string trim(std::string_view s) {
@@ -90,8 +96,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Exchange*>(user)->response.body.append(data, size * count);
-  return size * count;
+  auto& exchange = *static_cast<Exchange*>(user);
+  const size_t bytes = size * count;
+  if (bytes > exchange.maxBodyBytes - exchange.response.body.size()) {
+    exchange.bodyTooLarge = true;
+    return 0;  // anything but `bytes` makes libcurl stop the transfer
+  }
+  exchange.response.body.append(data, bytes);
+  return bytes;
 }
 
 size_t onUpload(char* buffer, size_t size, size_t count, void* user) {
@@ -169,6 +181,8 @@ class CurlTransport final : public Transport {
 
     std::lock_guard<std::mutex> guard(mutex_);
     Exchange exchange;
+    const BodyLimit limit = MaxBodyBytes();
+    exchange.maxBodyBytes = limit.bytes;
     char errorText[CURL_ERROR_SIZE] = {0};
     CURL* h = handle_;
     curl_easy_reset(h);
@@ -225,6 +239,13 @@ class CurlTransport final : public Transport {
 
     const CURLcode code = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    if (exchange.bodyTooLarge) {
+      std::string text = where + "the answer is larger than the limit of " +
+                         std::to_string(limit.bytes) + " bytes";
+      if (!limit.setting.empty())
+        text += " (set with " + limit.setting + ")";
+      return std::unexpected(Failure{FailureKind::kConnection, std::move(text)});
+    }
     const std::string detail = errorText[0] != '\0' ? trim(errorText) : curl_easy_strerror(code);
     if (code != CURLE_OK && !exchange.headersDone) {
       switch (code) {
@@ -270,6 +291,16 @@ std::chrono::milliseconds DefaultTimeout() {
 
 void SetDefaultTimeoutForTesting(std::chrono::milliseconds timeout) {
   gDefaultTimeoutMs.store(timeout.count());
+}
+
+BodyLimit MaxBodyBytes() {
+  std::lock_guard<std::mutex> guard(gBodyLimitMutex);
+  return gBodyLimit;
+}
+
+void SetMaxBodyBytes(BodyLimit limit) {
+  std::lock_guard<std::mutex> guard(gBodyLimitMutex);
+  gBodyLimit = std::move(limit);
 }
 
 std::shared_ptr<Transport> NewCurlTransport(const TransportOptions& options) {

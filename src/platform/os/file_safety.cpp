@@ -1,0 +1,304 @@
+// Bounded reads of regular files, whole-file replacement and advisory file locks.
+#include "platform/os/files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace vexa::platform::os {
+namespace {
+
+std::string tooLarge(const std::string& path, std::size_t maxBytes) {
+  return "read " + path + ": the file is larger than " + std::to_string(maxBytes) + " bytes";
+}
+
+std::string notRegular(const std::string& path) {
+  return "read " + path + ": not a regular file";
+}
+
+// A name for the new contents beside the file, unique within the machine for this run.
+std::string temporaryName(const std::string& path) {
+  static std::atomic<unsigned> counter{0};
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+#ifdef _WIN32
+  const unsigned long pid = GetCurrentProcessId();
+#else
+  const unsigned long pid = static_cast<unsigned long>(::getpid());
+#endif
+  return path + ".tmp-" + std::to_string(pid) + "-" + std::to_string(stamp) + "-" +
+         std::to_string(++counter);
+}
+
+#ifndef _WIN32
+
+FileError errorFrom(int code, const std::string& op, const std::string& path) {
+  FileErrorKind kind = FileErrorKind::Other;
+  if (code == ENOENT)
+    kind = FileErrorKind::NotFound;
+  if (code == EACCES || code == EPERM)
+    kind = FileErrorKind::Permission;
+  return FileError{kind, op + " " + path + ": " + std::strerror(code)};
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos)
+    return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+#endif
+
+}  // namespace
+
+#ifndef _WIN32
+
+FileResult<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+  // Non-blocking, so that opening a FIFO without a writer returns at once.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return std::unexpected(errorFrom(errno, "open", path));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int code = errno;
+    ::close(fd);
+    return std::unexpected(errorFrom(code, "stat", path));
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(errorFrom(EISDIR, "read", path));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(FileError{FileErrorKind::Other, notRegular(path)});
+  }
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    return std::unexpected(FileError{FileErrorKind::Other, tooLarge(path, maxBytes)});
+  }
+  std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      const int code = errno;
+      ::close(fd);
+      return std::unexpected(errorFrom(code, "read", path));
+    }
+    if (n == 0)
+      break;
+    // The file may grow while it is read.
+    if (static_cast<std::size_t>(n) > maxBytes - out.size()) {
+      ::close(fd);
+      return std::unexpected(FileError{FileErrorKind::Other, tooLarge(path, maxBytes)});
+    }
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) {
+  const std::string temporary = temporaryName(path);
+  const int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+  // Errors name the file the caller knows, not the temporary one.
+  if (fd < 0)
+    return std::unexpected(errorFrom(errno, "open", path));
+  auto fail = [&](const char* op, int code) -> FileResult<void> {
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return std::unexpected(errorFrom(code, op, path));
+  };
+  // The umask may have narrowed the bits; the file gets exactly what was asked.
+  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0)
+    return fail("chmod", errno);
+  if (!writeAll(fd, bytes))
+    return fail("write", errno);
+  if (::fsync(fd) != 0)
+    return fail("sync", errno);
+  if (::close(fd) != 0) {
+    const int code = errno;
+    ::unlink(temporary.c_str());
+    return std::unexpected(errorFrom(code, "close", path));
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int code = errno;
+    ::unlink(temporary.c_str());
+    return std::unexpected(errorFrom(code, "rename", path));
+  }
+  // The rename itself reaches the disk with the folder's entry.
+  if (const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return {};
+}
+
+FileResult<FileLock> FileLock::Acquire(const std::string& path) {
+  const std::string lockPath = path + ".lock";
+  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return std::unexpected(errorFrom(errno, "open", path));
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno == EINTR)
+      continue;
+    const int code = errno;
+    ::close(fd);
+    return std::unexpected(errorFrom(code, "lock", path));
+  }
+  return FileLock(fd);
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kNone)
+      ::close(static_cast<int>(handle_));  // closing releases the lock
+    handle_ = other.handle_;
+    other.handle_ = kNone;
+  }
+  return *this;
+}
+
+FileLock::~FileLock() {
+  if (handle_ != kNone)
+    ::close(static_cast<int>(handle_));
+}
+
+#else  // _WIN32
+
+namespace {
+
+FileError windowsError(const std::string& op, const std::string& path) {
+  const DWORD code = GetLastError();
+  FileErrorKind kind = FileErrorKind::Other;
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+    kind = FileErrorKind::NotFound;
+  if (code == ERROR_ACCESS_DENIED)
+    kind = FileErrorKind::Permission;
+  return FileError{kind, op + " " + path + ": Windows error " + std::to_string(code)};
+}
+
+}  // namespace
+
+FileResult<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return std::unexpected(windowsError("open", path));
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return std::unexpected(FileError{FileErrorKind::Other, notRegular(path)});
+  }
+  std::string out;
+  char buffer[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(file, buffer, sizeof buffer, &n, nullptr)) {
+      auto error = windowsError("read", path);
+      CloseHandle(file);
+      return std::unexpected(error);
+    }
+    if (n == 0)
+      break;
+    if (n > maxBytes - out.size()) {
+      CloseHandle(file);
+      return std::unexpected(FileError{FileErrorKind::Other, tooLarge(path, maxBytes)});
+    }
+    out.append(buffer, n);
+  }
+  CloseHandle(file);
+  return out;
+}
+
+FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, unsigned) {
+  // Windows files carry no POSIX mode; the user's profile folder keeps them private.
+  const std::string temporary = temporaryName(path);
+  HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return std::unexpected(windowsError("open", temporary));
+  DWORD written = 0;
+  const bool ok =
+      bytes.empty() ||
+      (::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+       written == bytes.size());
+  const bool flushed = ok && FlushFileBuffers(file);
+  CloseHandle(file);
+  if (!flushed) {
+    auto error = windowsError("write", path);
+    DeleteFileA(temporary.c_str());
+    return std::unexpected(error);
+  }
+  if (!MoveFileExA(temporary.c_str(), path.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    auto error = windowsError("rename", path);
+    DeleteFileA(temporary.c_str());
+    return std::unexpected(error);
+  }
+  return {};
+}
+
+FileResult<FileLock> FileLock::Acquire(const std::string& path) {
+  const std::string lockPath = path + ".lock";
+  HANDLE file = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return std::unexpected(windowsError("open", lockPath));
+  OVERLAPPED whole{};
+  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    auto error = windowsError("lock", lockPath);
+    CloseHandle(file);
+    return std::unexpected(error);
+  }
+  return FileLock(reinterpret_cast<std::intptr_t>(file));
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kNone)
+      CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = other.handle_;
+    other.handle_ = kNone;
+  }
+  return *this;
+}
+
+FileLock::~FileLock() {
+  if (handle_ != kNone)
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+#endif
+
+}  // namespace vexa::platform::os
