@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace vexa::platform::os {
@@ -62,6 +63,17 @@ bool writeAll(int fd, const std::string& bytes) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// The file a link points to, so that replacing a linked configuration file keeps the link;
+// the path itself when it does not exist yet.
+std::string followLinks(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr)
+    return path;
+  std::string out(real);
+  std::free(real);
+  return out;
 }
 
 std::string folderOf(const std::string& path) {
@@ -126,7 +138,8 @@ FileResult<std::string> ReadRegularFile(const std::string& path, std::size_t max
 }
 
 FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) {
-  const std::string temporary = temporaryName(path);
+  const std::string target = followLinks(path);
+  const std::string temporary = temporaryName(target);
   const int fd =
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
   // Errors name the file the caller knows, not the temporary one.
@@ -149,13 +162,13 @@ FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, 
     ::unlink(temporary.c_str());
     return std::unexpected(errorFrom(code, "close", path));
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
     const int code = errno;
     ::unlink(temporary.c_str());
     return std::unexpected(errorFrom(code, "rename", path));
   }
   // The rename itself reaches the disk with the folder's entry.
-  if (const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (const int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       dir >= 0) {
     ::fsync(dir);
     ::close(dir);
@@ -164,7 +177,7 @@ FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, 
 }
 
 FileResult<FileLock> FileLock::Acquire(const std::string& path) {
-  const std::string lockPath = path + ".lock";
+  const std::string lockPath = followLinks(path) + ".lock";
   const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0)
     return std::unexpected(errorFrom(errno, "open", path));

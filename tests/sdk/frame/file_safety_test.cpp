@@ -143,6 +143,19 @@ TEST(ConfigurationWrites, AWriterKilledAnywhereLeavesTheOldFileOrTheNewOne) {
   }
 }
 
+TEST(ConfigurationWrites, ALinkedFileKeepsItsLinkAndTheTargetGetsTheContents) {
+  TempDir dir;
+  const std::string target = dir.Write("dotfiles/vexa.json", R"({"kept": 1})");
+  std::filesystem::create_directories(dir.Path() + "/plugins/vexa");
+  const std::string link = dir.Path() + "/plugins/vexa/config.json";
+  std::filesystem::create_symlink(target, link);
+  ASSERT_TRUE(configOver(link)->Set("added", 2));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  const json saved = readObject(target);
+  EXPECT_EQ(saved.value("kept", 0), 1);
+  EXPECT_EQ(saved.value("added", 0), 2);
+}
+
 TEST(ConfigurationReads, OnlyRegularFilesWithinTheLimitAreRead) {
   TempDir dir;
   const std::string fifo = dir.Path() + "/fifo";
