@@ -1,8 +1,19 @@
+# Sources named *_windows.cpp build only for Windows, *_posix.cpp only elsewhere.
+function(vexa_platform_sources out)
+  if(WIN32)
+    list(FILTER ${out} EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER ${out} EXCLUDE REGEX "_windows\\.cpp$")
+  endif()
+  set(${out} ${${out}} PARENT_SCOPE)
+endfunction()
+
 # One library per source folder: every .cpp directly in the folder is part of it.
 # vexa_library(<target> [DEPS <targets...>])
 function(vexa_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  vexa_platform_sources(sources)
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -19,6 +30,7 @@ endfunction()
 function(vexa_test target)
   cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  vexa_platform_sources(sources)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE vexa_test_support ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE

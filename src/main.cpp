@@ -15,6 +15,7 @@
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   vexa::platform::os::IgnoreBrokenPipe();
+  vexa::platform::os::InitStandardStreams();
   vexa::platform::os::SetProcessArgs(argc, argv);
   vexa::platform::http::GlobalInit();
   vexa::core::ApplyAnswerLimitFromEnvironment();

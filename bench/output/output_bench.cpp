@@ -31,7 +31,10 @@ void printIn(benchmark::State& state, const char* format, const char* query) {
   const vexa::core::ResultValue result = value;
   for (auto _ : state) {
     out.str("");
-    utils.PrintOutput(result, format, query);
+    if (!utils.PrintOutput(result, vexa::utils::ParseOutputFormat(format), query)) {
+      state.SkipWithError("printing failed");
+      break;
+    }
     benchmark::DoNotOptimize(out.str().size());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -79,7 +79,7 @@ Result<BaseService> BaseService::NewBaseService(std::shared_ptr<ServiceOptions> 
   }
   BaseService service;
   service.Options = std::move(options);
-  service.Client = platform::http::NewCurlTransport();
+  service.Client = platform::http::NewCurlTransport(service.transportOptions_);
   service.UserAgent = buildUserAgent();
   return service;
 }
@@ -105,9 +105,13 @@ Result<void> BaseService::SetServiceURL(const std::string& url) {
 }
 
 void BaseService::DisableSSLVerification() {
-  platform::http::TransportOptions options;
-  options.verifyCertificates = false;
-  Client = platform::http::NewCurlTransport(options);
+  transportOptions_.verifyCertificates = false;
+  Client = platform::http::NewCurlTransport(transportOptions_);
+}
+
+void BaseService::SetTrace(std::shared_ptr<platform::http::Trace> trace) {
+  transportOptions_.trace = std::move(trace);
+  Client = platform::http::NewCurlTransport(transportOptions_);
 }
 
 void BaseService::SetUserAgent(const std::string& userAgent) {

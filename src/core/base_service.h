@@ -67,8 +67,11 @@ class BaseService {
   void SetHTTPClient(std::shared_ptr<platform::http::Transport> client) {
     Client = std::move(client);
   }
-  // Replaces the transport by one that does not verify server certificates.
+  // Replaces the transport by one that does not verify server certificates (and keeps the trace).
   void DisableSSLVerification();
+  // Replaces the transport by one that writes its exchanges to `trace` (null: no trace), with
+  // the certificate setting kept.
+  void SetTrace(std::shared_ptr<platform::http::Trace> trace);
   // An empty text restores the default.
   void SetUserAgent(const std::string& userAgent);
 
@@ -80,6 +83,8 @@ class BaseService {
 
  private:
   BaseService() = default;
+  // What the transports that this service makes are made with.
+  platform::http::TransportOptions transportOptions_;
 };
 
 // "orvane-cpp-sdk-core-4.3.0 (arch=amd64; os=linux; cpp.version=gcc-12.2.0)".

@@ -52,10 +52,8 @@ std::optional<std::string> credentialFilePath() {
       named && !named->empty() && platform::os::PathExists(*named)) {
     return *named;
   }
-  std::error_code error;
-  const std::string cwd = std::filesystem::current_path(error).string();
-  if (!error) {
-    const std::string path = joinPath(cwd, DEFAULT_CREDENTIAL_FILE_NAME);
+  if (const auto cwd = platform::os::CurrentDir()) {
+    const std::string path = joinPath(*cwd, DEFAULT_CREDENTIAL_FILE_NAME);
     if (platform::os::PathExists(path)) return path;
   }
   const std::string home = platform::os::UserHomeDir();
@@ -165,8 +163,8 @@ std::optional<ServiceProperties> getServicePropertiesFromCredentialFile(
     return std::nullopt;
   // Messages name the file in full, also when a relative name led to it.
   std::error_code error;
-  const auto absolute = std::filesystem::absolute(*found, error);
-  const std::optional<std::string> path = error ? *found : absolute.string();
+  const auto absolute = std::filesystem::absolute(platform::os::NativePath(*found), error);
+  const std::optional<std::string> path = error ? *found : platform::os::Utf8Path(absolute);
   // Only a regular file: opening a FIFO would wait for a writer, and a device never ends.
   auto text = platform::os::ReadRegularFile(*path, kCredentialFileLimit);
   if (!text) {

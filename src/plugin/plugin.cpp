@@ -2,7 +2,10 @@
 
 #include <iostream>
 
+#include "platform/http/trace.h"
 #include "plugin/commands/root.h"
+#include "plugin/commands/zanticzqxv1/zantic_zqx_v1.h"
+#include "sdk/plugin/plugin_context.h"
 
 namespace vexa::plugin {
 
@@ -17,9 +20,17 @@ sdk::plugin::PluginMetadata VexaPlugin::GetMetadata() {
   return metadata;
 }
 
-void VexaPlugin::Run(sdk::plugin::PluginContext*, const std::vector<std::string>&) {
-  ui_ = std::make_unique<sdk::cirrane::terminal::TerminalUI>(std::cin, sdk::cirrane::terminal::Output(),
-                                                             sdk::cirrane::terminal::ErrOutput());
+void VexaPlugin::Run(sdk::plugin::PluginContext* context, const std::vector<std::string>&) {
+  if (context != nullptr) {
+    // A trace that cannot be written is no reason to stop the command; it is reported on
+    // standard error, where the trace would have gone, so that standard output stays clean.
+    if (auto trace = platform::http::OpenTrace(context->Trace())) {
+      commands::SetTrace(std::move(*trace));
+    } else {
+      sdk::cirrane::terminal::ErrOutput()
+          << "The HTTP trace cannot be written: " << trace.error().Text() << "\n";
+    }
+  }
   commands::Execute();
 }
 

@@ -13,9 +13,6 @@ class VexaPlugin : public sdk::plugin::Plugin {
   sdk::plugin::PluginMetadata GetMetadata() override;
   // Runs the command tree over the process arguments (the same list as args).
   void Run(sdk::plugin::PluginContext* context, const std::vector<std::string>& args) override;
-
- private:
-  std::unique_ptr<sdk::cirrane::terminal::UI> ui_;
 };
 
 }  // namespace vexa::plugin

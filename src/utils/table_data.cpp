@@ -10,12 +10,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Process-wide: one command prints one table.
-std::string& lastQuerySegment() {
-  static std::string segment = "values";
-  return segment;
-}
-
 bool isUrl(const std::string& name) {
   if (name.size() != 3) return false;
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -58,18 +52,19 @@ TableData getTableForMapArray(const Json& array) {
   return data;
 }
 
-TableData getTableForPrimitivesArray(const Json& array) {
+// `header` is the last segment of the user's query, which names the one column.
+TableData getTableForPrimitivesArray(const Json& array, const std::string& header) {
   TableData data;
-  data.Headers = {lastQuerySegment()};
+  data.Headers = {header};
   data.Values.reserve(array.size());
   for (const auto& element : array) data.Values.push_back({GetStringValue(&element)});
   return data;
 }
 
-std::optional<TableData> getTableForArray(const Json& array) {
+std::optional<TableData> getTableForArray(const Json& array, const std::string& header) {
   if (array.empty()) return std::nullopt;
   if (GetArrayElementType(array) == Json::value_t::object) return getTableForMapArray(array);
-  return getTableForPrimitivesArray(array);
+  return getTableForPrimitivesArray(array, header);
 }
 
 std::optional<TableData> getTableForMap(const Json& object) {
@@ -127,9 +122,9 @@ std::optional<TableData> getTableForMapWithSingleArrayProperty(const Json& objec
   return data;
 }
 
-std::optional<TableData> getTableForSingleValue(const Json& value) {
+std::optional<TableData> getTableForSingleValue(const Json& value, const std::string& header) {
   TableData data;
-  data.Headers = {lastQuerySegment()};
+  data.Headers = {header};
   data.Values = {{GetStringValue(&value)}};
   return data;
 }
@@ -141,8 +136,6 @@ std::string GetLastQuerySegment(const std::string& query) {
   const auto dot = query.rfind('.');
   return dot == std::string::npos ? query : query.substr(dot + 1);
 }
-
-const std::string& LastQuerySegment() { return lastQuerySegment(); }
 
 std::string FormatCellNumber(double value) { return platform::yaml::FormatShortestG(value); }
 
@@ -198,12 +191,11 @@ std::optional<TableData> transposeTable(std::optional<TableData> data) {
 }
 
 std::optional<TableData> FormatTableData(const Json* value, const std::string& query) {
-  lastQuerySegment() = GetLastQuerySegment(query);
   if (value == nullptr || value->is_null()) return std::nullopt;
-  if (value->is_array()) return getTableForArray(*value);
+  if (value->is_array()) return getTableForArray(*value, GetLastQuerySegment(query));
   if (HasExactlyOneArrayProperty(*value)) return getTableForMapWithSingleArrayProperty(*value);
   if (value->is_object()) return getTableForMap(*value);
-  return getTableForSingleValue(*value);
+  return getTableForSingleValue(*value, GetLastQuerySegment(query));
 }
 
 std::unique_ptr<sdk::cirrane::terminal::Table> CreateTable(const std::optional<TableData>& data,

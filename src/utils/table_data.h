@@ -52,9 +52,6 @@ nlohmann::json::value_t GetArrayElementType(const nlohmann::json& array);
 // empty texts. Missing data or data without headers is returned unchanged.
 std::optional<TableData> transposeTable(std::optional<TableData> data);
 
-// The header that the last FormatTableData call chose for one-column tables.
-const std::string& LastQuerySegment();
-
 // A number as a table cell shows it: the fewest digits that read back to the same double, in
 // fixed notation for decimal exponents from -4 to 5 and as 1e+06 otherwise.
 std::string FormatCellNumber(double value);

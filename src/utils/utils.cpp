@@ -94,31 +94,41 @@ std::string CutServiceText(std::string text) {
   return text;
 }
 
-void Utils::ConfirmRunningCommand(const std::string& format) {
+Format ParseOutputFormat(std::string_view text) {
+  const std::string lower = lowerAscii(std::string(text));
+  if (lower == "json") return Format::kJson;
+  if (lower == "yaml") return Format::kYaml;
+  return Format::kTable;
+}
+
+Error WithContext(const std::string& message, const Error& cause, ErrorKind kind) {
+  return Error(message + ":\n" + cause.message, kind);
+}
+
+void Utils::ConfirmRunningCommand(Format format) {
   if (OutputIsNotMachineReadable(format)) Say("...");
 }
 
 bool Utils::OutputIsNotMachineReadable(const std::string& format) {
-  const std::string lower = lowerAscii(format);
-  return lower != "json" && lower != "yaml";
+  return OutputIsNotMachineReadable(ParseOutputFormat(format));
 }
 
 void Utils::Exit() { platform::os::ExitProcess(1); }
 
-std::string Utils::GetJsonStringAsBytes(const std::string& value) {
+Result<std::string> Utils::GetJsonStringAsBytes(const std::string& value) {
   if (!ReadAsFile(value)) return value;
   const std::string path = value.substr(1);
   // Only a regular file: a FIFO would wait for a writer forever and a device never ends.
   auto contents = platform::os::ReadRegularFile(path, kMaxFileValueBytes);
   if (!contents) {
-    HandleError(Error(contents.error().message), "Error reading file '" + path + "'");
-    return {};
+    return std::unexpected(WithContext("Error reading file '" + path + "'",
+                                       Error(contents.error().message), ErrorKind::kLocalInput));
   }
   return std::move(*contents);
 }
 
 GetResultOutcome Utils::GetResult(const core::DetailedResponse* response,
-                                  const std::optional<core::ServiceError>& error, const std::string& format) {
+                                  const std::optional<core::ServiceError>& error, Format format) {
   GetResultOutcome outcome;
   if (response == nullptr && !error) {
     outcome.error = Error("No information was returned from the service.");
@@ -168,7 +178,7 @@ void Utils::HandleErrorMessageOnly(const std::optional<Error>& error, const std:
 
 void Utils::Ok() { ui_.Ok(); }
 
-nlohmann::json Utils::ProcessResponse(const core::ResultValue& result) {
+Result<nlohmann::json> Utils::ProcessResponse(const core::ResultValue& result) {
   std::string text;
   std::optional<nlohmann::json> copied;
   std::optional<Error> failure;
@@ -195,51 +205,54 @@ nlohmann::json Utils::ProcessResponse(const core::ResultValue& result) {
       },
       result);
   if (failure) {
-    HandleError(failure, "Error converting response object to JSON");
-    return nullptr;
+    return std::unexpected(WithContext("Error converting response object to JSON", *failure, ErrorKind::kDecoding));
   }
   if (copied) return std::move(*copied);
   auto parsed = platform::json::Parse(text);
-  if (!parsed) return nullptr;
+  if (!parsed) return nlohmann::json();
   return std::move(*parsed);
 }
 
-void Utils::PrintOutput(const core::ResultValue& result, const std::string& format, const std::string& query) {
-  nlohmann::json value = ProcessResponse(result);
+Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, const std::string& query) {
+  auto processed = ProcessResponse(result);
+  if (!processed) return std::unexpected(processed.error());
+  nlohmann::json value = std::move(*processed);
   if (!query.empty()) {
     auto expression = platform::jmespath::Expression::Compile(query);
     if (!expression) {
-      HandleError(Error(expression.error().message), "Error compiling the JmesPath query");
-      return;
+      return std::unexpected(WithContext("Error compiling the JmesPath query", Error(expression.error().message),
+                                         ErrorKind::kLocalInput));
     }
     auto found = expression->Search(value);
     if (!found) {
-      HandleError(Error(found.error().message), "Error applying the JmesPath query to the result");
-      return;
+      return std::unexpected(WithContext("Error applying the JmesPath query to the result",
+                                         Error(found.error().message), ErrorKind::kLocalInput));
     }
     value = std::move(*found);
   }
 
-  const std::string lower = lowerAscii(format);
-  if (lower == "json") {
-    Say(platform::json::WriteIndented(value, 2));
-    return;
-  }
-  if (lower == "yaml") {
-    auto text = platform::yaml::Write(value);
-    if (!text) {
-      HandleError(text.error(), "Error converting the result to YAML");
-      return;
+  switch (format) {
+    case Format::kJson:
+      Say(platform::json::WriteIndented(value, 2));
+      return {};
+    case Format::kYaml: {
+      auto text = platform::yaml::Write(value);
+      if (!text) {
+        return std::unexpected(WithContext("Error converting the result to YAML", text.error(), ErrorKind::kGeneral));
+      }
+      Say(*text);
+      return {};
     }
-    Say(*text);
-    return;
+    case Format::kTable:
+      break;
   }
   auto table = CreateTable(FormatTableData(&value, query), ui_);
   if (!table) {
     Say("Nothing to show.");
-    return;
+    return {};
   }
   table->Print();
+  return {};
 }
 
 bool Utils::ReadAsFile(const std::string& value) { return !value.empty() && value[0] == '@'; }
@@ -250,7 +263,7 @@ std::optional<Error> Utils::WriteFile(std::istream* source, const std::string& f
   errno = 0;
   // "w+" opens for reading and writing, creating the file with 0666 (less the umask) or
   // truncating it.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "w+b"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::os::OpenFile(fileName, "w+b"), &std::fclose);
   if (!file) return Error(systemError("open", fileName, errno != 0 ? errno : EIO));
   if (source == nullptr) return Error("interface conversion: file argument is not io.ReadCloser");
   char buffer[65536];

@@ -5,6 +5,7 @@
 #include <istream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +24,16 @@ inline constexpr std::size_t kMaxFileValueBytes = std::size_t{64} << 20;
 inline constexpr std::size_t kMaxShownServiceText = std::size_t{64} << 10;
 std::string CutServiceText(std::string text);
 
+// The output format, parsed once from the --output text.
+enum class Format { kTable, kJson, kYaml };
+
+// "json" and "yaml" in any case select those formats; every other text, the empty one
+// included, selects the table.
+Format ParseOutputFormat(std::string_view text);
+
+// A failure with what was being done: "message:\n<the cause's text>", of the given kind.
+Error WithContext(const std::string& message, const Error& cause, ErrorKind kind);
+
 // What GetResult makes of a call's outcome: at most one of the three is set, except that a
 // successful call may come without a result.
 struct GetResultOutcome {
@@ -31,27 +42,30 @@ struct GetResultOutcome {
   std::optional<Error> error;                    // a failure without a decoded body
 };
 
-// What command runners use to report results and failures.
+// What command runners use to report results and failures. Nothing here ends the process
+// except HandleError, HandleErrorMessageOnly and Exit, which only the command dispatch calls.
 class Utilities {
  public:
   virtual ~Utilities() = default;
   // "..." on standard output for human-readable formats; nothing for json and yaml.
-  virtual void ConfirmRunningCommand(const std::string& format) = 0;
+  virtual void ConfirmRunningCommand(Format format) = 0;
   // Ends the process with status 1.
   [[noreturn]] virtual void Exit() = 0;
   // The bytes of a JSON flag: the named file's contents for "@file", the value itself otherwise.
-  // An unreadable file ends the process.
-  virtual std::string GetJsonStringAsBytes(const std::string& value) = 0;
+  // An unreadable file is the error "Error reading file '<path>':\n<cause>".
+  virtual Result<std::string> GetJsonStringAsBytes(const std::string& value) = 0;
   // Sorts a call's outcome into result, error body or error.
   virtual GetResultOutcome GetResult(const core::DetailedResponse* response,
-                                     const std::optional<core::ServiceError>& error, const std::string& format) = 0;
+                                     const std::optional<core::ServiceError>& error, Format format) = 0;
   // With an error: the failure output "message:\n<error text>" and status 1; without: nothing.
   virtual void HandleError(const std::optional<Error>& error, const std::string& message) = 0;
   // As HandleError, but shows only the message.
   virtual void HandleErrorMessageOnly(const std::optional<Error>& error, const std::string& message) = 0;
   virtual void Ok() = 0;
-  // Prints the value as JSON, YAML or a table after applying the JMESPath query (when not empty).
-  virtual void PrintOutput(const core::ResultValue& result, const std::string& format, const std::string& query) = 0;
+  // Prints the value as JSON, YAML or a table after applying the JMESPath query (when not
+  // empty). A query that does not compile or apply, or a value that cannot be written, is an
+  // error with the message that names the step.
+  virtual Result<void> PrintOutput(const core::ResultValue& result, Format format, const std::string& query) = 0;
   // True for a value that names a file ("@" followed by the path).
   virtual bool ReadAsFile(const std::string& value) = 0;
   virtual void Say(const std::string& message) = 0;
@@ -63,23 +77,25 @@ class Utils : public Utilities {
  public:
   explicit Utils(sdk::cirrane::terminal::UI& ui) : ui_(ui) {}
 
-  void ConfirmRunningCommand(const std::string& format) override;
+  void ConfirmRunningCommand(Format format) override;
   [[noreturn]] void Exit() override;
-  std::string GetJsonStringAsBytes(const std::string& value) override;
+  Result<std::string> GetJsonStringAsBytes(const std::string& value) override;
   GetResultOutcome GetResult(const core::DetailedResponse* response, const std::optional<core::ServiceError>& error,
-                             const std::string& format) override;
+                             Format format) override;
   void HandleError(const std::optional<Error>& error, const std::string& message) override;
   void HandleErrorMessageOnly(const std::optional<Error>& error, const std::string& message) override;
   void Ok() override;
-  void PrintOutput(const core::ResultValue& result, const std::string& format, const std::string& query) override;
+  Result<void> PrintOutput(const core::ResultValue& result, Format format, const std::string& query) override;
   bool ReadAsFile(const std::string& value) override;
   void Say(const std::string& message) override;
   std::optional<Error> WriteFile(std::istream* source, const std::string& fileName) override;
 
-  // The result as a generic JSON value, as its JSON text reads back (null for no result).
-  nlohmann::json ProcessResponse(const core::ResultValue& result);
+  // The result as a generic JSON value, as its JSON text reads back (null for no result); a
+  // result without a JSON form is the error "Error converting response object to JSON:\n...".
+  Result<nlohmann::json> ProcessResponse(const core::ResultValue& result);
   // False for "json" and "yaml" in any case, true for every other format.
   static bool OutputIsNotMachineReadable(const std::string& format);
+  static bool OutputIsNotMachineReadable(Format format) { return format == Format::kTable; }
 
   sdk::cirrane::terminal::UI& UI() { return ui_; }
 

@@ -388,6 +388,9 @@ TEST(BaseServiceConstruction, RefusesBadUrlsAndAuthenticators) {
 
 class ConfiguredHttps : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (!FakeServer::SupportsTls()) GTEST_SKIP() << "no HTTPS fake server in this build";
+  }
   ConfiguredHttps() : cwd_(work_.Path()) {
     env_.Set("HOME", work_.Path()).Unset("ORVANE_CREDENTIALS_FILE").Unset("VCAP_SERVICES");
     server_.On("GET", "/v1/x", Reply::Json(200, R"({"ok":true})"));

@@ -1,3 +1,4 @@
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,7 +18,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
 std::string built(RequestBuilder& builder) {
@@ -179,7 +179,7 @@ TEST(RequestBuilder, MultipartRefusesContentsOfUnknownKind) {
 
 TEST(RequestBuilder, MultipartBoundariesAreFreshEachTime) {
   const std::string a = NewMultipartBoundary();
-  EXPECT_THAT(a, MatchesRegex("[0-9a-f]{60}"));
+  EXPECT_TRUE(std::regex_match(a, std::regex("[0-9a-f]{60}"))) << a;
   EXPECT_NE(a, NewMultipartBoundary());
 }
 

@@ -1,6 +1,8 @@
+#ifndef _WIN32
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -145,6 +147,7 @@ TEST_F(ServicePropertiesTest, AFileWrittenWithAByteOrderMarkKeepsItsFirstEntry) 
   EXPECT_EQ((**props).at("URL"), "https://first");
 }
 
+#ifndef _WIN32  // Windows has its own rule, tested with the OS layer
 TEST(UserHome, WithoutHomeTheAccountsHomeDirectoryIsUsed) {
   const passwd* account = ::getpwuid(::getuid());
   ASSERT_NE(account, nullptr);
@@ -154,6 +157,7 @@ TEST(UserHome, WithoutHomeTheAccountsHomeDirectoryIsUsed) {
   env.Set("HOME", "/somewhere/else");
   EXPECT_EQ(UserHomeDir(), "/somewhere/else");
 }
+#endif
 
 TEST_F(ServicePropertiesTest, FileAndEnvironmentAreNeverMixed) {
   env_.Set("ZQX_SERVICE_URL", "env-url").Set("ZQX_SERVICE_APIKEY", "env-key");

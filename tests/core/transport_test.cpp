@@ -157,6 +157,7 @@ TEST(HttpTransport, ReportsBrokenAnswers) {
 }
 
 TEST(HttpTransport, RecognisesCertificateFailures) {
+  if (!FakeServer::SupportsTls()) GTEST_SKIP() << "no HTTPS fake server in this build";
   FakeServer server(FakeServer::Scheme::kHttps);
   server.On("GET", "/secure", Reply::With(200, "text/plain", "ok"));
   const Request request{"GET", server.URL() + "/secure", {}, {}};

@@ -1,13 +1,24 @@
 #include "support/fake_server.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
+#ifdef VEXA_TEST_TLS
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#else
+// Without the TLS library the server speaks plain HTTP only; nothing uses these then.
+struct SSL;
+struct SSL_CTX;
+#endif
 
 #include <atomic>
 #include <condition_variable>
@@ -24,6 +35,33 @@
 
 namespace vexa::testing {
 namespace {
+
+#ifdef _WIN32
+using Socket = SOCKET;
+constexpr Socket kNoSocket = INVALID_SOCKET;
+constexpr int kSendFlags = 0;
+constexpr int kSocketFlags = 0;
+void closeSocket(Socket s) { ::closesocket(s); }
+int pollOne(Socket s, int timeoutMs) {
+  WSAPOLLFD p{s, POLLRDNORM, 0};
+  return ::WSAPoll(&p, 1, timeoutMs);
+}
+// Winsock needs starting once per process before the first socket.
+const bool kWinsockStarted = [] {
+  WSADATA data;
+  return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}();
+#else
+using Socket = int;
+constexpr Socket kNoSocket = -1;
+constexpr int kSendFlags = MSG_NOSIGNAL;
+constexpr int kSocketFlags = SOCK_CLOEXEC;
+void closeSocket(Socket s) { ::close(s); }
+int pollOne(Socket s, int timeoutMs) {
+  pollfd p{s, POLLIN, 0};
+  return ::poll(&p, 1, timeoutMs);
+}
+#endif
 
 using Clock = std::chrono::steady_clock;
 // A connection that sends nothing for this long is closed.
@@ -74,14 +112,16 @@ struct Stub {
 // One accepted socket, optionally wrapped in TLS, read with a bounded wait.
 class Connection {
  public:
-  Connection(int fd, SSL* ssl, const std::atomic<bool>& stopping)
+  Connection(Socket fd, SSL* ssl, const std::atomic<bool>& stopping)
       : fd_(fd), ssl_(ssl), stopping_(stopping) {}
   ~Connection() {
+#ifdef VEXA_TEST_TLS
     if (ssl_ != nullptr) {
       SSL_shutdown(ssl_);
       SSL_free(ssl_);
     }
-    ::close(fd_);
+#endif
+    closeSocket(fd_);
   }
 
   // Reads more bytes into `buffer`; false at end of stream, on error, when stopping or after
@@ -89,9 +129,8 @@ class Connection {
   bool ReadMore(std::string& buffer) {
     const auto deadline = Clock::now() + kIdleLimit;
     while (!stopping_) {
-      if (ssl_ == nullptr || SSL_pending(ssl_) == 0) {
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, kPollSliceMs);
+      if (!tlsPending()) {
+        const int ready = pollOne(fd_, kPollSliceMs);
         if (ready < 0) return false;
         if (ready == 0) {
           if (Clock::now() > deadline) return false;
@@ -99,8 +138,7 @@ class Connection {
         }
       }
       char chunk[16384];
-      const long n = ssl_ != nullptr ? SSL_read(ssl_, chunk, sizeof chunk)
-                                     : ::recv(fd_, chunk, sizeof chunk, 0);
+      const long n = ssl_ != nullptr ? tlsRead(chunk, sizeof chunk) : ::recv(fd_, chunk, sizeof chunk, 0);
       if (n <= 0) return false;
       buffer.append(chunk, static_cast<std::size_t>(n));
       return true;
@@ -110,8 +148,8 @@ class Connection {
 
   bool Write(std::string_view data) {
     while (!data.empty()) {
-      const long n = ssl_ != nullptr ? SSL_write(ssl_, data.data(), static_cast<int>(data.size()))
-                                     : ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+      const long n = ssl_ != nullptr ? tlsWrite(data)
+                                     : ::send(fd_, data.data(), static_cast<int>(data.size()), kSendFlags);
       if (n <= 0) return false;
       data.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -119,7 +157,16 @@ class Connection {
   }
 
  private:
-  int fd_;
+#ifdef VEXA_TEST_TLS
+  bool tlsPending() const { return ssl_ != nullptr && SSL_pending(ssl_) > 0; }
+  long tlsRead(char* chunk, int size) { return SSL_read(ssl_, chunk, size); }
+  long tlsWrite(std::string_view data) { return SSL_write(ssl_, data.data(), static_cast<int>(data.size())); }
+#else
+  bool tlsPending() const { return false; }
+  long tlsRead(char*, int) { return -1; }
+  long tlsWrite(std::string_view) { return -1; }
+#endif
+  Socket fd_;
   SSL* ssl_;
   const std::atomic<bool>& stopping_;
 };
@@ -195,7 +242,7 @@ std::string responseHead(const Reply& reply) {
 
 struct FakeServer::State {
   Scheme scheme = Scheme::kHttp;
-  int listenFd = -1;
+  Socket listenFd = kNoSocket;
   int port = 0;
   SSL_CTX* tls = nullptr;
   std::atomic<bool> stopping{false};
@@ -211,18 +258,18 @@ struct FakeServer::State {
 
   void AcceptLoop() {
     while (!stopping) {
-      pollfd p{listenFd, POLLIN, 0};
-      if (::poll(&p, 1, kPollSliceMs) <= 0) continue;
-      const int fd = ::accept(listenFd, nullptr, nullptr);
-      if (fd < 0) continue;
+      if (pollOne(listenFd, kPollSliceMs) <= 0) continue;
+      const Socket fd = ::accept(listenFd, nullptr, nullptr);
+      if (fd == kNoSocket) continue;
       std::lock_guard<std::mutex> lock(mutex);
       const int number = ++connections;
       workers.emplace_back([this, fd, number] { Serve(fd, number); });
     }
   }
 
-  void Serve(int fd, int number) {
+  void Serve(Socket fd, int number) {
     SSL* ssl = nullptr;
+#ifdef VEXA_TEST_TLS
     if (tls != nullptr) {
       // Bounds the handshake: a client that gives up mid-way must not hold the thread.
       timeval limit{5, 0};
@@ -232,10 +279,11 @@ struct FakeServer::State {
       if (SSL_accept(ssl) <= 0) {
         ERR_clear_error();
         SSL_free(ssl);
-        ::close(fd);
+        closeSocket(fd);
         return;
       }
     }
+#endif
     Connection conn(fd, ssl, stopping);
     std::string buffer;
     while (!stopping) {
@@ -305,6 +353,9 @@ Reply Reply::Json(int status, std::string body) {
   return With(status, "application/json", std::move(body));
 }
 
+#ifdef VEXA_TEST_TLS
+bool FakeServer::SupportsTls() { return true; }
+
 const std::string& FakeServerCertificateFile() {
   static TempDir* dir = new TempDir();  // lives as long as the process
   static const std::string path = [] {
@@ -323,8 +374,16 @@ const std::string& FakeServerCertificateFile() {
   return path;
 }
 
+#else
+bool FakeServer::SupportsTls() { return false; }
+#endif
+
 FakeServer::FakeServer(Scheme scheme) : state_(std::make_unique<State>()) {
   state_->scheme = scheme;
+#ifndef VEXA_TEST_TLS
+  // Never listens: the tests that need HTTPS check SupportsTls() and skip.
+  if (scheme == Scheme::kHttps) return;
+#else
   if (scheme == Scheme::kHttps) {
     const std::string cert = FakeServerCertificateFile();
     const std::string key = cert.substr(0, cert.rfind('/')) + "/key.pem";
@@ -335,13 +394,14 @@ FakeServer::FakeServer(Scheme scheme) : state_(std::make_unique<State>()) {
       throw std::runtime_error("cannot set up TLS for the fake server");
     }
   }
-  state_->listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+#endif
+  state_->listenFd = ::socket(AF_INET, SOCK_STREAM | kSocketFlags, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
   socklen_t length = sizeof address;
-  if (state_->listenFd < 0 ||
+  if (state_->listenFd == kNoSocket ||
       ::bind(state_->listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(state_->listenFd, 64) != 0 ||
       ::getsockname(state_->listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -357,15 +417,18 @@ FakeServer::~FakeServer() {
     state_->stopping = true;
   }
   state_->stopSignal.notify_all();
-  state_->acceptor.join();
+  if (state_->acceptor.joinable()) state_->acceptor.join();
   std::vector<std::thread> workers;
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
     workers.swap(state_->workers);
   }
   for (auto& worker : workers) worker.join();
-  ::close(state_->listenFd);
+  if (state_->listenFd == kNoSocket) return;  // never served, so nothing to report
+  closeSocket(state_->listenFd);
+#ifdef VEXA_TEST_TLS
   if (state_->tls != nullptr) SSL_CTX_free(state_->tls);
+#endif
   for (const std::string& problem : TakeProblems()) ADD_FAILURE() << "fake server: " << problem;
 }
 

@@ -57,7 +57,10 @@ class FakeServer {
  public:
   enum class Scheme { kHttp, kHttps };
 
+  // Without TLS support (SupportsTls()), an HTTPS server never listens.
   explicit FakeServer(Scheme scheme = Scheme::kHttp);
+  // Whether this build's server can speak HTTPS (the Windows test build has no TLS library).
+  static bool SupportsTls();
   ~FakeServer();
   FakeServer(const FakeServer&) = delete;
   FakeServer& operator=(const FakeServer&) = delete;

@@ -96,13 +96,13 @@ Outcome Handle(const std::string& text, const std::vector<std::string>& queries)
   sdk::cirrane::terminal::TerminalUI ui(in, out, err);
   Utils utils(ui);
   out.str("");
-  utils.PrintOutput(encoded, "json", "");
+  EXPECT_TRUE(utils.PrintOutput(encoded, Format::kJson, "").has_value());
   outcome.jsonBytes = out.str().size();
   out.str("");
-  utils.PrintOutput(encoded, "yaml", "");
+  EXPECT_TRUE(utils.PrintOutput(encoded, Format::kYaml, "").has_value());
   outcome.yamlBytes = out.str().size();
   out.str("");
-  utils.PrintOutput(encoded, "table", "");
+  EXPECT_TRUE(utils.PrintOutput(encoded, Format::kTable, "").has_value());
   outcome.tableBytes = out.str().size();
   for (const auto& query : queries) {
     auto found = platform::jmespath::Search(query, encoded);

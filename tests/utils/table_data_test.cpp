@@ -128,12 +128,12 @@ TEST(FormatTableData, RowsOfOneArrayMemberEachHoldTheirOwnElement) {
   EXPECT_EQ(data->Values, (Rows{{"s1", "s2", "1"}, {"s1", "s2", "2"}, {"s1", "s2", "3"}}));
 }
 
-TEST(FormatTableData, RemembersTheQuerySegmentUntilTheNextCall) {
+TEST(FormatTableData, EachCallHeadsItsOneColumnWithItsOwnQuerySegment) {
   const Json value = "x";
-  FormatTableData(&value, "a.b");
-  EXPECT_EQ(LastQuerySegment(), "b");
-  FormatTableData(&value, "");
-  EXPECT_EQ(LastQuerySegment(), "values");
+  const Json list = Json::array({1, 2});
+  EXPECT_EQ(FormatTableData(&value, "a.b")->Headers, std::vector<std::string>{"b"});
+  EXPECT_EQ(FormatTableData(&list, "")->Headers, std::vector<std::string>{"values"});
+  EXPECT_EQ(FormatTableData(&value, "")->Headers, std::vector<std::string>{"values"});
 }
 
 TEST(CreateTable, AddsEveryRowToATableOfTheUi) {

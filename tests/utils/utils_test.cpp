@@ -48,7 +48,8 @@ class UtilsTest : public ::testing::Test {
 
   std::string printed(const Json& value, const std::string& format, const std::string& query = "") {
     out_.str("");
-    EXPECT_EQ(run([&] { utils_.PrintOutput(value, format, query); }), -1) << err_.str();
+    auto done = utils_.PrintOutput(value, ParseOutputFormat(format), query);
+    EXPECT_TRUE(done.has_value()) << done.error().message;
     return out_.str();
   }
 
@@ -71,7 +72,7 @@ TEST_F(UtilsTest, OnlyJsonAndYamlAreMachineReadable) {
   for (const auto& c : cases) {
     EXPECT_EQ(Utils::OutputIsNotMachineReadable(c.format), c.human) << c.format;
     out_.str("");
-    utils_.ConfirmRunningCommand(c.format);
+    utils_.ConfirmRunningCommand(ParseOutputFormat(c.format));
     EXPECT_EQ(out_.str(), c.human ? "...\n" : "") << c.format;
   }
 }
@@ -115,7 +116,7 @@ TEST_F(UtilsTest, GetResultSortsTheOutcomeIntoResultErrorBodyOrError) {
        "An error occurred while unmarshalling the response body: unexpected end of JSON input"},
   };
   for (const auto& c : cases) {
-    auto got = utils_.GetResult(c.response, c.error, "json");
+    auto got = utils_.GetResult(c.response, c.error, Format::kJson);
     if (c.result) {
       ASSERT_TRUE(std::holds_alternative<Json>(got.result)) << c.name;
       EXPECT_EQ(std::get<Json>(got.result), *c.result) << c.name;
@@ -139,12 +140,12 @@ TEST_F(UtilsTest, ErrorBodyInTableOutputPrintsTheBannerBeforeTheTable) {
   core::DetailedResponse response;
   response.StatusCode = 400;
   response.Result = Json{{"code", 400}, {"message", "bad flow"}};
-  auto got = utils_.GetResult(&response, core::ServiceError("bad flow"), "table");
+  auto got = utils_.GetResult(&response, core::ServiceError("bad flow"), Format::kTable);
   EXPECT_EQ(err_.str(), "FAILED\n\n\n");
   ASSERT_TRUE(got.errorResult.has_value());
   EXPECT_EQ(out_.str(), "");
   EXPECT_EQ(run([&] {
-              utils_.PrintOutput(*got.errorResult, "table", "");
+              ASSERT_TRUE(utils_.PrintOutput(*got.errorResult, Format::kTable, ""));
               utils_.Exit();
             }),
             1);
@@ -159,7 +160,7 @@ TEST_F(UtilsTest, AnswerThatDidNotFitItsModelShowsTheDecodingErrorInEveryFormat)
   decoding.kind = core::ServiceErrorKind::kDecoding;
   for (const char* format : {"table", "json", "yaml"}) {
     err_.str("");
-    auto got = utils_.GetResult(&response, decoding, format);
+    auto got = utils_.GetResult(&response, decoding, ParseOutputFormat(format));
     EXPECT_EQ(err_.str(),
               "FAILED\nError decoding the response received:\n"
               "error unmarshalling property 'publish': wrong type\n\n")
@@ -208,7 +209,7 @@ TEST_F(UtilsTest, AbsentResultPrintsNullOrNothingToShow) {
   } cases[] = {{"json", "null\n"}, {"yaml", "null\n\n"}, {"table", "Nothing to show.\n"}, {"xml", "Nothing to show.\n"}};
   for (const auto& c : cases) {
     out_.str("");
-    EXPECT_EQ(run([&] { utils_.PrintOutput(core::ResultValue{}, c.format, ""); }), -1);
+    EXPECT_TRUE(utils_.PrintOutput(core::ResultValue{}, ParseOutputFormat(c.format), ""));
     EXPECT_EQ(out_.str(), c.want) << c.format;
   }
 }
@@ -245,36 +246,40 @@ TEST_F(UtilsTest, NumbersKeepTheirFormInJsonAndYamlButNotInTableCells) {
   EXPECT_EQ(printed(value, "table"), std::string(11, ' ') + "\ncount   1e+06   \n");
 }
 
-TEST_F(UtilsTest, QueryFailuresEndWithTheirMessages) {
+TEST_F(UtilsTest, QueryFailuresComeBackWithTheirMessages) {
   const Json value = Json{{"a", "x"}};
-  EXPECT_EQ(run([&] { utils_.PrintOutput(value, "json", "a[?"); }), 1);
-  EXPECT_EQ(err_.str().rfind("FAILED\nError compiling the JmesPath query:\n", 0), 0u) << err_.str();
-  err_.str("");
-  EXPECT_EQ(run([&] { utils_.PrintOutput(value, "json", "abs(a)"); }), 1);
-  EXPECT_EQ(err_.str().rfind("FAILED\nError applying the JmesPath query to the result:\n", 0), 0u) << err_.str();
+  auto compiled = utils_.PrintOutput(value, Format::kJson, "a[?");
+  ASSERT_FALSE(compiled);
+  EXPECT_TRUE(compiled.error().message.starts_with("Error compiling the JmesPath query:\n")) << compiled.error().message;
+  auto applied = utils_.PrintOutput(value, Format::kJson, "abs(a)");
+  ASSERT_FALSE(applied);
+  EXPECT_TRUE(applied.error().message.starts_with("Error applying the JmesPath query to the result:\n"))
+      << applied.error().message;
   EXPECT_EQ(out_.str(), "");
+  EXPECT_EQ(err_.str(), "");
 }
 
 TEST_F(UtilsTest, ProcessResponseGivesTheJsonFormOfEveryKindOfResult) {
-  EXPECT_EQ(utils_.ProcessResponse(core::ResultValue{}), Json(nullptr));
-  EXPECT_EQ(utils_.ProcessResponse(Json{{"b", 1}, {"a", Json::array({true})}}), Json::parse(R"({"a":[true],"b":1})"));
-  EXPECT_EQ(utils_.ProcessResponse(std::string("plain text")), Json("plain text"));
-  EXPECT_EQ(utils_.ProcessResponse(core::Bytes{'h', 'i', '!'}), Json("aGkh"));
+  EXPECT_EQ(*utils_.ProcessResponse(core::ResultValue{}), Json(nullptr));
+  EXPECT_EQ(*utils_.ProcessResponse(Json{{"b", 1}, {"a", Json::array({true})}}), Json::parse(R"({"a":[true],"b":1})"));
+  EXPECT_EQ(*utils_.ProcessResponse(std::string("plain text")), Json("plain text"));
+  EXPECT_EQ(*utils_.ProcessResponse(core::Bytes{'h', 'i', '!'}), Json("aGkh"));
   // A string that is no valid UTF-8 comes back with replacement characters, as its JSON text reads.
-  EXPECT_EQ(utils_.ProcessResponse(Json("a\xFF")), Json("a\xEF\xBF\xBD"));
-  EXPECT_EQ(utils_.ProcessResponse(Json{{"k\xFF", 1}}), (Json{{"k\xEF\xBF\xBD", 1}}));
+  EXPECT_EQ(*utils_.ProcessResponse(Json("a\xFF")), Json("a\xEF\xBF\xBD"));
+  EXPECT_EQ(*utils_.ProcessResponse(Json{{"k\xFF", 1}}), (Json{{"k\xEF\xBF\xBD", 1}}));
   // Numbers as their JSON text reads back: no negative zero, no NaN.
-  EXPECT_EQ(utils_.ProcessResponse(Json::array({-0.0, std::nan(""), 2.5})).dump(), "[0,null,2.5]");
-  EXPECT_EQ(run([&] { utils_.ProcessResponse(core::Stream(std::make_shared<std::istringstream>("x"))); }), 1);
-  EXPECT_EQ(err_.str().rfind("FAILED\nError converting response object to JSON:\n", 0), 0u) << err_.str();
+  EXPECT_EQ(utils_.ProcessResponse(Json::array({-0.0, std::nan(""), 2.5}))->dump(), "[0,null,2.5]");
+  auto stream = utils_.ProcessResponse(core::Stream(std::make_shared<std::istringstream>("x")));
+  ASSERT_FALSE(stream);
+  EXPECT_EQ(stream.error().message, "Error converting response object to JSON:\njson: unsupported type: stream");
 }
 
 TEST_F(UtilsTest, JsonFlagValuesComeFromTheTextOrFromAFile) {
   vexa::testing::TempDir dir;
   const std::string file = dir.Write("body.json", R"([{"a":1}])");
-  EXPECT_EQ(utils_.GetJsonStringAsBytes("[1]"), "[1]");
-  EXPECT_EQ(utils_.GetJsonStringAsBytes(""), "");
-  EXPECT_EQ(utils_.GetJsonStringAsBytes("@" + file), R"([{"a":1}])");
+  EXPECT_EQ(*utils_.GetJsonStringAsBytes("[1]"), "[1]");
+  EXPECT_EQ(*utils_.GetJsonStringAsBytes(""), "");
+  EXPECT_EQ(*utils_.GetJsonStringAsBytes("@" + file), R"([{"a":1}])");
   EXPECT_TRUE(utils_.ReadAsFile("@x"));
   EXPECT_TRUE(utils_.ReadAsFile("@"));
   EXPECT_FALSE(utils_.ReadAsFile(""));
@@ -283,13 +288,20 @@ TEST_F(UtilsTest, JsonFlagValuesComeFromTheTextOrFromAFile) {
   EXPECT_EQ(err_.str(), "");
 }
 
-TEST_F(UtilsTest, UnreadableFlagFileEndsTheProcess) {
-  EXPECT_EQ(run([&] { utils_.GetJsonStringAsBytes("@"); }), 1);
-  EXPECT_EQ(err_.str(), "FAILED\nError reading file '':\nopen : No such file or directory\n\n");
+TEST_F(UtilsTest, UnreadableFlagFileIsAnErrorNamingIt) {
+  auto empty = utils_.GetJsonStringAsBytes("@");
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().message, "Error reading file '':\nopen : No such file or directory");
   vexa::testing::TempDir dir;
-  err_.str("");
-  EXPECT_EQ(run([&] { utils_.GetJsonStringAsBytes("@" + dir.Path()); }), 1);
-  EXPECT_EQ(err_.str(), "FAILED\nError reading file '" + dir.Path() + "':\nread " + dir.Path() + ": Is a directory\n\n");
+  auto folder = utils_.GetJsonStringAsBytes("@" + dir.Path());
+  ASSERT_FALSE(folder);
+#ifdef _WIN32
+  // Windows refuses to open a folder as a file.
+  EXPECT_EQ(folder.error().message, "Error reading file '" + dir.Path() + "':\nopen " + dir.Path() + ": Permission denied");
+#else
+  EXPECT_EQ(folder.error().message, "Error reading file '" + dir.Path() + "':\nread " + dir.Path() + ": Is a directory");
+#endif
+  EXPECT_EQ(err_.str(), "");
 }
 
 TEST_F(UtilsTest, WriteFileCopiesTheStreamAndLeavesItOpen) {

@@ -263,7 +263,7 @@ Result<std::pair<Command*, std::vector<std::string>>> Command::Find(const std::v
 Result<void> Command::run(const std::vector<std::string>& flagArgs, bool& wantsHelp) {
   const FlagSet all = AllFlags();
   auto positional = ParseFlags(all, flagArgs);
-  if (!positional) return std::unexpected(positional.error());
+  if (!positional) return Fail(positional.error().message, ErrorKind::kUsage);
   if (const Flag* help = all.Lookup("help"); help != nullptr && help->Value() == "true") {
     wantsHelp = true;
     return {};
@@ -273,7 +273,9 @@ Result<void> Command::run(const std::vector<std::string>& flagArgs, bool& wantsH
     return {};
   }
   if (args) {
-    if (auto accepted = args(*this, *positional, flagArgs); !accepted) return accepted;
+    if (auto accepted = args(*this, *positional, flagArgs); !accepted) {
+      return Fail(accepted.error().message, ErrorKind::kUsage);
+    }
   }
   std::string missing;
   for (const Flag* flag : all.Sorted()) {
@@ -281,7 +283,7 @@ Result<void> Command::run(const std::vector<std::string>& flagArgs, bool& wantsH
       missing += (missing.empty() ? "" : "\", \"") + flag->Name();
     }
   }
-  if (!missing.empty()) return Fail("required flag(s) \"" + missing + "\" not set");
+  if (!missing.empty()) return Fail("required flag(s) \"" + missing + "\" not set", ErrorKind::kUsage);
   return action(*this, *positional);
 }
 
@@ -290,7 +292,7 @@ Result<void> Command::Execute(const std::vector<std::string>& args) {
   auto found = root.Find(args);
   if (!found) {
     if (!root.silenceErrors) root.ErrStream() << "Error: " << found.error().message << "\n";
-    return std::unexpected(found.error());
+    return Fail(found.error().message, ErrorKind::kUsage);
   }
   Command& cmd = *found->first;
   bool wantsHelp = false;
@@ -299,7 +301,9 @@ Result<void> Command::Execute(const std::vector<std::string>& args) {
     cmd.GetHelpFunc()(cmd, args);
     return {};
   }
-  if (!result) {
+  // Only an error of the tree itself (the command line did not fit) is followed by the usage;
+  // an action's own failure is the action's to report.
+  if (!result && result.error().kind == ErrorKind::kUsage) {
     if (!cmd.silenceErrors && !root.silenceErrors) cmd.ErrStream() << "Error: " << result.error().message << "\n";
     if (!cmd.silenceUsage && !root.silenceUsage) cmd.ErrStream() << cmd.UsageString() << "\n";
   }

@@ -110,7 +110,9 @@ class Command {
   // An unknown first word below the root is an error; below a group it is left for the group.
   Result<std::pair<Command*, std::vector<std::string>>> Find(const std::vector<std::string>& args);
 
-  // Runs the tree over args (from the root).
+  // Runs the tree over args (from the root). Errors of the tree itself (an unknown command, a
+  // flag that does not parse, a word the command refuses, a required flag not given) have the
+  // kind kUsage; an action's error is handed on as the action returned it.
   Result<void> Execute(const std::vector<std::string>& args);
 
   // Flags of the command that ran: those set on the command line, in order of names.

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/http/trace.h"
 #include "platform/http/transport.h"
 
 namespace vexa::platform::http {
@@ -70,6 +71,10 @@ struct Exchange {
   std::istream* upload = nullptr;
   std::size_t maxBodyBytes = 0;
   bool bodyTooLarge = false;
+  // The answer as it came, for the trace: status line and headers in order.
+  bool keepRaw = false;
+  std::string statusLine;
+  std::vector<std::pair<std::string, std::string>> rawHeaders;
 };
 
 std::string trim(std::string_view s) {
@@ -86,11 +91,18 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     // A new status line: an interim answer (100 Continue) was before it.
     exchange.response.headers.clear();
     exchange.headersDone = false;
+    if (exchange.keepRaw) {
+      exchange.statusLine = trim(line);
+      exchange.rawHeaders.clear();
+    }
   } else if (line == "\r\n" || line == "\n") {
     exchange.headersDone = true;
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
     exchange.response.headers[CanonicalHeaderKey(trim(line.substr(0, colon)))].push_back(
         trim(line.substr(colon + 1)));
+    if (exchange.keepRaw) {
+      exchange.rawHeaders.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    }
   }
   return size * count;
 }
@@ -138,6 +150,42 @@ std::string schemeOf(const std::string& url) {
   return scheme;
 }
 
+// The user name and password of a proxy URL ("user:pw"), empty when it has none.
+std::string proxyUserInfo(const std::string& proxy) {
+  const auto start = proxy.find("://");
+  const auto from = start == std::string::npos ? 0 : start + 3;
+  const auto end = proxy.find_first_of("/?#", from);
+  const auto at = proxy.rfind('@', end == std::string::npos ? proxy.size() : end);
+  if (at == std::string::npos || at < from)
+    return {};
+  return proxy.substr(from, at - from);
+}
+
+// The failure of an exchange that went through `proxy`, naming the proxy (never its
+// credentials): the tunnel it refused, the connection that it did not take, or any other
+// failure on the way.
+Failure proxyFailure(Failure failure, const std::string& where, const std::string& detail,
+                     CURLcode code, long connectCode, const std::string& proxy) {
+  const std::string shown = DisplayProxy(proxy);
+  std::string text = detail;
+  if (const std::string userInfo = proxyUserInfo(proxy); !userInfo.empty()) {
+    for (auto at = text.find(userInfo); at != std::string::npos; at = text.find(userInfo, at)) {
+      text.erase(at, userInfo.size());
+    }
+  }
+  if (connectCode >= 300) {
+    failure.kind = FailureKind::kConnection;
+    failure.message = where + "the proxy " + shown +
+                      " refused the connection: " + std::to_string(connectCode) + " " +
+                      StatusText(static_cast<int>(connectCode));
+  } else if (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT) {
+    failure.message = where + "cannot reach the proxy " + shown + ": " + text;
+  } else {
+    failure.message = where + text + " (through the proxy " + shown + ")";
+  }
+  return failure;
+}
+
 // Content codings that libcurl undoes; after decoding, the length and coding headers no
 // longer describe the body we hand on.
 bool decodedByCurl(const std::string& coding) {
@@ -148,7 +196,9 @@ bool decodedByCurl(const std::string& coding) {
 
 class CurlTransport final : public Transport {
  public:
-  explicit CurlTransport(const TransportOptions& options) : options_(options) {
+  explicit CurlTransport(const TransportOptions& options)
+      : options_(options),
+        proxies_(options.proxy ? *options.proxy : ProxySettings::FromEnvironment()) {
     GlobalInit();
     handle_ = curl_easy_init();
   }
@@ -183,6 +233,11 @@ class CurlTransport final : public Transport {
     Exchange exchange;
     const BodyLimit limit = MaxBodyBytes();
     exchange.maxBodyBytes = limit.bytes;
+    Trace* const trace = options_.trace.get();
+    exchange.keepRaw = trace != nullptr;
+    // Set every time: libcurl on its own would read only some of the variables (it ignores
+    // HTTP_PROXY in upper case) and knows nothing of the system's settings.
+    const std::string proxy = proxies_.ProxyFor(request.url);
     char errorText[CURL_ERROR_SIZE] = {0};
     CURL* h = handle_;
     curl_easy_reset(h);
@@ -207,6 +262,10 @@ class CurlTransport final : public Transport {
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.Get());
+    curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+    // The proxy's answer to CONNECT is not the server's answer.
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
     const std::string& method = request.method;
     if (const auto* bytes = std::get_if<std::string>(&request.body)) {
@@ -237,6 +296,10 @@ class CurlTransport final : public Transport {
     }
     curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
 
+    const Trace::Started started =
+        trace != nullptr
+            ? trace->Request(request, proxy.empty() ? std::string() : DisplayProxy(proxy))
+            : Trace::Started{};
     const CURLcode code = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     if (exchange.bodyTooLarge) {
@@ -244,26 +307,52 @@ class CurlTransport final : public Transport {
                          std::to_string(limit.bytes) + " bytes";
       if (!limit.setting.empty())
         text += " (set with " + limit.setting + ")";
+      if (trace != nullptr)
+        trace->Failure(started, text);
       return std::unexpected(Failure{FailureKind::kConnection, std::move(text)});
     }
     const std::string detail = errorText[0] != '\0' ? trim(errorText) : curl_easy_strerror(code);
+    long connectCode = 0;
+    if (!proxy.empty())
+      curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
     if (code != CURLE_OK && !exchange.headersDone) {
+      Failure failure{FailureKind::kConnection, where + detail};
       switch (code) {
         case CURLE_PEER_FAILED_VERIFICATION:
-          return std::unexpected(Failure{FailureKind::kCertificate, where + detail});
+          failure.kind = FailureKind::kCertificate;
+          break;
         case CURLE_OPERATION_TIMEDOUT:
-          return std::unexpected(Failure{FailureKind::kTimeout, where + detail});
+          failure.kind = FailureKind::kTimeout;
+          break;
         case CURLE_URL_MALFORMAT:
         case CURLE_UNSUPPORTED_PROTOCOL:
-          return std::unexpected(Failure{FailureKind::kInvalidRequest, where + detail});
+          failure.kind = FailureKind::kInvalidRequest;
+          break;
         default:
-          return std::unexpected(Failure{FailureKind::kConnection, where + detail});
+          break;
       }
+      if (!proxy.empty())
+        failure = proxyFailure(std::move(failure), where, detail, code, connectCode, proxy);
+      if (trace != nullptr)
+        trace->Failure(started, failure.message);
+      return std::unexpected(std::move(failure));
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     exchange.response.statusCode = static_cast<int>(status);
     if (code != CURLE_OK) exchange.response.bodyError = detail;
+    if (trace != nullptr) {
+      trace->Response(started, Trace::Answer{.statusLine = exchange.statusLine,
+                                             .headers = exchange.rawHeaders,
+                                             .body = exchange.response.body,
+                                             .bodyError = exchange.response.bodyError});
+    }
+    // 407 comes from a proxy by definition: the answer is the proxy's, not the server's.
+    if (!proxy.empty() && status == 407) {
+      return std::unexpected(
+          Failure{FailureKind::kConnection, where + "the proxy " + DisplayProxy(proxy) +
+                                                " refused the request: 407 " + StatusText(407)});
+    }
     auto& responseHeaders = exchange.response.headers;
     if (const auto it = responseHeaders.find("Content-Encoding");
         it != responseHeaders.end() && !it->second.empty() && decodedByCurl(it->second.front())) {
@@ -275,6 +364,7 @@ class CurlTransport final : public Transport {
 
  private:
   TransportOptions options_;
+  ProxySettings proxies_;
   std::mutex mutex_;
   CURL* handle_ = nullptr;
 };

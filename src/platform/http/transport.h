@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/http/proxy.h"
 #include "platform/result.h"
 
 namespace vexa::platform::http {
@@ -61,15 +62,22 @@ class Transport {
   [[nodiscard]] virtual TransportResult<Response> RoundTrip(const Request& request) = 0;
 };
 
+class Trace;
+
 struct TransportOptions {
   // One limit per exchange covering connecting, sending and receiving; zero means the
   // process default (DefaultTimeout()).
   std::chrono::milliseconds timeout{0};
   bool verifyCertificates = true;
+  // Where the exchanges are traced; null: nowhere.
+  std::shared_ptr<http::Trace> trace{};
+  // The proxies to use; nullopt: ProxySettings::FromEnvironment() when the transport is made.
+  std::optional<ProxySettings> proxy{};
 };
 
 // The libcurl transport. Each one keeps its connections open for the next request; all of
-// them share one connection cache in the process.
+// them share one connection cache in the process. A failure on the way through a proxy names
+// the proxy (without its credentials).
 std::shared_ptr<Transport> NewCurlTransport(const TransportOptions& options = {});
 
 // Prepares the HTTP library for the process. Call once from main before any thread starts;

@@ -1,5 +1,7 @@
 #include "platform/os/args.h"
 
+#include "platform/os/internal.h"
+
 namespace vexa::platform::os {
 namespace {
 std::vector<std::string>& store() {
@@ -9,9 +11,11 @@ std::vector<std::string>& store() {
 }  // namespace
 
 void SetProcessArgs(int argc, const char* const* argv) {
-  store().assign(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  store() = internal::CommandLineArgs(argc, argv);
 }
 
-const std::vector<std::string>& ProcessArgs() { return store(); }
+const std::vector<std::string>& ProcessArgs() {
+  return store();
+}
 
 }  // namespace vexa::platform::os

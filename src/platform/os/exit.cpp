@@ -1,9 +1,10 @@
 #include "platform/os/exit.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <utility>
+
+#include "platform/os/internal.h"
 
 namespace vexa::platform::os {
 namespace {
@@ -18,9 +19,7 @@ void ExitProcess(int status) {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
-  // _Exit: no static destructors, no atexit work; a background token refresh may still be
-  // running and must not race with teardown.
-  std::_Exit(status);
+  internal::EndProcess(status);
 }
 
 ExitHandler SetExitHandler(ExitHandler handler) { return std::exchange(handlerSlot(), std::move(handler)); }

@@ -3,8 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <expected>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vexa::platform::os {
 
@@ -32,6 +36,8 @@ FileResult<void> MakeDirs(const std::string& path, unsigned mode);
 FileResult<std::string> ReadFile(const std::string& path);
 
 // Writes the bytes to the file, creating it with the given permission bits or truncating it.
+// On Windows, bits that grant nothing to group and others (0600, 0700) create the file or
+// directory with an access list that admits the user alone.
 FileResult<void> WriteFile(const std::string& path, const std::string& bytes, unsigned mode);
 
 // The whole contents of `path` when it is a regular file of at most `maxBytes` bytes. Anything
@@ -63,5 +69,31 @@ class FileLock {
   explicit FileLock(std::intptr_t handle) : handle_(handle) {}
   std::intptr_t handle_ = kNone;  // a descriptor, or a HANDLE on Windows
 };
+
+// True when no one but the current user can reach the path: on POSIX systems no group or other
+// permission bits; on Windows a protected access list whose entries all name the user.
+bool IsPrivateToUser(const std::string& path);
+
+// std::fopen for a UTF-8 path (on Windows the narrow name would go through the ANSI code page).
+// Sets errno on failure.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+// Paths are UTF-8 text everywhere in the program; these convert at the edge to the standard
+// library's path type, which on Windows holds UTF-16.
+std::filesystem::path NativePath(std::string_view utf8);
+std::string Utf8Path(const std::filesystem::path& path);
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+// dir joined with name by the system's separator (a backslash on Windows), as std::filesystem does.
+std::string JoinPath(std::string_view dir, std::string_view name);
+// The path without its last element ("/a/b" -> "/a", "C:\a\b" -> "C:\a"); empty for a bare name.
+std::string ParentDir(std::string_view path);
+// The working directory; nullopt when it cannot be read.
+std::optional<std::string> CurrentDir();
 
 }  // namespace vexa::platform::os

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include "platform/os/args.h"
 #include "plugin/commands/zanticzqxv1/zantic_zqx_v1.h"
@@ -14,15 +15,42 @@ using platform::cmdtree::Command;
 
 namespace {
 
+// The one object that holds the process's command state: the tree, the terminal UI and the
+// utilities over it, and the context that the zantic runners work on. Built by Init, used by
+// Execute and GetCommands; a process runs one command.
 struct RootState {
   Command root;
   std::unique_ptr<sdk::cirrane::terminal::TerminalUI> ui;
   std::unique_ptr<utils::Utils> utils;
+  std::unique_ptr<zanticzqxv1::CommandContext> context;
+  bool helpFlag = false;
 };
 
 RootState& state() {
   static RootState s;
   return s;
+}
+
+// The one place where a failed command becomes failure output and an exit status.
+[[noreturn]] void reportFailure(utils::Utilities& utilities, const Error& error) {
+  switch (error.kind) {
+    case ErrorKind::kReported:
+      break;  // the output is written; only the status is left
+    case ErrorKind::kUsage:
+    case ErrorKind::kGeneral:
+      utilities.HandleError(error, "Error executing command");
+      break;
+    case ErrorKind::kConfiguration:
+    case ErrorKind::kTransport:
+    case ErrorKind::kServiceAnswer:
+    case ErrorKind::kDecoding:
+    case ErrorKind::kLocalInput:
+      // The command composed the whole text, context and cause.
+      utilities.HandleErrorMessageOnly(error, error.message);
+      break;
+  }
+  utilities.Exit();
+  std::unreachable();  // Exit ends the process; the compiler does not see through the virtual call
 }
 
 std::string trimRight(std::string text) {
@@ -96,8 +124,6 @@ std::unique_ptr<Command> helpCommand(Command& root) {
 
 }  // namespace
 
-Command& RootCommand() { return state().root; }
-utils::Utils& RootUtils() { return *state().utils; }
 
 size_t getNameAndAliasPadding(const std::vector<const Command*>& commands) {
   size_t longest = 0;
@@ -155,6 +181,7 @@ void Init() {
   s.ui = std::make_unique<sdk::cirrane::terminal::TerminalUI>(std::cin, sdk::cirrane::terminal::Output(),
                                                                sdk::cirrane::terminal::ErrOutput());
   s.utils = std::make_unique<utils::Utils>(*s.ui);
+  s.context = std::make_unique<zanticzqxv1::CommandContext>(*s.utils);
 
   Command& root = s.root;
   root.use = "vexa [command] [options]";
@@ -164,22 +191,23 @@ void Init() {
   root.SetOut(&sdk::cirrane::terminal::Output());
   root.SetErr(&sdk::cirrane::terminal::ErrOutput());
 
-  root.AddCommand(zanticzqxv1::GetZanticZqxV1Command(*s.utils));
+  root.AddCommand(zanticzqxv1::GetZanticZqxV1Command(*s.context));
   root.AddCommand(helpCommand(root));
   root.SortCommands();
   for (const auto& child : root.Commands()) {
     if (child->Name() == "help") child->hidden = true;
   }
-  static bool helpFlag = false;
-  root.PersistentFlags().Bool(&helpFlag, "help", "h", false, "Show help.");
+  root.PersistentFlags().Bool(&s.helpFlag, "help", "h", false, "Show help.");
   root.SetHelpRenderer(RenderHelp);
   root.SetUsageRenderer(RenderUsage);
   root.SetHelpFunc(rootHelpFunc);
 }
 
+void SetTrace(std::shared_ptr<platform::http::Trace> trace) { state().context->trace = std::move(trace); }
+
 void Execute() {
   auto result = state().root.Execute(platform::os::ProcessArgs());
-  if (!result) state().utils->HandleError(result.error(), "Error executing command");
+  if (!result) reportFailure(*state().utils, result.error());
 }
 
 sdk::plugin::Command getPluginCommand(const Command& command) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/cmdtree/command.h"
+#include "platform/http/trace.h"
 #include "sdk/cirrane/terminal/ui.h"
 #include "sdk/plugin/metadata.h"
 #include "utils/utils.h"
@@ -13,13 +14,13 @@ namespace vexa::plugin::commands {
 
 // Builds the whole tree once at start-up.
 void Init();
-// Runs the tree over the process arguments; on error reports it and ends the process (status 1).
+// Runs the tree over the process arguments. A failed command is reported here, the only place
+// that does so, and ends the process with status 1.
 void Execute();
+// Hands the run's HTTP trace to the commands that send requests; called once before Execute.
+void SetTrace(std::shared_ptr<platform::http::Trace> trace);
 // Metadata records of the root's children, in order of names (hidden ones included).
 std::vector<sdk::plugin::Command> GetCommands();
-
-platform::cmdtree::Command& RootCommand();
-utils::Utils& RootUtils();
 
 sdk::plugin::Command getPluginCommand(const platform::cmdtree::Command& command);
 // Names from the root down, joined by spaces ("vexa zantic").

@@ -32,4 +32,12 @@ const EnvVar& EnvConfigDir();   // CUMULO_CONFIG_HOME: the configuration folder 
 const EnvVar& EnvCLIName();
 const EnvVar& EnvPluginNamespace();
 
+// The host program's client registrations at the IAM service, with which the frame renews the
+// host's login tokens. Settings rather than values in the code; see the token renewal for the
+// defaults.
+const EnvVar& EnvIAMClientID();
+const EnvVar& EnvIAMClientSecret();
+const EnvVar& EnvIAMUAAClientID();
+const EnvVar& EnvIAMUAAClientSecret();
+
 }  // namespace vexa::sdk::cirrane

@@ -6,8 +6,10 @@
 
 #include "platform/os/console.h"
 #include "platform/os/exit.h"
+#include "platform/os/files.h"
 #include "sdk/cirrane/configuration/config_helpers.h"
 #include "sdk/cirrane/env.h"
+#include "sdk/plugin/token_renewal.h"
 
 namespace vexa::sdk::plugin {
 namespace {
@@ -34,10 +36,7 @@ class cfContext final : public CFContext {
   std::string UserEmail() override { return cf_.UserEmail(); }
   std::string UserGUID() override { return cf_.UserGUID(); }
   std::string Username() override { return cf_.Username(); }
-  Result<std::string> RefreshUAAToken() override {
-    // Renewal needs the host token clients, which this build does not include yet.
-    return Fail("UAA token renewal is not available in this build");
-  }
+  cirrane::authentication::TokenResult<std::string> RefreshUAAToken() override { return RenewUAAToken(cf_); }
 
  private:
   cfConfigWrapper& cf_;
@@ -74,10 +73,7 @@ class pluginContext final : public repository, public PluginContext {
   std::string CommandNamespace() override { return cirrane::EnvPluginNamespace().Get(); }
   plugin::PluginConfig& PluginConfig() override { return *config_; }
   std::string PluginDirectory() override { return directory_; }
-  Result<std::string> RefreshIAMToken() override {
-    // Renewal needs the host token clients, which this build does not include yet.
-    return Fail("IAM token renewal is not available in this build");
-  }
+  cirrane::authentication::TokenResult<std::string> RefreshIAMToken() override { return RenewIAMToken(*this); }
   bool VersionCheckEnabled() override { return !CheckCLIVersionDisabled(); }
 
  private:
@@ -151,7 +147,7 @@ std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName) 
   if (!isPlainName(pluginName)) StopOnConfigurationError(Error("invalid plugin name '" + pluginName + "'"));
   std::string directory = cfg::PluginDir(pluginName);
   auto config = NewPluginConfig(
-      cirrane::models::NewDiskPersistor((std::filesystem::path(directory) / "config.json").string()));
+      cirrane::models::NewDiskPersistor(platform::os::JoinPath(directory, "config.json")));
   return NewPluginContext(cirrane::models::NewDiskPersistor(cfg::CFConfigFilePath()),
                           cirrane::models::NewDiskPersistor(cfg::ConfigFilePath()), StopOnConfigurationError,
                           std::move(config), std::move(directory));

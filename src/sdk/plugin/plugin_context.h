@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/result.h"
+#include "sdk/cirrane/authentication/errors.h"
 #include "sdk/cirrane/models/read_writer.h"
 #include "sdk/cirrane/models/repository.h"
 #include "sdk/plugin/plugin_config.h"
@@ -32,8 +33,9 @@ class CFContext {
   virtual std::string UserEmail() = 0;
   virtual std::string UserGUID() = 0;
   virtual std::string Username() = 0;
-  // A renewed UAA access token.
-  virtual Result<std::string> RefreshUAAToken() = 0;
+  // Renews the UAA token with the stored refresh token and stores the new tokens; returns
+  // "<token type> <access token>". A refused renewal is a typed error of the token client.
+  virtual cirrane::authentication::TokenResult<std::string> RefreshUAAToken() = 0;
 };
 
 // Every ReadWriter operation is also an operation of the context. APIEndpoint, HasAPIEndpoint,
@@ -47,8 +49,9 @@ class PluginContext : public virtual cirrane::models::ReadWriter {
   virtual std::string CommandNamespace() = 0;
   virtual plugin::PluginConfig& PluginConfig() = 0;
   virtual std::string PluginDirectory() = 0;
-  // A renewed IAM access token.
-  virtual Result<std::string> RefreshIAMToken() = 0;
+  // Renews the IAM token with the stored refresh token and stores the new tokens; returns
+  // "<token type> <access token>". A refused renewal is a typed error of the token client.
+  virtual cirrane::authentication::TokenResult<std::string> RefreshIAMToken() = 0;
   virtual bool VersionCheckEnabled() = 0;
 };
 

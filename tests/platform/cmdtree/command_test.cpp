@@ -140,6 +140,37 @@ TEST_F(TreeTest, FlagErrorPrintsUsageAndReturnsTheParsersMessage) {
   EXPECT_EQ(err.str(), "usage of app group list\n\n");
 }
 
+TEST_F(TreeTest, ErrorsOfTheTreeAreUsageErrorsAndOnlyThoseShowTheUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    ErrorKind kind;
+    std::string err;
+  };
+  get->args = [](const Command&, const std::vector<std::string>& positional,
+                 const std::vector<std::string>&) -> Result<void> {
+    if (positional.empty()) return {};
+    return Fail("no words please");
+  };
+  group->Commands().front()->action = [](Command&, const std::vector<std::string>&) -> Result<void> {
+    return Fail("the action's own failure", ErrorKind::kServiceAnswer);
+  };
+  const std::vector<Case> cases = {
+      // Flags stay set between runs of one tree: the required one is missing only at first.
+      {{"group", "get", "--all"}, ErrorKind::kUsage, "usage of app group get\n\n"},
+      {{"group", "get", "--id", "1", "extra"}, ErrorKind::kUsage, "usage of app group get\n\n"},
+      {{"group", "list", "--bogus"}, ErrorKind::kUsage, "usage of app group list\n\n"},
+      {{"group", "list"}, ErrorKind::kServiceAnswer, ""},
+  };
+  for (const auto& c : cases) {
+    err.str("");
+    auto result = root.Execute(c.args);
+    ASSERT_FALSE(result.has_value()) << c.args.back();
+    EXPECT_EQ(result.error().kind, c.kind) << c.args.back();
+    EXPECT_EQ(err.str(), c.err) << c.args.back();
+  }
+  EXPECT_TRUE(ran.empty());
+}
+
 TEST_F(TreeTest, VisitsChangedFlagsInOrderOfNamesIncludingInheritedOnes) {
   ASSERT_TRUE(root.Execute({"group", "get", "--output=yaml", "--id", "7", "--all=false"}).has_value());
   std::vector<std::string> seen;

@@ -14,6 +14,7 @@ namespace {
 
 using vexa::testing::ScopedEnv;
 using vexa::testing::TempDir;
+using vexa::testing::Under;
 namespace cfg = cirrane::configuration;
 
 TEST(CompareVersion, Table) {
@@ -35,21 +36,23 @@ TEST(ConfigDir, Rules) {
   TempDir home;
   {
     ScopedEnv env({{"CUMULO_CONFIG_HOME", std::nullopt}, {"CUMULO_HOME", home.Path()}, {"CIRRANE_HOME", std::nullopt}});
-    EXPECT_EQ(cfg::ConfigDir(), home.Path() + "/.cirrane") << "neither folder exists";
+    EXPECT_EQ(cfg::ConfigDir(), Under(home.Path(), ".cirrane")) << "neither folder exists";
     home.Write(".cumulo/x", "");
-    EXPECT_EQ(cfg::ConfigDir(), home.Path() + "/.cumulo");
-    EXPECT_EQ(cfg::ConfigFilePath(), home.Path() + "/.cumulo/config.json");
-    EXPECT_EQ(cfg::CFConfigFilePath(), home.Path() + "/.cumulo/.cf/config.json");
-    EXPECT_EQ(cfg::PluginDir("vexa"), home.Path() + "/.cumulo/plugins/vexa");
+    EXPECT_EQ(cfg::ConfigDir(), Under(home.Path(), ".cumulo"));
+    EXPECT_EQ(cfg::ConfigFilePath(), Under(home.Path(), ".cumulo/config.json"));
+    EXPECT_EQ(cfg::CFConfigFilePath(), Under(home.Path(), ".cumulo/.cf/config.json"));
+    EXPECT_EQ(cfg::PluginDir("vexa"), Under(home.Path(), ".cumulo/plugins/vexa"));
   }
   {
-    ScopedEnv env({{"CUMULO_CONFIG_HOME", std::nullopt}, {"CUMULO_HOME", ""}, {"CIRRANE_HOME", home.Path() + "/c"}});
-    EXPECT_EQ(cfg::ConfigDir(), home.Path() + "/c/.cirrane") << "the fallback variable";
+    ScopedEnv env({{"CUMULO_CONFIG_HOME", std::nullopt}, {"CUMULO_HOME", ""}, {"CIRRANE_HOME", Under(home.Path(), "c")}});
+    EXPECT_EQ(cfg::ConfigDir(), Under(home.Path(), "c/.cirrane")) << "the fallback variable";
   }
   {
     ScopedEnv env({{"CUMULO_CONFIG_HOME", std::nullopt}, {"CUMULO_HOME", std::nullopt},
-                   {"CIRRANE_HOME", std::nullopt}, {"HOME", home.Path()}});
-    EXPECT_EQ(cfg::ConfigDir(), home.Path() + "/.cumulo") << "the user's home directory";
+                   {"CIRRANE_HOME", std::nullopt}, {"HOME", home.Path()},
+                   // Windows reads the home directory from these.
+                   {"HOMEDRIVE", std::nullopt}, {"HOMEPATH", std::nullopt}, {"USERPROFILE", home.Path()}});
+    EXPECT_EQ(cfg::ConfigDir(), Under(home.Path(), ".cumulo")) << "the user's home directory";
   }
   {
     ScopedEnv env({{"CUMULO_CONFIG_HOME", "/somewhere/else"}, {"CUMULO_HOME", home.Path()}});
@@ -69,11 +72,11 @@ struct ContextFixture : ::testing::Test {
   TempDir dir;
   std::vector<Error> errors;
   std::unique_ptr<PluginContext> open() {
-    return NewPluginContext(cirrane::models::NewDiskPersistor(dir.Path() + "/.cf/config.json"),
-                            cirrane::models::NewDiskPersistor(dir.Path() + "/config.json"),
+    return NewPluginContext(cirrane::models::NewDiskPersistor(Under(dir.Path(), ".cf/config.json")),
+                            cirrane::models::NewDiskPersistor(Under(dir.Path(), "config.json")),
                             [this](const Error& e) { errors.push_back(e); },
-                            NewPluginConfig(cirrane::models::NewDiskPersistor(dir.Path() + "/plugins/p/config.json")),
-                            dir.Path() + "/plugins/p");
+                            NewPluginConfig(cirrane::models::NewDiskPersistor(Under(dir.Path(), "plugins/p/config.json"))),
+                            Under(dir.Path(), "plugins/p"));
   }
 };
 
@@ -110,7 +113,7 @@ TEST_F(ContextFixture, OperationsReachTheRecordsAndThePluginConfig) {
   auto ctx = open();
   EXPECT_EQ(ctx->Locale(), "de_DE");
   EXPECT_FALSE(ctx->VersionCheckEnabled());
-  EXPECT_EQ(ctx->PluginDirectory(), dir.Path() + "/plugins/p");
+  EXPECT_EQ(ctx->PluginDirectory(), Under(dir.Path(), "plugins/p"));
   EXPECT_FALSE(ctx->CF().HasAPIEndpoint());
   ASSERT_TRUE(ctx->PluginConfig().Set("k", "v"));
   EXPECT_TRUE(dir.Exists("plugins/p/config.json"));
@@ -127,7 +130,7 @@ TEST(InitPluginContext, NothingIsReadUntilAsked) {
   TempDir dir;
   ScopedEnv env({{"CUMULO_CONFIG_HOME", dir.Path()}});
   auto ctx = InitPluginContext("vexa");
-  EXPECT_EQ(ctx->PluginDirectory(), dir.Path() + "/plugins/vexa");
+  EXPECT_EQ(ctx->PluginDirectory(), Under(dir.Path(), "plugins/vexa"));
   EXPECT_FALSE(dir.Exists("config.json"));
   EXPECT_EQ(ctx->Locale(), "");
   EXPECT_TRUE(dir.Exists("config.json"));

@@ -86,6 +86,7 @@ TEST(HostRecord, MissingFileIsCreatedWithEveryKeyInOrder) {
   EXPECT_EQ(keys["LoginAt"], "0001-01-01T00:00:00Z");
   EXPECT_EQ(text.substr(0, 21), "{\n  \"APIEndpoint\": \"\"");
   EXPECT_NE(text.back(), '\n');
+  if (!vexa::testing::KeepsAccessLists()) GTEST_SKIP() << "this file system does not keep access lists";
   EXPECT_EQ(vexa::testing::PermissionBits(s.hostFile()), 0600u);
 }
 

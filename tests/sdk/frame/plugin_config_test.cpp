@@ -34,6 +34,7 @@ TEST(PluginConfigFile, FirstReadCreatesThePrivateFileHoldingTheEmptyObject) {
   auto config = configOver(pluginDir + "/config.json");
   EXPECT_FALSE(config->Get("anything").has_value());
   EXPECT_EQ(vexa::testing::ReadFileText(pluginDir + "/config.json"), "{}");
+  if (!vexa::testing::KeepsAccessLists()) GTEST_SKIP() << "this file system does not keep access lists";
   EXPECT_EQ(vexa::testing::PermissionBits(pluginDir), 0700u);
   EXPECT_EQ(vexa::testing::PermissionBits(pluginDir + "/config.json"), 0600u);
 }

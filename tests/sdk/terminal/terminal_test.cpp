@@ -17,11 +17,14 @@ class ColorEnv : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = {os::LookupEnv("CUMULO_COLOR"), os::LookupEnv("CIRRANE_COLOR")};
+    savedNoColor_ = os::LookupEnv("NO_COLOR");
+    os::Unsetenv("NO_COLOR");
     savedSwitch_ = ColorSwitch();
   }
   void TearDown() override {
     restore("CUMULO_COLOR", saved_.first);
     restore("CIRRANE_COLOR", saved_.second);
+    restore("NO_COLOR", savedNoColor_);
     SetColorSwitch(savedSwitch_);
   }
   static void set(const char* name, const std::optional<std::string>& value) { restore(name, value); }
@@ -35,8 +38,31 @@ class ColorEnv : public ::testing::Test {
     }
   }
   std::pair<std::optional<std::string>, std::optional<std::string>> saved_;
+  std::optional<std::string> savedNoColor_;
   bool savedSwitch_ = false;
 };
+
+TEST(ColorDecision, NoColorSwitchesColoursOffUnlessTheColourSettingSaysOtherwise) {
+  const struct {
+    const char* setting;
+    const char* noColor;
+    bool console;
+    bool want;
+  } cases[] = {
+      {"", "", true, true},  // nothing set (or NO_COLOR empty): the console decides
+      {"", "", false, false},
+      {"", "1", true, false},      // any non-empty NO_COLOR turns them off on a console
+      {"", "0", true, false},      // whatever its value
+      {"true", "1", false, true},  // the colour setting keeps precedence
+      {"false", "", true, false},
+      {"no", "1", true, false},  // a setting that decides nothing leaves it to NO_COLOR
+      {"no", "", true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ColorDecision(c.setting, c.noColor, c.console), c.want)
+        << "'" << c.setting << "' NO_COLOR='" << c.noColor << "' console=" << c.console;
+  }
+}
 
 TEST_F(ColorEnv, ColourSettingFollowsTheVariablesWithTheConsoleAsFallback) {
   InitTerminal();
@@ -61,6 +87,16 @@ TEST_F(ColorEnv, ColourSettingFollowsTheVariablesWithTheConsoleAsFallback) {
     const bool expected = c.want == On || (c.want == Console && console);
     EXPECT_EQ(ColorsEnabled(), expected) << c.cumulo.value_or("<unset>") << " / " << c.cirrane.value_or("<unset>");
   }
+}
+
+TEST_F(ColorEnv, NoColorFromTheEnvironmentGivesWayToTheColourSetting) {
+  InitTerminal();
+  set("NO_COLOR", "1");
+  set("CUMULO_COLOR", std::nullopt);
+  set("CIRRANE_COLOR", std::nullopt);
+  EXPECT_FALSE(ColorsEnabled());
+  set("CIRRANE_COLOR", "true");
+  EXPECT_TRUE(ColorsEnabled());
 }
 
 TEST_F(ColorEnv, RolesWrapTextInTheirAttributesOnlyWhenColoursAreOn) {

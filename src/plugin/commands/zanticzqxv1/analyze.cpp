@@ -11,10 +11,10 @@ RequestSender<zqx::RunPipelineWithFlowOptions> RunPipelineWithFlowRequestSender(
   return Sender<zqx::RunPipelineWithFlowOptions>([](auto& c, auto* o) { return c.RunPipelineWithFlow(o); });
 }
 
-Cmd GetRunPipelineCommand(utils::Utilities& utilities) {
+Cmd GetRunPipelineCommand(CommandContext& context) {
   using O = zqx::RunPipelineOptions;
   return MakeOperationCommand<O>(
-      utilities,
+      context,
       {.use = "analyze [--unstructured UNSTRUCTURED] [--annotator-flows ANNOTATOR_FLOWS] [--debug-text-restore "
               "DEBUG_TEXT_RESTORE] [--return-analyzed-text RETURN_ANALYZED_TEXT]",
        .shortHelp = "Detect entities & relations from unstructured data.",
@@ -36,10 +36,10 @@ Cmd GetRunPipelineCommand(utils::Utilities& utilities) {
        .send = RunPipelineRequestSender()});
 }
 
-Cmd GetRunPipelineWithFlowCommand(utils::Utilities& utilities) {
+Cmd GetRunPipelineWithFlowCommand(CommandContext& context) {
   using O = zqx::RunPipelineWithFlowOptions;
   return MakeOperationCommand<O>(
-      utilities,
+      context,
       {.use = "analyze-with-flow --flow-id FLOW_ID --return-analyzed-text RETURN_ANALYZED_TEXT [--body BODY] "
               "[--content-type CONTENT_TYPE] [--debug-text-restore DEBUG_TEXT_RESTORE]",
        .shortHelp = "Detect entities & relations from unstructured data using a pre-specified flow.",

@@ -20,19 +20,19 @@ RequestSender<zqx::DeleteFlowsOptions> DeleteFlowsRequestSender() {
   return Sender<zqx::DeleteFlowsOptions>([](auto& c, auto* o) { return c.DeleteFlows(o); });
 }
 
-Cmd GetGetFlowsCommand(utils::Utilities& utilities) {
+Cmd GetGetFlowsCommand(CommandContext& context) {
   return MakeOperationCommand<zqx::GetFlowsOptions>(
-      utilities, {.use = "flows",
+      context, {.use = "flows",
                   .shortHelp = "Get list of available persisted flows.",
                   .longHelp = "Returns a summary including ID and description of the available persisted flows.",
                   .flags = {},
                   .send = GetFlowsRequestSender()});
 }
 
-Cmd GetCreateFlowsCommand(utils::Utilities& utilities) {
+Cmd GetCreateFlowsCommand(CommandContext& context) {
   using O = zqx::CreateFlowsOptions;
   return MakeOperationCommand<O>(
-      utilities,
+      context,
       {.use = "flow-create [--id ID] [--name NAME] [--description DESCRIPTION] [--published-date PUBLISHED_DATE] "
               "[--publish PUBLISH] [--create-flows-version CREATE_FLOW_VERSION] [--cartridge-id CARTRIDGE_ID] "
               "[--annotator-flows ANNOTATOR_FLOWS]",
@@ -53,20 +53,20 @@ Cmd GetCreateFlowsCommand(utils::Utilities& utilities) {
        .send = CreateFlowsRequestSender()});
 }
 
-Cmd GetGetFlowsByIDCommand(utils::Utilities& utilities) {
+Cmd GetGetFlowsByIDCommand(CommandContext& context) {
   using O = zqx::GetFlowsByIdOptions;
   return MakeOperationCommand<O>(
-      utilities, {.use = "flow --id ID",
+      context, {.use = "flow --id ID",
                   .shortHelp = "Get details of a specific flow.",
                   .longHelp = "Using the specified Flow ID, retrieves the flow definition.",
                   .flags = {PathFlag<O>("id", "Flow ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
                   .send = GetFlowsByIDRequestSender()});
 }
 
-Cmd GetUpdateFlowsCommand(utils::Utilities& utilities) {
+Cmd GetUpdateFlowsCommand(CommandContext& context) {
   using O = zqx::UpdateFlowsOptions;
   return MakeOperationCommand<O>(
-      utilities,
+      context,
       {.use = "flow-update --id ID [--name NEW_NAME] [--description NEW_DESCRIPTION] [--published-date "
               "NEW_PUBLISHED_DATE] [--publish NEW_PUBLISH] [--version NEW_VERSION] [--cartridge-id NEW_CARTRIDGE_ID] "
               "[--annotator-flows NEW_ANNOTATOR_FLOWS]",
@@ -95,10 +95,10 @@ Cmd GetUpdateFlowsCommand(utils::Utilities& utilities) {
        .send = UpdateFlowsRequestSender()});
 }
 
-Cmd GetDeleteFlowsCommand(utils::Utilities& utilities) {
+Cmd GetDeleteFlowsCommand(CommandContext& context) {
   using O = zqx::DeleteFlowsOptions;
   return MakeOperationCommand<O>(
-      utilities, {.use = "flow-delete --id ID",
+      context, {.use = "flow-delete --id ID",
                   .shortHelp = "Delete a persisted flow.",
                   .longHelp = "Using the specified Flow ID, deletes the flow from the list of persisted flows.",
                   .flags = {PathFlag<O>("id", "Flow ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},

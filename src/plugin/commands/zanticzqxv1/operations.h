@@ -21,11 +21,11 @@ RequestSender<zqx::CreateProfileOptions> CreateProfileRequestSender();
 RequestSender<zqx::GetProfilesByIdOptions> GetProfilesByIDRequestSender();
 RequestSender<zqx::UpdateProfileOptions> UpdateProfileRequestSender();
 RequestSender<zqx::DeleteProfileOptions> DeleteProfileRequestSender();
-Cmd GetGetProfilesCommand(utils::Utilities& utilities);
-Cmd GetCreateProfileCommand(utils::Utilities& utilities);
-Cmd GetGetProfilesByIDCommand(utils::Utilities& utilities);
-Cmd GetUpdateProfileCommand(utils::Utilities& utilities);
-Cmd GetDeleteProfileCommand(utils::Utilities& utilities);
+Cmd GetGetProfilesCommand(CommandContext& context);
+Cmd GetCreateProfileCommand(CommandContext& context);
+Cmd GetGetProfilesByIDCommand(CommandContext& context);
+Cmd GetUpdateProfileCommand(CommandContext& context);
+Cmd GetDeleteProfileCommand(CommandContext& context);
 
 // Flows
 using GetFlowsCommandRunner = CommandRunner<zqx::GetFlowsOptions>;
@@ -38,19 +38,19 @@ RequestSender<zqx::CreateFlowsOptions> CreateFlowsRequestSender();
 RequestSender<zqx::GetFlowsByIdOptions> GetFlowsByIDRequestSender();
 RequestSender<zqx::UpdateFlowsOptions> UpdateFlowsRequestSender();
 RequestSender<zqx::DeleteFlowsOptions> DeleteFlowsRequestSender();
-Cmd GetGetFlowsCommand(utils::Utilities& utilities);
-Cmd GetCreateFlowsCommand(utils::Utilities& utilities);
-Cmd GetGetFlowsByIDCommand(utils::Utilities& utilities);
-Cmd GetUpdateFlowsCommand(utils::Utilities& utilities);
-Cmd GetDeleteFlowsCommand(utils::Utilities& utilities);
+Cmd GetGetFlowsCommand(CommandContext& context);
+Cmd GetCreateFlowsCommand(CommandContext& context);
+Cmd GetGetFlowsByIDCommand(CommandContext& context);
+Cmd GetUpdateFlowsCommand(CommandContext& context);
+Cmd GetDeleteFlowsCommand(CommandContext& context);
 
 // Analysis
 using RunPipelineCommandRunner = CommandRunner<zqx::RunPipelineOptions>;
 using RunPipelineWithFlowCommandRunner = CommandRunner<zqx::RunPipelineWithFlowOptions>;
 RequestSender<zqx::RunPipelineOptions> RunPipelineRequestSender();
 RequestSender<zqx::RunPipelineWithFlowOptions> RunPipelineWithFlowRequestSender();
-Cmd GetRunPipelineCommand(utils::Utilities& utilities);
-Cmd GetRunPipelineWithFlowCommand(utils::Utilities& utilities);
+Cmd GetRunPipelineCommand(CommandContext& context);
+Cmd GetRunPipelineWithFlowCommand(CommandContext& context);
 
 // Annotators, cartridges, health and tenant artifacts
 using GetAnnotatorsCommandRunner = CommandRunner<zqx::GetAnnotatorsOptions>;
@@ -71,20 +71,20 @@ RequestSender<zqx::CartridgesPutMultipartOptions> CartridgesPutMultipartRequestS
 RequestSender<zqx::CartridgesGetIdOptions> CartridgesGetIDRequestSender();
 RequestSender<zqx::DeployCartridgeOptions> DeployCartridgeRequestSender();
 RequestSender<zqx::GetHealthCheckStatusOptions> GetHealthCheckStatusRequestSender();
-Cmd GetGetAnnotatorsCommand(utils::Utilities& utilities);
-Cmd GetGetAnnotatorsByIDCommand(utils::Utilities& utilities);
-Cmd GetDeleteUserSpecificArtifactsCommand(utils::Utilities& utilities);
-Cmd GetCartridgesGetCommand(utils::Utilities& utilities);
-Cmd GetCartridgesPostMultipartCommand(utils::Utilities& utilities);
-Cmd GetCartridgesPutMultipartCommand(utils::Utilities& utilities);
-Cmd GetCartridgesGetIDCommand(utils::Utilities& utilities);
-Cmd GetDeployCartridgeCommand(utils::Utilities& utilities);
-Cmd GetGetHealthCheckStatusCommand(utils::Utilities& utilities);
+Cmd GetGetAnnotatorsCommand(CommandContext& context);
+Cmd GetGetAnnotatorsByIDCommand(CommandContext& context);
+Cmd GetDeleteUserSpecificArtifactsCommand(CommandContext& context);
+Cmd GetCartridgesGetCommand(CommandContext& context);
+Cmd GetCartridgesPostMultipartCommand(CommandContext& context);
+Cmd GetCartridgesPutMultipartCommand(CommandContext& context);
+Cmd GetCartridgesGetIDCommand(CommandContext& context);
+Cmd GetDeployCartridgeCommand(CommandContext& context);
+Cmd GetGetHealthCheckStatusCommand(CommandContext& context);
 
 // Builds an operation's command over a fresh runner.
 template <class Options>
-Cmd MakeOperationCommand(utils::Utilities& utilities, Operation<Options> operation) {
-  return BuildCommand(std::make_shared<CommandRunner<Options>>(utilities, std::move(operation)));
+Cmd MakeOperationCommand(CommandContext& context, Operation<Options> operation) {
+  return BuildCommand(std::make_shared<CommandRunner<Options>>(context, std::move(operation)));
 }
 
 }  // namespace vexa::plugin::commands::zanticzqxv1

@@ -20,19 +20,19 @@ RequestSender<zqx::DeleteProfileOptions> DeleteProfileRequestSender() {
   return Sender<zqx::DeleteProfileOptions>([](auto& c, auto* o) { return c.DeleteProfile(o); });
 }
 
-Cmd GetGetProfilesCommand(utils::Utilities& utilities) {
+Cmd GetGetProfilesCommand(CommandContext& context) {
   return MakeOperationCommand<zqx::GetProfilesOptions>(
-      utilities, {.use = "profiles",
+      context, {.use = "profiles",
                   .shortHelp = "Get list of available persisted profiles.",
                   .longHelp = "Returns a summary including ID and description of the available persisted profiles.",
                   .flags = {},
                   .send = GetProfilesRequestSender()});
 }
 
-Cmd GetCreateProfileCommand(utils::Utilities& utilities) {
+Cmd GetCreateProfileCommand(CommandContext& context) {
   using O = zqx::CreateProfileOptions;
   return MakeOperationCommand<O>(
-      utilities,
+      context,
       {.use = "profile-create [--id ID] [--name NAME] [--description DESCRIPTION] [--published-date PUBLISHED_DATE] "
               "[--publish PUBLISH] [--create-profile-version CREATE_PROFILE_VERSION] [--cartridge-id CARTRIDGE_ID] "
               "[--annotators ANNOTATORS]",
@@ -53,20 +53,20 @@ Cmd GetCreateProfileCommand(utils::Utilities& utilities) {
        .send = CreateProfileRequestSender()});
 }
 
-Cmd GetGetProfilesByIDCommand(utils::Utilities& utilities) {
+Cmd GetGetProfilesByIDCommand(CommandContext& context) {
   using O = zqx::GetProfilesByIdOptions;
   return MakeOperationCommand<O>(
-      utilities, {.use = "profile --id ID",
+      context, {.use = "profile --id ID",
                   .shortHelp = "Get details of a specific profile.",
                   .longHelp = "Using the specified profile ID, retrieves the profile definition.",
                   .flags = {PathFlag<O>("id", "Profile ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
                   .send = GetProfilesByIDRequestSender()});
 }
 
-Cmd GetUpdateProfileCommand(utils::Utilities& utilities) {
+Cmd GetUpdateProfileCommand(CommandContext& context) {
   using O = zqx::UpdateProfileOptions;
   return MakeOperationCommand<O>(
-      utilities,
+      context,
       {.use = "profile-update --id ID [--name NEW_NAME] [--description NEW_DESCRIPTION] [--published-date "
               "NEW_PUBLISHED_DATE] [--publish NEW_PUBLISH] [--version NEW_VERSION] [--cartridge-id NEW_CARTRIDGE_ID] "
               "[--annotators NEW_ANNOTATORS]",
@@ -95,10 +95,10 @@ Cmd GetUpdateProfileCommand(utils::Utilities& utilities) {
        .send = UpdateProfileRequestSender()});
 }
 
-Cmd GetDeleteProfileCommand(utils::Utilities& utilities) {
+Cmd GetDeleteProfileCommand(CommandContext& context) {
   using O = zqx::DeleteProfileOptions;
   return MakeOperationCommand<O>(
-      utilities,
+      context,
       {.use = "profile-delete --id ID",
        .shortHelp = "Delete a persisted profile.",
        .longHelp = "Using the specified profile ID, deletes the profile from the list of persisted profiles.",

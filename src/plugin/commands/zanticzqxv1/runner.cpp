@@ -10,24 +10,30 @@
 
 namespace vexa::plugin::commands::zanticzqxv1 {
 
-zqx::ZanticZqxV1& RunnerBase::prepare() {
-  utilities_.ConfirmRunningCommand(OutputFormat);
-  Service.InitializeServiceInstance(utilities_);
-  return *ServiceInstance;
+Result<zqx::ZanticZqxV1*> RunnerBase::prepare() {
+  format_ = utils::ParseOutputFormat(context_.OutputFormat);
+  context_.utilities.ConfirmRunningCommand(format_);
+  if (auto ready = context_.Service.InitializeServiceInstance(context_); !ready) return std::unexpected(ready.error());
+  return context_.ServiceInstance.get();
 }
 
-void RunnerBase::report(const SendOutcome& outcome, bool printsOk) {
-  auto extracted = utilities_.GetResult(outcome.Response.get(), outcome.Error, OutputFormat);
-  utilities_.HandleError(extracted.error, "Error processing the response received, most likely an error response");
+Result<void> RunnerBase::report(const SendOutcome& outcome, bool printsOk) {
+  utils::Utilities& utilities = context_.utilities;
+  auto extracted = utilities.GetResult(outcome.Response.get(), outcome.Error, format_);
+  if (extracted.error) {
+    return std::unexpected(utils::WithContext("Error processing the response received, most likely an error response",
+                                              *extracted.error, ErrorKind::kServiceAnswer));
+  }
   if (extracted.errorResult) {
-    utilities_.PrintOutput(*extracted.errorResult, OutputFormat, "");
-    utilities_.Exit();
+    // The user's query is for results; an error body is printed whole.
+    if (auto printed = utilities.PrintOutput(*extracted.errorResult, format_, ""); !printed) return printed;
+    return Fail("", ErrorKind::kReported);
   }
   if (printsOk) {
-    utilities_.Ok();
-    return;
+    utilities.Ok();
+    return {};
   }
-  utilities_.PrintOutput(extracted.result, OutputFormat, JMESQuery);
+  return utilities.PrintOutput(extracted.result, format_, context_.JMESQuery);
 }
 
 Result<void> RefusePositionalArguments(const platform::cmdtree::Command& command,
@@ -55,21 +61,26 @@ Result<void> RefusePositionalArguments(const platform::cmdtree::Command& command
               "\" takes no arguments besides its flags (a boolean flag takes its value after \"=\", as in --flag=false)");
 }
 
-std::vector<nlohmann::json> ParseJsonArrayFlag(utils::Utilities& utilities, const std::string& value,
-                                               const std::string& label) {
-  const std::string bytes = utilities.GetJsonStringAsBytes(value);
+Result<std::vector<nlohmann::json>> ParseJsonArrayFlag(utils::Utilities& utilities, const std::string& value,
+                                                       const std::string& label) {
+  auto bytes = utilities.GetJsonStringAsBytes(value);
+  if (!bytes) return std::unexpected(bytes.error());
   const std::string message = "Error parsing flag '" + label + "' as JSON";
-  auto parsed = platform::json::Parse(bytes);
-  if (!parsed) utilities.HandleError(parsed.error(), message);
+  auto parsed = platform::json::Parse(*bytes);
+  if (!parsed) return std::unexpected(utils::WithContext(message, parsed.error(), ErrorKind::kLocalInput));
   if (!parsed->is_array()) {
-    utilities.HandleError(Error("expected a JSON array but found " + std::string(parsed->type_name())), message);
+    return std::unexpected(utils::WithContext(
+        message, Error("expected a JSON array but found " + std::string(parsed->type_name())), ErrorKind::kLocalInput));
   }
   return std::move(parsed->get_ref<nlohmann::json::array_t&>());
 }
 
-void HandlePathValueError(utils::Utilities& utilities, const std::string& name, const std::string& value) {
+Result<void> CheckPathValue(const std::string& name, const std::string& value) {
   const std::string message = "Invalid value for flag '--" + name + "'";
-  if (value.empty()) utilities.HandleError(Error("the value is empty, but it must name one object"), message);
+  if (value.empty()) {
+    return std::unexpected(
+        utils::WithContext(message, Error("the value is empty, but it must name one object"), ErrorKind::kLocalInput));
+  }
   // A "/" adds path levels by design; only the segments that a server would resolve away are
   // refused.
   size_t start = 0;
@@ -77,29 +88,32 @@ void HandlePathValueError(utils::Utilities& utilities, const std::string& name, 
     const size_t end = value.find('/', start);
     const std::string_view segment = std::string_view(value).substr(start, end == std::string::npos ? end : end - start);
     if (segment == "." || segment == "..") {
-      utilities.HandleError(Error("the value \"" + value + "\" has a \"" + std::string(segment) +
-                                  "\" segment, which would address another path"),
-                            message);
+      return std::unexpected(utils::WithContext(message,
+                                                Error("the value \"" + value + "\" has a \"" + std::string(segment) +
+                                                      "\" segment, which would address another path"),
+                                                ErrorKind::kLocalInput));
     }
-    if (end == std::string::npos) break;
+    if (end == std::string::npos) return {};
     start = end + 1;
   }
 }
 
-void HandleModelError(utils::Utilities& utilities, const std::optional<Error>& error, const std::string& label,
-                      const std::string& model) {
-  utilities.HandleError(error, "Error parsing flag '" + label + "' as model '" + model + "'");
+Error ModelError(const Error& error, const std::string& label, const std::string& model) {
+  return utils::WithContext("Error parsing flag '" + label + "' as model '" + model + "'", error,
+                            ErrorKind::kLocalInput);
 }
 
-std::shared_ptr<std::istream> OpenArchiveFlag(utils::Utilities& utilities, const std::string& path) {
-  auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+Result<std::shared_ptr<std::istream>> OpenArchiveFlag(const std::string& path) {
+  auto file = std::make_shared<std::ifstream>(platform::os::NativePath(path), std::ios::binary);
   // A directory opens as a stream on some systems and fails only when read, after the request
   // has been started; it is refused here like any other file that cannot be opened.
   const int code = !*file ? errno : platform::os::IsDirectory(path) ? EISDIR : 0;
   if (code != 0) {
-    utilities.HandleError(Error("open " + path + ": " + std::strerror(code)), "Error opening file '" + path + "'");
+    return std::unexpected(utils::WithContext("Error opening file '" + path + "'",
+                                              Error("open " + path + ": " + std::strerror(code)),
+                                              ErrorKind::kLocalInput));
   }
-  return file;
+  return std::shared_ptr<std::istream>(std::move(file));
 }
 
 }  // namespace vexa::plugin::commands::zanticzqxv1

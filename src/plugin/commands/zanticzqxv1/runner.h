@@ -14,6 +14,7 @@
 #include "core/service_error.h"
 #include "core/unmarshal.h"
 #include "platform/cmdtree/command.h"
+#include "plugin/commands/zanticzqxv1/zantic_zqx_v1.h"
 #include "utils/utils.h"
 
 namespace vexa::client::zanticzqxv1 {
@@ -35,11 +36,11 @@ struct SendOutcome {
 template <class Options>
 using RequestSender = std::function<SendOutcome(zqx::ZanticZqxV1& client, const Options& options)>;
 
-// Copies a flag's value into the options record; may end the process through the utilities
-// when the value cannot be used (bad JSON, unreadable file).
+// Copies a flag's value into the options record; a value that cannot be used (bad JSON, an
+// unreadable file) is an error with the message the user sees.
 template <class Options>
-using FlagCopier = std::function<void(Options& options, const std::string& text, bool value,
-                                      utils::Utilities& utilities)>;
+using FlagCopier = std::function<Result<void>(Options& options, const std::string& text, bool value,
+                                              utils::Utilities& utilities)>;
 
 template <class Options>
 struct OperationFlag {
@@ -61,26 +62,28 @@ struct Operation {
 };
 
 // Runs the client set-up, copies the flags the user gave, sends and prints. Defined in
-// runner.cpp for the shared steps; the template part only touches the options record.
+// runner.cpp for the shared steps; the template part only touches the options record. Every
+// failure is returned to the command dispatch, which alone reports it and ends the process.
 class RunnerBase {
  public:
-  explicit RunnerBase(utils::Utilities& utilities) : utilities_(utilities) {}
+  explicit RunnerBase(CommandContext& context) : context_(context) {}
   virtual ~RunnerBase() = default;
 
  protected:
   // Steps before the flags are copied: the progress line and the service client.
-  zqx::ZanticZqxV1& prepare();
+  Result<zqx::ZanticZqxV1*> prepare();
   // Steps after sending: the error, the error body, or the result (or "OK").
-  void report(const SendOutcome& outcome, bool printsOk);
+  Result<void> report(const SendOutcome& outcome, bool printsOk);
 
-  utils::Utilities& utilities_;
+  CommandContext& context_;
+  utils::Format format_ = utils::Format::kTable;  // parsed from the context by prepare()
 };
 
 template <class Options>
 class CommandRunner : public RunnerBase {
  public:
-  CommandRunner(utils::Utilities& utilities, Operation<Options> operation)
-      : RunnerBase(utilities), operation_(std::move(operation)) {}
+  CommandRunner(CommandContext& context, Operation<Options> operation)
+      : RunnerBase(context), operation_(std::move(operation)) {}
 
   // Flag values as the command tree parsed them, by flag name.
   std::map<std::string, std::string> Texts;
@@ -89,16 +92,20 @@ class CommandRunner : public RunnerBase {
   const Operation<Options>& Describe() const { return operation_; }
 
   Result<void> Run(platform::cmdtree::Command& command, const std::vector<std::string>&) {
-    zqx::ZanticZqxV1& client = prepare();
+    auto client = prepare();
+    if (!client) return std::unexpected(client.error());
     Options options{};
+    Result<void> copied;
     command.VisitChangedFlags([&](platform::cmdtree::Flag& flag) {
+      if (!copied) return;  // the first unusable value is the one reported
       for (const auto& f : operation_.flags) {
         if (f.name != flag.Name()) continue;  // inherited flags have no copier
-        f.copy(options, Texts[f.name], Bools[f.name], utilities_);
+        copied = f.copy(options, Texts[f.name], Bools[f.name], context_.utilities);
+        if (!copied) return;
       }
     });
-    report(operation_.send(client, options), operation_.printsOk);
-    return {};
+    if (!copied) return copied;
+    return report(operation_.send(**client, options), operation_.printsOk);
   }
 
  private:
@@ -142,13 +149,16 @@ template <class Options>
 OperationFlag<Options> TextFlag(std::string name, std::string usage,
                                 std::function<void(Options&, const std::string&)> set, bool required = false) {
   return {std::move(name), std::move(usage), false, required,
-          [set](Options& o, const std::string& text, bool, utils::Utilities&) { set(o, text); }};
+          [set](Options& o, const std::string& text, bool, utils::Utilities&) -> Result<void> {
+            set(o, text);
+            return {};
+          }};
 }
 
-// Ends the process with "Invalid value for flag '--<name>'" when a value that becomes one level
-// of the request's path is empty or holds a "." or ".." segment: either would address another
-// resource than the one the user named (the collection, or a path the server resolves).
-void HandlePathValueError(utils::Utilities& utilities, const std::string& name, const std::string& value);
+// "Invalid value for flag '--<name>'" when a value that becomes one level of the request's path
+// is empty or holds a "." or ".." segment: either would address another resource than the one
+// the user named (the collection, or a path the server resolves).
+Result<void> CheckPathValue(const std::string& name, const std::string& value);
 
 // A flag whose value names the one object the operation addresses (an ID in the path).
 template <class Options>
@@ -156,9 +166,10 @@ OperationFlag<Options> PathFlag(std::string name, std::string usage,
                                 std::function<void(Options&, const std::string&)> set, bool required = false) {
   const std::string flagName = name;
   return {std::move(name), std::move(usage), false, required,
-          [set, flagName](Options& o, const std::string& text, bool, utils::Utilities& u) {
-            HandlePathValueError(u, flagName, text);
+          [set, flagName](Options& o, const std::string& text, bool, utils::Utilities&) -> Result<void> {
+            if (auto usable = CheckPathValue(flagName, text); !usable) return usable;
             set(o, text);
+            return {};
           }};
 }
 
@@ -166,45 +177,54 @@ template <class Options>
 OperationFlag<Options> BoolFlag(std::string name, std::string usage, std::function<void(Options&, bool)> set,
                                 bool required = false) {
   return {std::move(name), std::move(usage), true, required,
-          [set](Options& o, const std::string&, bool value, utils::Utilities&) { set(o, value); }};
+          [set](Options& o, const std::string&, bool value, utils::Utilities&) -> Result<void> {
+            set(o, value);
+            return {};
+          }};
 }
 
-// Decodes a flag value (or the file named after "@") as a JSON array of raw values; ends the
-// process with "Error parsing flag '<label>' as JSON" when it is not one.
-std::vector<nlohmann::json> ParseJsonArrayFlag(utils::Utilities& utilities, const std::string& value,
-                                               const std::string& label);
-// Ends the process with "Error parsing flag '<label>' as model '<model>'" when error is set.
-void HandleModelError(utils::Utilities& utilities, const std::optional<Error>& error, const std::string& label,
-                      const std::string& model);
+// Decodes a flag value (or the file named after "@") as a JSON array of raw values; the error
+// "Error parsing flag '<label>' as JSON" when it is not one.
+Result<std::vector<nlohmann::json>> ParseJsonArrayFlag(utils::Utilities& utilities, const std::string& value,
+                                                       const std::string& label);
+// "Error parsing flag '<label>' as model '<model>'" with the decoder's error.
+Error ModelError(const Error& error, const std::string& label, const std::string& model);
 
 // A flag holding a JSON array of models, decoded element by element with the model's decoder.
 template <class Options, class Model>
 OperationFlag<Options> JsonListFlag(std::string name, std::string usage, std::string label,
                                     std::function<void(Options&, std::vector<Model>)> set) {
   return {std::move(name), std::move(usage), false, false,
-          [set, label](Options& o, const std::string& text, bool, utils::Utilities& u) {
+          [set, label](Options& o, const std::string& text, bool, utils::Utilities& u) -> Result<void> {
+            auto raws = ParseJsonArrayFlag(u, text, label);
+            if (!raws) return std::unexpected(raws.error());
             std::vector<Model> models;
-            for (const auto& raw : ParseJsonArrayFlag(u, text, label)) {
+            models.reserve(raws->size());
+            for (const auto& raw : *raws) {
               std::optional<Model> model;
-              auto decoded = core::UnmarshalAs<Model>(raw, model);
-              HandleModelError(u, decoded ? std::nullopt : std::optional<Error>(decoded.error()), label,
-                               std::string(Model::kTypeName));
+              if (auto decoded = core::UnmarshalAs<Model>(raw, model); !decoded) {
+                return std::unexpected(ModelError(decoded.error(), label, std::string(Model::kTypeName)));
+              }
               models.push_back(std::move(*model));
             }
             set(o, std::move(models));
+            return {};
           }};
 }
 
-// Opens the archive file a flag names; ends the process with "Error opening file '<path>'" when
-// it cannot be opened. The stream stays open for the rest of the run.
-std::shared_ptr<std::istream> OpenArchiveFlag(utils::Utilities& utilities, const std::string& path);
+// Opens the archive file a flag names; the error "Error opening file '<path>'" when it cannot be
+// opened. The stream stays open for the rest of the run.
+Result<std::shared_ptr<std::istream>> OpenArchiveFlag(const std::string& path);
 
 template <class Options>
 OperationFlag<Options> ArchiveFlag(std::string name, std::string usage,
                                    std::function<void(Options&, std::shared_ptr<std::istream>)> set) {
   return {std::move(name), std::move(usage), false, false,
-          [set](Options& o, const std::string& path, bool, utils::Utilities& u) {
-            set(o, OpenArchiveFlag(u, path));
+          [set](Options& o, const std::string& path, bool, utils::Utilities&) -> Result<void> {
+            auto file = OpenArchiveFlag(path);
+            if (!file) return std::unexpected(file.error());
+            set(o, std::move(*file));
+            return {};
           }};
 }
 

@@ -32,9 +32,9 @@ RequestSender<zqx::GetHealthCheckStatusOptions> GetHealthCheckStatusRequestSende
   return Sender<zqx::GetHealthCheckStatusOptions>([](auto& c, auto* o) { return c.GetHealthCheckStatus(o); });
 }
 
-Cmd GetGetAnnotatorsCommand(utils::Utilities& utilities) {
+Cmd GetGetAnnotatorsCommand(CommandContext& context) {
   return MakeOperationCommand<zqx::GetAnnotatorsOptions>(
-      utilities, {.use = "annotators",
+      context, {.use = "annotators",
                   .shortHelp = "Get list of available annotators.",
                   .longHelp = "Get list of available annotators that can be leveraged to detect information from "
                               "unstructured data. One or more annnotators can be leveraged within a single request to "
@@ -43,10 +43,10 @@ Cmd GetGetAnnotatorsCommand(utils::Utilities& utilities) {
                   .send = GetAnnotatorsRequestSender()});
 }
 
-Cmd GetGetAnnotatorsByIDCommand(utils::Utilities& utilities) {
+Cmd GetGetAnnotatorsByIDCommand(CommandContext& context) {
   using O = zqx::GetAnnotatorsByIdOptions;
   return MakeOperationCommand<O>(
-      utilities,
+      context,
       {.use = "annotator --id ID",
        .shortHelp = "Get details of a specific annotator.",
        .longHelp = "Get details of an annotator that can be used to detect information from unstructured data.",
@@ -54,9 +54,9 @@ Cmd GetGetAnnotatorsByIDCommand(utils::Utilities& utilities) {
        .send = GetAnnotatorsByIDRequestSender()});
 }
 
-Cmd GetDeleteUserSpecificArtifactsCommand(utils::Utilities& utilities) {
+Cmd GetDeleteUserSpecificArtifactsCommand(CommandContext& context) {
   return MakeOperationCommand<zqx::DeleteUserSpecificArtifactsOptions>(
-      utilities, {.use = "user-specific-artifacts-delete",
+      context, {.use = "user-specific-artifacts-delete",
                   .shortHelp = "Delete tenant specific artifacts.",
                   .longHelp = "Delete tenant specific artifacts.",
                   .flags = {},
@@ -64,9 +64,9 @@ Cmd GetDeleteUserSpecificArtifactsCommand(utils::Utilities& utilities) {
                   .printsOk = true});
 }
 
-Cmd GetCartridgesGetCommand(utils::Utilities& utilities) {
+Cmd GetCartridgesGetCommand(CommandContext& context) {
   return MakeOperationCommand<zqx::CartridgesGetOptions>(
-      utilities, {.use = "cartridges",
+      context, {.use = "cartridges",
                   .shortHelp = "Get list of available deployment status.",
                   .longHelp = "Returns a summary including ID and status of the available deployments.",
                   .flags = {},
@@ -81,9 +81,9 @@ OperationFlag<O> archiveFileFlag() {
 }
 }  // namespace
 
-Cmd GetCartridgesPostMultipartCommand(utils::Utilities& utilities) {
+Cmd GetCartridgesPostMultipartCommand(CommandContext& context) {
   using O = zqx::CartridgesPostMultipartOptions;
-  return MakeOperationCommand<O>(utilities,
+  return MakeOperationCommand<O>(context,
                                  {.use = "cartridge-create [--archive-file ARCHIVE_FILE]",
                                   .shortHelp = "Create a cartridge deployment.",
                                   .longHelp = "Create a cartridge deployment from a cartridge archive file.",
@@ -91,9 +91,9 @@ Cmd GetCartridgesPostMultipartCommand(utils::Utilities& utilities) {
                                   .send = CartridgesPostMultipartRequestSender()});
 }
 
-Cmd GetCartridgesPutMultipartCommand(utils::Utilities& utilities) {
+Cmd GetCartridgesPutMultipartCommand(CommandContext& context) {
   using O = zqx::CartridgesPutMultipartOptions;
-  return MakeOperationCommand<O>(utilities,
+  return MakeOperationCommand<O>(context,
                                  {.use = "cartridge-update [--archive-file ARCHIVE_FILE]",
                                   .shortHelp = "Update an existing cartridge deployment.",
                                   .longHelp = "Update an existing cartridge deployment from a cartridge archive file.",
@@ -101,20 +101,20 @@ Cmd GetCartridgesPutMultipartCommand(utils::Utilities& utilities) {
                                   .send = CartridgesPutMultipartRequestSender()});
 }
 
-Cmd GetCartridgesGetIDCommand(utils::Utilities& utilities) {
+Cmd GetCartridgesGetIDCommand(CommandContext& context) {
   using O = zqx::CartridgesGetIdOptions;
   return MakeOperationCommand<O>(
-      utilities, {.use = "cartridge --id ID",
+      context, {.use = "cartridge --id ID",
                   .shortHelp = "Get details of a specific deployment.",
                   .longHelp = "Using the specified Catridge ID, retrieves the deployment status.",
                   .flags = {PathFlag<O>("id", "Cartridge ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
                   .send = CartridgesGetIDRequestSender()});
 }
 
-Cmd GetDeployCartridgeCommand(utils::Utilities& utilities) {
+Cmd GetDeployCartridgeCommand(CommandContext& context) {
   using O = zqx::DeployCartridgeOptions;
   return MakeOperationCommand<O>(
-      utilities, {.use = "cartridge-deploy [--archive-file ARCHIVE_FILE] [--update UPDATE]",
+      context, {.use = "cartridge-deploy [--archive-file ARCHIVE_FILE] [--update UPDATE]",
                   .shortHelp = "Deploy a cartridge.",
                   .longHelp = "Deploy a cartridge from a cartridge archive file.",
                   .flags = {archiveFileFlag<O>(),
@@ -123,9 +123,9 @@ Cmd GetDeployCartridgeCommand(utils::Utilities& utilities) {
                   .send = DeployCartridgeRequestSender()});
 }
 
-Cmd GetGetHealthCheckStatusCommand(utils::Utilities& utilities) {
+Cmd GetGetHealthCheckStatusCommand(CommandContext& context) {
   return MakeOperationCommand<zqx::GetHealthCheckStatusOptions>(
-      utilities,
+      context,
       {.use = "status",
        .shortHelp = "Determine if service is running correctly.",
        .longHelp = "This resource differs from /status in that it will will always return a 500 error if the service "

@@ -7,14 +7,10 @@
 #include "core/config_utils.h"
 #include "core/iam_authenticator.h"
 #include "platform/os/env.h"
+#include "platform/os/files.h"
 #include "plugin/commands/zanticzqxv1/operations.h"
 
 namespace vexa::plugin::commands::zanticzqxv1 {
-
-std::string OutputFormat;
-std::string JMESQuery;
-ServiceCommandHelper Service;
-std::shared_ptr<client::zanticzqxv1::ZanticZqxV1> ServiceInstance;
 
 namespace {
 constexpr const char* kCredentialsFile = "orvane-credentials.env";
@@ -34,7 +30,7 @@ std::string CredentialsMessage(const std::string& workingDirectory) {
          kConfigurationDocsURL;
 }
 
-void ServiceCommandHelper::InitializeServiceInstance(utils::Utilities& utils) {
+Result<void> ServiceCommandHelper::InitializeServiceInstance(CommandContext& context) {
   std::string url, apiKey, version;
   std::error_code ec;
   if (std::filesystem::exists(kCredentialsFile, ec)) {
@@ -52,20 +48,23 @@ void ServiceCommandHelper::InitializeServiceInstance(utils::Utilities& utils) {
 
   client::zanticzqxv1::ZanticZqxV1Options options;
   options.URL = url;
-  options.Authenticator = std::make_shared<core::IamAuthenticator>(core::IamAuthenticator::Options{.ApiKey = apiKey});
+  // The token request is traced too: its transport is made here rather than at first use.
+  std::shared_ptr<platform::http::Transport> tokenClient;
+  if (context.trace) tokenClient = platform::http::NewCurlTransport({.trace = context.trace});
+  options.Authenticator = std::make_shared<core::IamAuthenticator>(
+      core::IamAuthenticator::Options{.ApiKey = apiKey, .Client = tokenClient});
   options.Version = version;
   auto created = client::zanticzqxv1::NewZanticZqxV1UsingExternalConfig(options);
   if (!created) {
-    std::error_code cwdError;
-    const auto cwd = std::filesystem::current_path(cwdError).string();
-    utils.HandleErrorMessageOnly(Error(created.error().message), CredentialsMessage(cwd));
+    const auto cwd = platform::os::CurrentDir().value_or(std::string());
+    return Fail(CredentialsMessage(cwd), ErrorKind::kConfiguration);
   }
-  ServiceInstance = std::move(*created);
+  context.ServiceInstance = std::move(*created);
+  if (context.trace) context.ServiceInstance->Service->SetTrace(context.trace);
+  return {};
 }
 
-std::unique_ptr<platform::cmdtree::Command> GetZanticZqxV1Command(utils::Utilities& utilities) {
-  Service.utilities = &utilities;
-
+std::unique_ptr<platform::cmdtree::Command> GetZanticZqxV1Command(CommandContext& context) {
   auto group = std::make_unique<platform::cmdtree::Command>();
   group->use = "zantic [operation]";
   group->aliases = {"zqx"};
@@ -74,11 +73,11 @@ std::unique_ptr<platform::cmdtree::Command> GetZanticZqxV1Command(utils::Utiliti
       "Natural Language Processing (NLP) service featuring a set of medical domain annotators for use in detecting "
       "entities and medical concepts from unstructured data. Multiple annotators may be invoked from a single "
       "request.";
-  group->PersistentFlags().String(&OutputFormat, "output", "", "table",
+  group->PersistentFlags().String(&context.OutputFormat, "output", "", "table",
                                   "Choose an output format - can be 'json', 'yaml', or 'table'.");
-  group->PersistentFlags().String(&JMESQuery, "jmes_query", "j", "", "Provide a JMESPath query to customize output.");
+  group->PersistentFlags().String(&context.JMESQuery, "jmes_query", "j", "", "Provide a JMESPath query to customize output.");
 
-  using Builder = std::unique_ptr<platform::cmdtree::Command> (*)(utils::Utilities&);
+  using Builder = std::unique_ptr<platform::cmdtree::Command> (*)(CommandContext&);
   constexpr Builder builders[] = {
       GetGetProfilesCommand,         GetCreateProfileCommand,
       GetGetProfilesByIDCommand,     GetUpdateProfileCommand,
@@ -92,7 +91,7 @@ std::unique_ptr<platform::cmdtree::Command> GetZanticZqxV1Command(utils::Utiliti
       GetCartridgesGetIDCommand,     GetDeployCartridgeCommand,
       GetGetHealthCheckStatusCommand,
   };
-  for (Builder build : builders) group->AddCommand(build(utilities));
+  for (Builder build : builders) group->AddCommand(build(context));
   return group;
 }
 

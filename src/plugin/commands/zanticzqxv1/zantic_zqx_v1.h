@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/cmdtree/command.h"
+#include "platform/http/trace.h"
 #include "utils/utils.h"
 
 namespace vexa::client::zanticzqxv1 {
@@ -14,10 +15,6 @@ class ZanticZqxV1;
 
 namespace vexa::plugin::commands::zanticzqxv1 {
 
-// Values of the group's persistent flags; one command runs per process.
-extern std::string OutputFormat;
-extern std::string JMESQuery;
-
 // Settings shown in the credentials message.
 inline constexpr const char* kExampleServiceURL = "https://us-east.zantic.cumulo.cloud/services/zantic/api";
 inline constexpr const char* kConfigurationDocsURL = "https://docs.cumulo.cloud/orvane/configuration";
@@ -25,20 +22,34 @@ inline constexpr const char* kConfigurationDocsURL = "https://docs.cumulo.cloud/
 // The message shown when no service client can be configured from the credentials found.
 std::string CredentialsMessage(const std::string& workingDirectory);
 
+struct CommandContext;
+
 class ServiceCommandHelper {
  public:
-  utils::Utilities* utilities = nullptr;
-
-  // Creates ServiceInstance from the credentials file in the working directory (with the
-  // environment and the service binding behind it), or ends the process with the credentials
-  // message.
-  void InitializeServiceInstance(utils::Utilities& utilities);
+  // Creates the context's ServiceInstance from the credentials file in the working directory
+  // (with the environment and the service binding behind it). When no client can be built, the
+  // error (kind kConfiguration) is the credentials message.
+  [[nodiscard]] Result<void> InitializeServiceInstance(CommandContext& context);
 };
 
-extern ServiceCommandHelper Service;
-// The service client of this run, created by InitializeServiceInstance.
-extern std::shared_ptr<client::zanticzqxv1::ZanticZqxV1> ServiceInstance;
+// The state of the one command that a process runs, handed to every runner: the values of the
+// group's shared flags, the service client once it is built, and the utilities that print.
+struct CommandContext {
+  explicit CommandContext(utils::Utilities& utils) : utilities(utils) {}
+  CommandContext(const CommandContext&) = delete;
+  CommandContext& operator=(const CommandContext&) = delete;
 
-std::unique_ptr<platform::cmdtree::Command> GetZanticZqxV1Command(utils::Utilities& utilities);
+  utils::Utilities& utilities;
+  std::string OutputFormat;  // --output as given; runners parse it once (utils::ParseOutputFormat)
+  std::string JMESQuery;     // --jmes_query
+  ServiceCommandHelper Service;
+  // The service client of this run, created by Service.InitializeServiceInstance.
+  std::shared_ptr<client::zanticzqxv1::ZanticZqxV1> ServiceInstance;
+  // Where the run's HTTP exchanges are traced (null: nowhere); set once at start-up.
+  std::shared_ptr<platform::http::Trace> trace;
+};
+
+// The group with its 21 operations; its flags and runners work on `context`, which must outlive it.
+std::unique_ptr<platform::cmdtree::Command> GetZanticZqxV1Command(CommandContext& context);
 
 }  // namespace vexa::plugin::commands::zanticzqxv1

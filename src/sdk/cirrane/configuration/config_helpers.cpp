@@ -1,7 +1,6 @@
 #include "sdk/cirrane/configuration/config_helpers.h"
 
-#include <filesystem>
-
+#include "platform/os/files.h"
 #include "platform/os/home_dir.h"
 #include "sdk/cirrane/env.h"
 #include "sdk/common/file_helpers/file_helpers.h"
@@ -10,7 +9,7 @@ namespace vexa::sdk::cirrane::configuration {
 namespace {
 
 std::string join(const std::string& base, const std::string& name) {
-  return (std::filesystem::path(base) / name).string();
+  return platform::os::JoinPath(base, name);
 }
 
 }  // namespace

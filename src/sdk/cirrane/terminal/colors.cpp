@@ -64,12 +64,22 @@ size_t escapeLength(std::string_view text, size_t i) {
 
 bool TerminalSupportsColors() { return state().supportsColors; }
 
+bool ColorDecision(std::string_view setting, std::string_view noColor,
+                   bool terminalSupportsColors) {
+  if (setting == "false")
+    return false;
+  if (setting == "true")
+    return true;
+  // The convention many command-line tools share: any non-empty NO_COLOR means no colours.
+  if (!noColor.empty())
+    return false;
+  return terminalSupportsColors;
+}
+
 bool ColorsEnabled() {
   std::string setting = platform::os::Getenv("CUMULO_COLOR");
   if (setting.empty()) setting = platform::os::Getenv("CIRRANE_COLOR");
-  if (setting == "false") return false;
-  if (setting == "true") return true;
-  return TerminalSupportsColors();
+  return ColorDecision(setting, platform::os::Getenv("NO_COLOR"), TerminalSupportsColors());
 }
 
 void InitTerminal() {

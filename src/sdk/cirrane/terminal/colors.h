@@ -10,8 +10,12 @@ namespace vexa::sdk::cirrane::terminal {
 bool TerminalSupportsColors();
 
 // The colour decision: CUMULO_COLOR (or, when unset or empty, CIRRANE_COLOR) "false" turns
-// colours off, "true" on; any other value leaves it to TerminalSupportsColors.
+// colours off, "true" on; any other value leaves it to NO_COLOR (any non-empty value turns
+// colours off) and then to TerminalSupportsColors.
 bool ColorsEnabled();
+// The same decision over given values: the colour setting, the value of NO_COLOR and whether
+// the terminal supports colours.
+bool ColorDecision(std::string_view setting, std::string_view noColor, bool terminalSupportsColors);
 
 // Sets up the console test and the colour switch; called once before anything is printed.
 void InitTerminal();

@@ -1,13 +1,11 @@
 #include "sdk/common/file_helpers/file_helpers.h"
 
-#include <filesystem>
-
 namespace vexa::sdk::common::file_helpers {
 
 bool FileExists(const std::string& path) { return platform::os::PathExists(path); }
 
 std::string DirName(const std::string& path) {
-  return std::filesystem::path(path).parent_path().string();
+  return platform::os::ParentDir(path);
 }
 
 FileResult<void> MkdirAll(const std::string& path, unsigned mode) {

@@ -10,6 +10,8 @@ namespace {
 int fdOf(Stream stream) { return stream == Stream::Out ? STDOUT_FILENO : STDERR_FILENO; }
 }  // namespace
 
+void InitStandardStreams() {}
+
 bool IsConsole(Stream stream) { return ::isatty(fdOf(stream)) == 1; }
 
 void WriteAll(Stream stream, std::string_view bytes) {

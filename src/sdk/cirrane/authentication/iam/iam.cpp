@@ -1,0 +1,194 @@
+#include "sdk/cirrane/authentication/iam/iam.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "sdk/cirrane/authentication/json_fields.h"
+
+namespace vexa::sdk::cirrane::authentication::iam {
+namespace {
+
+namespace rest = common::rest;
+using json_fields::Read;
+
+bool isCode(const std::string& code, const char* suffix) {
+  return code.size() == 10 && code.ends_with(suffix);
+}
+
+// Adds every value of the form as a form field of the request.
+void addFields(rest::Request& request, const rest::Values& form) {
+  for (const auto& [key, values] : form) {
+    for (const auto& value : values) request.Field(key, value);
+  }
+}
+
+class client final : public Client {
+ public:
+  client(Config config, rest::Client restClient)
+      : config_(std::move(config)), rest_(std::move(restClient)) {}
+
+  TokenResult<Token> GetToken(const TokenRequest& tokenRequest) override {
+    rest::Values form;
+    tokenRequest.SetValue(form);
+    const auto& types = tokenRequest.ResponseTypes();
+    if (std::find(types.begin(), types.end(), kResponseTypeUAA) != types.end()) {
+      form["uaa_client_id"].push_back(config_.UAAClientID);
+      form["uaa_client_secret"].push_back(config_.UAAClientSecret);
+    }
+    if (types.empty())
+      form["response_type"] = {kResponseTypeIAM};
+
+    const std::string address = config_.TokenEndpoint.empty()
+                                    ? config_.IAMEndpoint + "/identity/token"
+                                    : config_.TokenEndpoint;
+    Token token;
+    auto sent = send(authorised(address, form),
+                     rest::Target::Decoder([&token](const nlohmann::json& value) {
+                       return UnmarshalToken(value, token);
+                     }));
+    if (!sent)
+      return FailToken(sent.error());
+    return token;
+  }
+
+  TokenResult<Endpoint> GetEndpoint() override {
+    rest::Request request =
+        rest::GetRequest(config_.IAMEndpoint + "/identity/.well-known/openid-configuration");
+    Endpoint endpoint;
+    auto sent = send(request, rest::Target::Decoder([&endpoint](const nlohmann::json& value) {
+                       return UnmarshalEndpoint(value, endpoint);
+                     }));
+    if (!sent)
+      return FailToken(sent.error());
+    return endpoint;
+  }
+
+  TokenResult<std::string> InitiateVarnPhoneFactor(const TokenRequest& tokenRequest) override {
+    rest::Values form;
+    tokenRequest.SetValue(form);
+    std::string authenticationToken;
+    auto sent = send(
+        authorised(config_.IAMEndpoint + "/identity/initiate_varn_2fa", form),
+        rest::Target::Decoder([&authenticationToken](const nlohmann::json& value) -> Result<void> {
+          if (auto ok = json_fields::ExpectObject(value, "InitiateVarnPhoneFactor"); !ok)
+            return ok;
+          return Read(value, "InitiateVarnPhoneFactor", "authenticationToken", authenticationToken);
+        }));
+    if (!sent)
+      return FailToken(sent.error());
+    return authenticationToken;
+  }
+
+ private:
+  // A form POST that authenticates the host program as the configured client.
+  rest::Request authorised(const std::string& address, const rest::Values& form) const {
+    rest::Request request = rest::PostRequest(address);
+    request.Set("Authorization", BasicAuthorization(config_.ClientID, config_.ClientSecret));
+    addFields(request, form);
+    return request;
+  }
+
+  TokenResult<void> send(rest::Request request, const rest::Target& respV) {
+    auto answer = rest_.Do(request, respV);
+    if (!answer)
+      return FailToken(MapError(answer.error()));
+    return {};
+  }
+
+  Config config_;
+  rest::Client rest_;
+};
+
+}  // namespace
+
+Result<void> UnmarshalToken(const nlohmann::json& value, Token& token) {
+  static constexpr const char* kRecord = "Token";
+  if (auto ok = json_fields::ExpectObject(value, kRecord); !ok)
+    return ok;
+  Token decoded = token;
+  for (auto ok : {Read(value, kRecord, "access_token", decoded.AccessToken),
+                  Read(value, kRecord, "refresh_token", decoded.RefreshToken),
+                  Read(value, kRecord, "token_type", decoded.TokenType),
+                  Read(value, kRecord, "scope", decoded.Scope),
+                  Read(value, kRecord, "expiration", decoded.Expiry),
+                  Read(value, kRecord, "uaa_token", decoded.UAAToken),
+                  Read(value, kRecord, "uaa_refresh_token", decoded.UAARefreshToken),
+                  Read(value, kRecord, "varn_user_id", decoded.VarnUserID),
+                  Read(value, kRecord, "varn_token", decoded.VarnToken)}) {
+    if (!ok)
+      return ok;
+  }
+  token = std::move(decoded);
+  return {};
+}
+
+Result<void> UnmarshalEndpoint(const nlohmann::json& value, Endpoint& endpoint) {
+  static constexpr const char* kRecord = "Endpoint";
+  if (auto ok = json_fields::ExpectObject(value, kRecord); !ok)
+    return ok;
+  Endpoint decoded = endpoint;
+  for (auto ok : {Read(value, kRecord, "authorization_endpoint", decoded.AuthURL),
+                  Read(value, kRecord, "token_endpoint", decoded.TokenURL),
+                  Read(value, kRecord, "passcode_endpoint", decoded.PasscodeURL)}) {
+    if (!ok)
+      return ok;
+  }
+  endpoint = std::move(decoded);
+  return {};
+}
+
+Result<void> UnmarshalAPIError(const nlohmann::json& value, APIError& error) {
+  static constexpr const char* kRecord = "APIError";
+  if (auto ok = json_fields::ExpectObject(value, kRecord); !ok)
+    return ok;
+  APIError decoded = error;
+  for (auto ok : {Read(value, kRecord, "errorCode", decoded.ErrorCode),
+                  Read(value, kRecord, "errorMessage", decoded.ErrorMessage),
+                  Read(value, kRecord, "errorDetails", decoded.ErrorDetails)}) {
+    if (!ok)
+      return ok;
+  }
+  if (const auto it = value.find("requirements");
+      value.is_object() && it != value.end() && !it->is_null()) {
+    if (auto ok = json_fields::ExpectObject(*it, "APIError.requirements"); !ok)
+      return ok;
+    for (auto ok : {Read(*it, "Requirements", "code", decoded.Requirements.ErrorCode),
+                    Read(*it, "Requirements", "error", decoded.Requirements.ErrorMessage)}) {
+      if (!ok)
+        return ok;
+    }
+  }
+  error = std::move(decoded);
+  return {};
+}
+
+TokenError MapError(const common::rest::RestError& error) {
+  const auto* response = error.Response();
+  if (response == nullptr)
+    return error;
+  APIError body;
+  try {
+    if (!UnmarshalAPIError(nlohmann::json::parse(response->Message), body))
+      return error;
+  } catch (const nlohmann::json::exception&) {
+    return error;
+  }
+  if (body.ErrorCode.empty())
+    return error;
+  const std::string description = body.ErrorDetails.empty() ? body.ErrorMessage : body.ErrorDetails;
+  if (isCode(body.ErrorCode, kErrorCodeExternalAuthenticationSuffix)) {
+    return ExternalAuthenticationError{body.Requirements.ErrorCode, body.Requirements.ErrorMessage};
+  }
+  if (isCode(body.ErrorCode, kErrorCodeInvalidTokenSuffix))
+    return InvalidTokenError{description};
+  if (isCode(body.ErrorCode, kErrorCodeRefreshTokenExpiredSuffix))
+    return RefreshTokenExpiryError{description};
+  return ServerError{response->StatusCode, body.ErrorCode, description};
+}
+
+std::unique_ptr<Client> NewClient(Config config, common::rest::Client restClient) {
+  return std::make_unique<client>(std::move(config), std::move(restClient));
+}
+
+}  // namespace vexa::sdk::cirrane::authentication::iam

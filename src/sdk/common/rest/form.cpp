@@ -1,0 +1,177 @@
+#include "sdk/common/rest/form.h"
+
+namespace vexa::sdk::common::rest {
+namespace {
+
+constexpr char kUpperHex[] = "0123456789ABCDEF";
+
+bool isAlpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isUnreserved(char c) {
+  return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+int hexValue(char c) {
+  if (isDigit(c))
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+// Addresses in messages leave out user information, which may hold a password.
+std::string withoutUserInfo(const std::string& text) {
+  const auto start = text.find("://");
+  if (start == std::string::npos)
+    return text;
+  const auto end = text.find_first_of("/?#", start + 3);
+  const auto at = text.substr(0, end).rfind('@');
+  if (at == std::string::npos || at < start)
+    return text;
+  return text.substr(0, start + 3) + text.substr(at + 1);
+}
+
+// The checks an address must pass before its query is written again: no control characters, a
+// scheme that is not empty, and a host of allowed characters.
+Result<void> checkAddress(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      return Fail("invalid control character in URL");
+  }
+  if (text.starts_with(':'))
+    return Fail("missing protocol scheme");
+  const auto scheme = text.find("://");
+  if (scheme == std::string_view::npos)
+    return {};
+  std::string_view authority = text.substr(scheme + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos)
+    authority.remove_prefix(at + 1);
+  if (authority.starts_with('['))
+    return {};
+  if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
+    for (const char c : authority.substr(colon + 1)) {
+      if (!isDigit(c))
+        return Fail("invalid port \"" + std::string(authority.substr(colon)) + "\" after host");
+    }
+    authority = authority.substr(0, colon);
+  }
+  for (const char c : authority) {
+    const bool allowed = isUnreserved(c) || c == '%' || static_cast<unsigned char>(c) >= 0x80 ||
+                         std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos;
+    if (!allowed)
+      return Fail("invalid character \"" + std::string(1, c) + "\" in host name");
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string QueryEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (isUnreserved(c)) {
+      out += c;
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      out += '%';
+      out += kUpperHex[byte >> 4];
+      out += kUpperHex[byte & 0xF];
+    }
+  }
+  return out;
+}
+
+Result<std::string> QueryUnescape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '%') {
+      const int hi = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+      const int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+      if (hi < 0 || lo < 0)
+        return Fail("invalid URL escape \"" + std::string(text.substr(i, 3)) + "\"");
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
+      out += c == '+' ? ' ' : c;
+    }
+  }
+  return out;
+}
+
+std::string EncodeValues(const Values& values) {
+  std::string out;
+  for (const auto& [name, list] : values) {
+    const std::string key = QueryEscape(name);
+    for (const auto& value : list) {
+      if (!out.empty())
+        out += '&';
+      out += key + "=" + QueryEscape(value);
+    }
+  }
+  return out;
+}
+
+Result<Values> ParseQuery(std::string_view rawQuery) {
+  Values values;
+  while (!rawQuery.empty()) {
+    const auto amp = rawQuery.find('&');
+    std::string_view pair = rawQuery.substr(0, amp);
+    rawQuery = amp == std::string_view::npos ? std::string_view() : rawQuery.substr(amp + 1);
+    if (pair.empty())
+      continue;
+    if (pair.find(';') != std::string_view::npos)
+      return Fail("invalid semicolon separator in query");
+    const auto eq = pair.find('=');
+    auto name = QueryUnescape(pair.substr(0, eq));
+    if (!name)
+      return std::unexpected(name.error());
+    auto value =
+        QueryUnescape(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+    if (!value)
+      return std::unexpected(value.error());
+    values[*name].push_back(std::move(*value));
+  }
+  return values;
+}
+
+Result<std::string> AddQuery(const std::string& rawUrl, const Values& add) {
+  auto fail = [&rawUrl](const Error& cause) {
+    return Fail("parse \"" + withoutUserInfo(rawUrl) + "\": " + cause.Text());
+  };
+  if (auto ok = checkAddress(rawUrl); !ok)
+    return fail(ok.error());
+  std::string rest = rawUrl;
+  std::string fragment;
+  if (const auto hash = rest.find('#'); hash != std::string::npos) {
+    fragment = rest.substr(hash);
+    rest.erase(hash);
+  }
+  std::string rawQuery;
+  if (const auto question = rest.find('?'); question != std::string::npos) {
+    rawQuery = rest.substr(question + 1);
+    rest.erase(question);
+  }
+  auto query = ParseQuery(rawQuery);
+  if (!query)
+    return fail(query.error());
+  for (const auto& [name, list] : add) {
+    auto& target = (*query)[name];
+    target.insert(target.end(), list.begin(), list.end());
+  }
+  const std::string encoded = EncodeValues(*query);
+  return rest + (encoded.empty() ? "" : "?" + encoded) + fragment;
+}
+
+}  // namespace vexa::sdk::common::rest
