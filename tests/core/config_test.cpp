@@ -16,6 +16,7 @@
 
 #include "core/config_utils.h"
 #include "core/utils.h"
+#include "platform/os/files.h"
 #include "scoped_test_env.h"
 #include "support/temp_dir.h"
 
@@ -183,7 +184,7 @@ TEST_F(ServicePropertiesTest, AnUnreadableFileYieldsNothingAndTheEnvironmentIsNe
 }
 
 TEST_F(ServicePropertiesTest, AFileThatIsNoRegularFileOrHasAnOverlongLineIsNamedWithTheReason) {
-  const std::string path = work_.Path() + "/orvane-credentials.env";
+  const std::string path = platform::os::JoinPath(work_.Path(), "orvane-credentials.env");
   struct Case {
     const char* name;
     std::function<void()> make;
@@ -191,10 +192,12 @@ TEST_F(ServicePropertiesTest, AFileThatIsNoRegularFileOrHasAnOverlongLineIsNamed
     std::string problem;
   };
   const std::vector<Case> cases = {
+#ifndef _WIN32
       {"a FIFO, which must not block", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
        std::nullopt, "read " + path + ": not a regular file"},
       {"a link to a device", [&] { std::filesystem::create_symlink("/dev/zero", path); },
        std::nullopt, "read " + path + ": not a regular file"},
+#endif
       {"larger than the file limit",
        [&] { work_.Write("orvane-credentials.env", std::string(kCredentialFileLimit + 1, '#')); },
        std::nullopt,
