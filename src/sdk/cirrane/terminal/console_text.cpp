@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/os/console.h"
+#include "platform/os/console_text.h"
 
 namespace vexa::sdk::cirrane::terminal {
 namespace {
@@ -10,31 +11,10 @@ namespace {
 std::atomic<bool> gOutConsole{false};
 std::atomic<bool> gErrConsole{false};
 
-constexpr char kHex[] = "0123456789abcdef";
-
 }  // namespace
 
 std::string EscapeControls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7f) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else if (byte == 0xc2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-      const auto code = static_cast<unsigned char>(text[++i]);
-      out += "\\u00";
-      out += kHex[code >> 4];
-      out += kHex[code & 15];
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
+  return platform::os::EscapeControls(text);
 }
 
 void InitConsoleText() {

@@ -6,9 +6,8 @@
 
 namespace vexa::sdk::cirrane::terminal {
 
-// The text with every control character other than line feed and tab escaped: C0 controls and
-// DEL as \x1b, C1 controls (U+0080 to U+009F) as \u009b. Such characters in an answer could
-// otherwise move the cursor, clear the screen or retitle the window of the user's console.
+// The text with every control character other than line feed and tab escaped (see
+// platform::os::EscapeControls).
 std::string EscapeControls(std::string_view text);
 
 // Whether standard output and standard error are consoles: service text written there is
