@@ -1,5 +1,7 @@
 // Bounded reads of regular files, whole-file replacement and advisory file locks, Windows side.
 #include <windows.h>
+// windows.h names its own ReplaceFile as a macro, which would rename ours.
+#undef ReplaceFile
 
 #include "platform/os/files.h"
 #include "platform/os/internal.h"
