@@ -184,7 +184,8 @@ TEST_F(ServicePropertiesTest, AnUnreadableFileYieldsNothingAndTheEnvironmentIsNe
 }
 
 TEST_F(ServicePropertiesTest, AFileThatIsNoRegularFileOrHasAnOverlongLineIsNamedWithTheReason) {
-  const std::string path = platform::os::JoinPath(work_.Path(), "orvane-credentials.env");
+  // The name the search gives, joined with "/" on every system.
+  const std::string path = work_.Path() + "/orvane-credentials.env";
   struct Case {
     const char* name;
     std::function<void()> make;
