@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <type_traits>
+#include <utility>
 
 #include "platform/http/curl_api.h"
 #include "platform/http/trace.h"
@@ -15,6 +17,8 @@ namespace {
 using internal::CurlApi;
 
 std::atomic<long long> gDefaultTimeoutMs{30000};
+std::mutex gBodyLimitMutex;
+BodyLimit gBodyLimit;
 
 // libcurl reads each option as a long, a curl_off_t or a pointer; anything else handed to its
 // variadic setter (an int, a bool) would be read wrongly, so only those get through.
@@ -77,6 +81,8 @@ struct Exchange {
   Response response;
   bool headersDone = false;
   std::istream* upload = nullptr;
+  std::size_t maxBodyBytes = 0;
+  bool bodyTooLarge = false;
   // The answer as it came, for the trace: status line and headers in order.
   bool keepRaw = false;
   std::string statusLine;
@@ -114,8 +120,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Exchange*>(user)->response.body.append(data, size * count);
-  return size * count;
+  auto& exchange = *static_cast<Exchange*>(user);
+  const size_t bytes = size * count;
+  if (bytes > exchange.maxBodyBytes - exchange.response.body.size()) {
+    exchange.bodyTooLarge = true;
+    return 0;  // anything but `bytes` makes libcurl stop the transfer
+  }
+  exchange.response.body.append(data, bytes);
+  return bytes;
 }
 
 size_t onUpload(char* buffer, size_t size, size_t count, void* user) {
@@ -241,6 +253,8 @@ class CurlTransport final : public Transport {
       return std::unexpected(Failure{FailureKind::kConnection, where + "no HTTP handle"});
     }
     Exchange exchange;
+    const BodyLimit limit = MaxBodyBytes();
+    exchange.maxBodyBytes = limit.bytes;
     Trace* const trace = options_.trace.get();
     exchange.keepRaw = trace != nullptr;
     // Set every time: libcurl on its own would read only some of the variables (it ignores
@@ -310,6 +324,15 @@ class CurlTransport final : public Transport {
             : Trace::Started{};
     const CURLcode code = api.easyPerform(h);
     setOption(api, h, CURLOPT_HTTPHEADER, nullptr);
+    if (exchange.bodyTooLarge) {
+      std::string text = where + "the answer is larger than the limit of " +
+                         std::to_string(limit.bytes) + " bytes";
+      if (!limit.setting.empty())
+        text += " (set with " + limit.setting + ")";
+      if (trace != nullptr)
+        trace->Failure(started, text);
+      return std::unexpected(Failure{FailureKind::kConnection, std::move(text)});
+    }
     const std::string detail = errorText[0] != '\0' ? trim(errorText) : api.easyStrerror(code);
     long connectCode = 0;
     if (!proxy.empty())
@@ -376,6 +399,16 @@ std::chrono::milliseconds DefaultTimeout() {
 
 void SetDefaultTimeoutForTesting(std::chrono::milliseconds timeout) {
   gDefaultTimeoutMs.store(timeout.count());
+}
+
+BodyLimit MaxBodyBytes() {
+  std::lock_guard<std::mutex> guard(gBodyLimitMutex);
+  return gBodyLimit;
+}
+
+void SetMaxBodyBytes(BodyLimit limit) {
+  std::lock_guard<std::mutex> guard(gBodyLimitMutex);
+  gBodyLimit = std::move(limit);
 }
 
 std::shared_ptr<Transport> NewCurlTransport(const TransportOptions& options) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <istream>
 #include <map>
 #include <memory>
@@ -84,6 +85,16 @@ std::shared_ptr<Transport> NewCurlTransport(const TransportOptions& options = {}
 // The limit used when TransportOptions::timeout is zero: 30 seconds. Tests shorten it.
 std::chrono::milliseconds DefaultTimeout();
 void SetDefaultTimeoutForTesting(std::chrono::milliseconds timeout);
+
+// The most bytes an answer body may have once its content coding is undone (1 GiB by default),
+// checked while the body arrives so that a compression bomb stops at the limit. A larger answer
+// fails the exchange with a message that names the limit and `setting`, where it can be changed.
+struct BodyLimit {
+  std::size_t bytes = std::size_t{1} << 30;
+  std::string setting;
+};
+BodyLimit MaxBodyBytes();
+void SetMaxBodyBytes(BodyLimit limit);
 
 // The registered reason phrase of a status code ("Not Found" for 404); empty when unknown.
 std::string StatusText(int code);
