@@ -46,11 +46,13 @@ function(vexa_test target)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# Adds each listed folder (relative to the current one) that has a CMakeLists.txt.
+# Adds each listed folder (relative to the current one); a listed folder without a
+# CMakeLists.txt is a mistake in the list and stops the configuration.
 function(vexa_subdirs)
   foreach(dir ${ARGN})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${dir} is listed but has no CMakeLists.txt")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()
