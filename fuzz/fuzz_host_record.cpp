@@ -13,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)host.ToRawMap();
   }
   vexa::sdk::cirrane::models::CFConfigData cf;
-  if (cf.Unmarshal(bytes))
-    (void)cf.Marshal();
+  if (cf.Unmarshal(bytes)) (void)cf.Marshal();
   return 0;
 }

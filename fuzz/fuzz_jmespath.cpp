@@ -12,15 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto split = input.find('\n');
   const std::string_view expression = input.substr(0, split);
   auto compiled = vexa::platform::jmespath::Expression::Compile(expression);
-  if (!compiled)
-    return 0;
+  if (!compiled) return 0;
   nlohmann::json document = nullptr;
   if (split != std::string_view::npos) {
     auto parsed = vexa::platform::json::Parse(input.substr(split + 1));
-    if (parsed)
-      document = std::move(*parsed);
+    if (parsed) document = std::move(*parsed);
   }
-  if (auto found = compiled->Search(document))
-    (void)vexa::platform::json::WriteCompact(*found);
+  if (auto found = compiled->Search(document)) (void)vexa::platform::json::WriteCompact(*found);
   return 0;
 }

@@ -12,11 +12,9 @@ namespace {
 namespace zqx = vexa::client::zanticzqxv1;
 
 template <class M>
-void decode(const nlohmann::json& value,
-            vexa::Result<void> (*unmarshal)(const nlohmann::json&, std::optional<M>&)) {
+void decode(const nlohmann::json& value, vexa::Result<void> (*unmarshal)(const nlohmann::json&, std::optional<M>&)) {
   std::optional<M> model;
-  if (!value.is_object())
-    return;
+  if (!value.is_object()) return;
   if (auto decoded = unmarshal(value, model); decoded && model) {
     (void)vexa::platform::json::WriteIndented(vexa::core::EncodeModel(*model), 2);
   }
@@ -25,10 +23,8 @@ void decode(const nlohmann::json& value,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto parsed =
-      vexa::platform::json::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (!parsed)
-    return 0;
+  auto parsed = vexa::platform::json::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!parsed) return 0;
   decode(*parsed, &zqx::UnmarshalAnalyticFlowBeanInput);
   decode(*parsed, &zqx::UnmarshalZqxProfile);
   decode(*parsed, &zqx::UnmarshalZqxFlow);

@@ -14,19 +14,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const auto split = input.find('\n');
-  if (split == std::string_view::npos)
-    return 0;
+  if (split == std::string_view::npos) return 0;
   auto parsed = vexa::platform::json::Parse(input.substr(split + 1));
-  if (!parsed)
-    return 0;
+  if (!parsed) return 0;
   // Both renderings: the exact bytes for pipes and the escaped form for consoles.
   vexa::sdk::cirrane::terminal::SetConsoleStreams(size % 2 == 0, false);
   std::istringstream in;
   std::ostringstream out, err;
   vexa::sdk::cirrane::terminal::TerminalUI ui(in, out, err);
-  auto table = vexa::utils::CreateTable(
-      vexa::utils::FormatTableData(&*parsed, std::string(input.substr(0, split))), ui);
-  if (table)
-    table->Print();
+  auto table =
+      vexa::utils::CreateTable(vexa::utils::FormatTableData(&*parsed, std::string(input.substr(0, split))), ui);
+  if (table) table->Print();
   return 0;
 }

@@ -12,12 +12,10 @@ std::string makeAnswer(std::size_t bytes) {
   std::string out = "{\"unstructured\":[{\"data\":{\"concepts\":[";
   for (int i = 0; out.size() < bytes; ++i) {
     if (i > 0) out += ',';
-    out += "{\"cui\":\"C" + std::to_string(1000000 + i) +
-           "\",\"preferredName\":\"Concept number " + std::to_string(i) +
-           " with a longer name\",\"type\":\"umls.DiseaseOrSyndrome\",\"begin\":" +
-           std::to_string(i * 17) + ",\"end\":" + std::to_string(i * 17 + 12) +
-           ",\"coveredText\":\"heart attack \\u00e9 <b>\",\"score\":" +
-           std::to_string(0.5 + (i % 100) / 200.0) +
+    out += "{\"cui\":\"C" + std::to_string(1000000 + i) + "\",\"preferredName\":\"Concept number " + std::to_string(i) +
+           " with a longer name\",\"type\":\"umls.DiseaseOrSyndrome\",\"begin\":" + std::to_string(i * 17) +
+           ",\"end\":" + std::to_string(i * 17 + 12) +
+           ",\"coveredText\":\"heart attack \\u00e9 <b>\",\"score\":" + std::to_string(0.5 + (i % 100) / 200.0) +
            ",\"negated\":false,\"semanticTypes\":[\"dsyn\",\"sosy\"],\"source\":\"umls\"}";
   }
   out += "]}}]}";

@@ -20,12 +20,10 @@
 
 namespace {
 
-constexpr const char* kSemanticTypes[] = {"neop", "dsyn", "sosy", "phsu",
-                                          "topp", "bpoc", "fndg", "diap"};
-constexpr const char* kTerms[] = {"lung cancer",     "chemotherapy",         "shortness of breath",
-                                  "chest pain",      "metastatic carcinoma", "hypertension",
-                                  "type 2 diabetes", "radiotherapy",         "pleural effusion",
-                                  "adenocarcinoma"};
+constexpr const char* kSemanticTypes[] = {"neop", "dsyn", "sosy", "phsu", "topp", "bpoc", "fndg", "diap"};
+constexpr const char* kTerms[] = {"lung cancer",          "chemotherapy",  "shortness of breath", "chest pain",
+                                  "metastatic carcinoma", "hypertension",  "type 2 diabetes",     "radiotherapy",
+                                  "pleural effusion",     "adenocarcinoma"};
 
 // An analysis answer of about `bytes` bytes: one document whose concepts carry the members a
 // real answer has (about 490 bytes each, so 20 MB holds about 40,000 of them).
@@ -39,27 +37,25 @@ std::string makeAnswer(std::size_t bytes) {
     const std::size_t begin = offset;
     const std::size_t end = begin + std::strlen(term);
     offset = end + 2 + static_cast<std::size_t>(i % 5);
-    const int n = std::snprintf(
-        item, sizeof item,
-        R"j(%s{"cui":"C%07d","preferredName":"%s (finding %d)","semanticType":"%s",)j"
-        R"j("source":"umls","sourceVersion":"2023AA","type":"umls.%s","begin":%zu,"end":%zu,)j"
-        R"j("coveredText":"%s","negated":%s,"hypothetical":false,"uid":%d,)j"
-        R"j("vocabs":"MTH,NCI,SNOMEDCT_US,MSH,CHV,LNC","snomedConceptId":"%d",)j"
-        R"j("icd10Code":"C%02d.%d","nciCode":"C%d","meshId":"M%07d",)j"
-        R"j("disambiguationData":{"validity":"%s"},"insightModelData":{"diagnosis":{"usage":)j"
-        R"j({"explicitScore":0.%03d,"patientReportedScore":0.0%d,"discussedScore":0.%02d}}}})j",
-        i == 0 ? "" : ",", 20000 + i % 900000, term, i, type, type, begin, end, term,
-        i % 9 == 0 ? "true" : "false", i + 2, 254637007 + i, i % 100, i % 10, 2000 + i,
-        68000 + i, i % 4 == 0 ? "NO_DECISION" : "VALID", i % 1000, i % 10, i % 100);
+    const int n = std::snprintf(item, sizeof item,
+                                R"j(%s{"cui":"C%07d","preferredName":"%s (finding %d)","semanticType":"%s",)j"
+                                R"j("source":"umls","sourceVersion":"2023AA","type":"umls.%s","begin":%zu,"end":%zu,)j"
+                                R"j("coveredText":"%s","negated":%s,"hypothetical":false,"uid":%d,)j"
+                                R"j("vocabs":"MTH,NCI,SNOMEDCT_US,MSH,CHV,LNC","snomedConceptId":"%d",)j"
+                                R"j("icd10Code":"C%02d.%d","nciCode":"C%d","meshId":"M%07d",)j"
+                                R"j("disambiguationData":{"validity":"%s"},"insightModelData":{"diagnosis":{"usage":)j"
+                                R"j({"explicitScore":0.%03d,"patientReportedScore":0.0%d,"discussedScore":0.%02d}}}})j",
+                                i == 0 ? "" : ",", 20000 + i % 900000, term, i, type, type, begin, end, term,
+                                i % 9 == 0 ? "true" : "false", i + 2, 254637007 + i, i % 100, i % 10, 2000 + i,
+                                68000 + i, i % 4 == 0 ? "NO_DECISION" : "VALID", i % 1000, i % 10, i % 100);
     out.append(item, static_cast<std::size_t>(n));
   }
   out += R"(]}}]})";
   return out;
 }
 
-constexpr char kToken[] =
-    R"({"access_token":"bench-token","refresh_token":"not_supported","token_type":"Bearer",)"
-    R"("expires_in":3600,"expiration":4102444800})";
+constexpr char kToken[] = R"({"access_token":"bench-token","refresh_token":"not_supported","token_type":"Bearer",)"
+                          R"("expires_in":3600,"expiration":4102444800})";
 
 std::map<std::string, std::string> gAnswers;  // "5mb" -> answer; filled before serving
 std::atomic<bool> gStop{false};
@@ -67,8 +63,7 @@ std::atomic<bool> gStop{false};
 bool sendAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
-    if (sent <= 0)
-      return false;
+    if (sent <= 0) return false;
     data += sent;
     size -= static_cast<std::size_t>(sent);
   }
@@ -77,10 +72,9 @@ bool sendAll(int fd, const char* data, std::size_t size) {
 
 bool reply(int fd, int status, const std::string& body) {
   const char* reason = status == 200 ? "OK" : "Not Found";
-  const std::string head =
-      "HTTP/1.1 " + std::to_string(status) + " " + reason +
-      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-      "\r\n\r\n";
+  const std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason +
+                           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                           "\r\n\r\n";
   return sendAll(fd, head.data(), head.size()) && sendAll(fd, body.data(), body.size());
 }
 
@@ -100,8 +94,7 @@ void serve(int fd) {
     while ((headEnd = buffer.find("\r\n\r\n")) == std::string::npos) {
       pollfd p{fd, POLLIN, 0};
       if (::poll(&p, 1, 1000) <= 0) {
-        if (gStop)
-          break;
+        if (gStop) break;
         continue;
       }
       const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
@@ -111,8 +104,7 @@ void serve(int fd) {
       }
       buffer.append(chunk, static_cast<std::size_t>(got));
     }
-    if (headEnd == std::string::npos)
-      break;
+    if (headEnd == std::string::npos) break;
     const std::string head = buffer.substr(0, headEnd + 2);
     const std::size_t need = headEnd + 4 + contentLength(head);
     while (buffer.size() < need) {
@@ -131,15 +123,14 @@ void serve(int fd) {
     bool ok;
     if (target.starts_with("/identity/token")) {
       ok = reply(fd, 200, kToken);
-    } else if (const auto slash = target.find('/', 1);
-               slash != std::string::npos && target.find("/v1/analyze") != std::string::npos &&
-               gAnswers.contains(target.substr(1, slash - 1))) {
+    } else if (const auto slash = target.find('/', 1); slash != std::string::npos &&
+                                                       target.find("/v1/analyze") != std::string::npos &&
+                                                       gAnswers.contains(target.substr(1, slash - 1))) {
       ok = reply(fd, 200, gAnswers[target.substr(1, slash - 1)]);
     } else {
       ok = reply(fd, 404, R"({"code":404,"message":"not found"})");
     }
-    if (!ok)
-      break;
+    if (!ok) break;
   }
   ::close(fd);
 }
@@ -163,8 +154,7 @@ int main(int argc, char** argv) {
   for (std::size_t from = 0; from < sizes.size();) {
     const std::size_t comma = std::min(sizes.find(',', from), sizes.size());
     const int mb = std::atoi(sizes.substr(from, comma - from).c_str());
-    if (mb > 0)
-      gAnswers[std::to_string(mb) + "mb"] = makeAnswer(static_cast<std::size_t>(mb) * 1000 * 1000);
+    if (mb > 0) gAnswers[std::to_string(mb) + "mb"] = makeAnswer(static_cast<std::size_t>(mb) * 1000 * 1000);
     from = comma + 1;
   }
 
@@ -173,25 +163,20 @@ int main(int argc, char** argv) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (listener < 0 ||
-      ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener, 16) != 0 ||
-      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 16) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     std::cerr << "zantic-answer-server: cannot listen on 127.0.0.1\n";
     return 1;
   }
   std::cout << ntohs(address.sin_port) << std::endl;  // the caller reads the port from here
-  for (const auto& [name, answer] : gAnswers)
-    std::cout << name << ' ' << answer.size() << std::endl;
+  for (const auto& [name, answer] : gAnswers) std::cout << name << ' ' << answer.size() << std::endl;
 
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < deadline) {
     pollfd p{listener, POLLIN, 0};
-    if (::poll(&p, 1, 200) <= 0)
-      continue;
+    if (::poll(&p, 1, 200) <= 0) continue;
     const int fd = ::accept(listener, nullptr, nullptr);
-    if (fd >= 0)
-      std::thread(serve, fd).detach();
+    if (fd >= 0) std::thread(serve, fd).detach();
   }
   gStop = true;
   ::close(listener);

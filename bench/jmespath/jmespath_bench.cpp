@@ -28,14 +28,11 @@ std::vector<SuiteCase> LoadSuiteCases() {
   std::ifstream in(std::string(VEXA_TEST_DATA_DIR) + "/jmespath-compliance/benchmarks.json");
   json suite = json::parse(in, nullptr, false);
   std::vector<SuiteCase> cases;
-  if (!suite.is_array())
-    return cases;
+  if (!suite.is_array()) return cases;
   for (const json& group : suite) {
     for (const json& c : group.at("cases")) {
-      if (!c.contains("bench"))
-        continue;
-      cases.push_back({c.at("bench").get<std::string>(), c.at("expression").get<std::string>(),
-                       group.at("given")});
+      if (!c.contains("bench")) continue;
+      cases.push_back({c.at("bench").get<std::string>(), c.at("expression").get<std::string>(), group.at("given")});
     }
   }
   return cases;
@@ -59,8 +56,7 @@ void RunSuiteCase(benchmark::State& state, const SuiteCase& c) {
 
 // --- a large analysis result ---
 
-const char* const kSemanticTypes[] = {"neop", "dsyn", "sosy", "phsu", "diap",
-                                      "bpoc", "topp", "fndg", "lbpr", "orch"};
+const char* const kSemanticTypes[] = {"neop", "dsyn", "sosy", "phsu", "diap", "bpoc", "topp", "fndg", "lbpr", "orch"};
 
 json MakeConcept(std::uint32_t& seed, int begin) {
   auto next = [&seed] {
@@ -83,8 +79,7 @@ json MakeConcept(std::uint32_t& seed, int begin) {
       {"snomedConceptId", std::to_string(100000000 + next() % 900000000)},
       {"negated", next() % 7 == 0},
       {"hypothetical", false},
-      {"insightModelData",
-       {{"diagnosis", {{"usage", {{"explicitScore", 0.5}, {"implicitScore", 0.01}}}}}}},
+      {"insightModelData", {{"diagnosis", {{"usage", {{"explicitScore", 0.5}, {"implicitScore", 0.01}}}}}}},
   };
   return concept_;
 }
@@ -100,14 +95,11 @@ json MakeAnalysis(int megabytes) {
     for (int i = 0; i < 500; ++i) concepts.push_back(MakeConcept(seed, i * 20));
     json attributes = json::array();
     for (int i = 0; i < 50; ++i) {
-      attributes.push_back({{"name", "Diagnosis"},
-                            {"begin", i},
-                            {"end", i + 5},
-                            {"preferredName", "attribute " + std::to_string(i)}});
+      attributes.push_back(
+          {{"name", "Diagnosis"}, {"begin", i}, {"end", i + 5}, {"preferredName", "attribute " + std::to_string(i)}});
     }
-    json container = {
-        {"data", {{"concepts", std::move(concepts)}, {"attributeValues", std::move(attributes)}}},
-        {"metadata", {{"language", "en"}}}};
+    json container = {{"data", {{"concepts", std::move(concepts)}, {"attributeValues", std::move(attributes)}}},
+                      {"metadata", {{"language", "en"}}}};
     size += container.dump().size();
     containers.push_back(std::move(container));
   }
@@ -117,8 +109,7 @@ json MakeAnalysis(int megabytes) {
 const json& Analysis(int megabytes) {
   static std::map<int, json> documents;
   auto it = documents.find(megabytes);
-  if (it == documents.end())
-    it = documents.emplace(megabytes, MakeAnalysis(megabytes)).first;
+  if (it == documents.end()) it = documents.emplace(megabytes, MakeAnalysis(megabytes)).first;
   return it->second;
 }
 
@@ -181,8 +172,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(name.c_str(), RunSuiteCase, c);
   }
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv))
-    return 1;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -40,9 +40,15 @@ void printIn(benchmark::State& state, const char* format, const char* query) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_Json(benchmark::State& state) { printIn(state, "json", ""); }
-void BM_Yaml(benchmark::State& state) { printIn(state, "yaml", ""); }
-void BM_Table(benchmark::State& state) { printIn(state, "table", "unstructured[0].data.concepts"); }
+void BM_Json(benchmark::State& state) {
+  printIn(state, "json", "");
+}
+void BM_Yaml(benchmark::State& state) {
+  printIn(state, "yaml", "");
+}
+void BM_Table(benchmark::State& state) {
+  printIn(state, "table", "unstructured[0].data.concepts");
+}
 
 BENCHMARK(BM_Json)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Yaml)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);

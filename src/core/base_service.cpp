@@ -9,13 +9,14 @@
 namespace vexa::core {
 namespace {
 
-Bytes toBytes(const std::string& body) { return Bytes(body.begin(), body.end()); }
+Bytes toBytes(const std::string& body) {
+  return Bytes(body.begin(), body.end());
+}
 
 // The message of a decoded error body; the first rule that applies wins. An "errors" list
 // counts only when it has a first element to take the message from.
 std::string errorMessage(const nlohmann::json& body, int statusCode) {
-  if (const auto errors = body.find("errors"); errors != body.end() && errors->is_array() &&
-                                               !errors->empty()) {
+  if (const auto errors = body.find("errors"); errors != body.end() && errors->is_array() && !errors->empty()) {
     bool wellFormed = true;
     for (const auto& element : *errors) {
       if (element.is_null()) continue;
@@ -60,14 +61,12 @@ platform::http::Request toTransportRequest(const core::Request& request) {
 }  // namespace
 
 bool ParseBoolText(const std::string& text) {
-  return text == "1" || text == "t" || text == "T" || text == "true" || text == "TRUE" ||
-         text == "True";
+  return text == "1" || text == "t" || text == "T" || text == "true" || text == "TRUE" || text == "True";
 }
 
 std::string buildUserAgent() {
-  return "orvane-" + std::string(kLanguage) + "-sdk-core-" + SDK_CORE_VERSION +
-         " (arch=" + BuildArchitecture() + "; os=" + BuildOperatingSystem() + "; " +
-         std::string(kLanguage) + ".version=" + CompilerVersion() + ")";
+  return "orvane-" + std::string(kLanguage) + "-sdk-core-" + SDK_CORE_VERSION + " (arch=" + BuildArchitecture() +
+         "; os=" + BuildOperatingSystem() + "; " + std::string(kLanguage) + ".version=" + CompilerVersion() + ")";
 }
 
 Result<BaseService> BaseService::NewBaseService(std::shared_ptr<ServiceOptions> options) {
@@ -118,8 +117,7 @@ void BaseService::SetUserAgent(const std::string& userAgent) {
   UserAgent = userAgent.empty() ? buildUserAgent() : userAgent;
 }
 
-ServiceResult<DetailedResponse> BaseService::Request(core::Request& request,
-                                                     ResultTarget result) {
+ServiceResult<DetailedResponse> BaseService::Request(core::Request& request, ResultTarget result) {
   if (DefaultHeaders) {
     for (const auto& [name, values] : *DefaultHeaders) {
       std::string joined;
@@ -134,17 +132,15 @@ ServiceResult<DetailedResponse> BaseService::Request(core::Request& request,
   }
   if (auto authenticated = Options->Authenticator->Authenticate(request); !authenticated) {
     const ServiceError& cause = authenticated.error();
-    return FailService(
-        "An error occurred while performing the 'authenticate' step: " + cause.Text(),
-        cause.IsAuthenticationError() ? cause.response : nullptr);
+    return FailService("An error occurred while performing the 'authenticate' step: " + cause.Text(),
+                       cause.IsAuthenticationError() ? cause.response : nullptr);
   }
 
   if (Client == nullptr) return FailService("no HTTP client is set");
   auto sent = Client->RoundTrip(toTransportRequest(request));
   if (!sent) {
     if (sent.error().kind == platform::http::FailureKind::kCertificate) {
-      return FailService(std::string(ERRORMSG_SSL_VERIFICATION_FAILED) + "\n" +
-                         sent.error().message);
+      return FailService(std::string(ERRORMSG_SSL_VERIFICATION_FAILED) + "\n" + sent.error().message);
     }
     return FailService(sent.error().message);
   }
@@ -153,13 +149,11 @@ ServiceResult<DetailedResponse> BaseService::Request(core::Request& request,
   response->StatusCode = answer.statusCode;
   response->Headers = std::move(answer.headers);
   std::string contentType;
-  if (const auto it = response->Headers.find("Content-Type");
-      it != response->Headers.end() && !it->second.empty()) {
+  if (const auto it = response->Headers.find("Content-Type"); it != response->Headers.end() && !it->second.empty()) {
     contentType = it->second.front();
   }
   const auto readFailure = [&]() {
-    return FailService("An error occurred while reading the response body: " + *answer.bodyError,
-                       response);
+    return FailService("An error occurred while reading the response body: " + *answer.bodyError, response);
   };
 
   if (answer.statusCode < 200 || answer.statusCode > 299) {
@@ -191,15 +185,13 @@ ServiceResult<DetailedResponse> BaseService::Request(core::Request& request,
     std::optional<std::string> undecodable;
     if (!decoded) {
       undecodable = decoded.error().Text();
-    } else if (std::holds_alternative<DecodeJSONObject>(result) && !decoded->is_object() &&
-               !decoded->is_null()) {
+    } else if (std::holds_alternative<DecodeJSONObject>(result) && !decoded->is_object() && !decoded->is_null()) {
       // A holder of named properties has no place for an array or a plain value.
       undecodable = "expected a JSON object but found " + platform::json::KindName(*decoded);
     }
     if (undecodable) {
       response->RawResult = toBytes(answer.body);
-      return FailService("An error occurred while unmarshalling the response body: " + *undecodable,
-                         response);
+      return FailService("An error occurred while unmarshalling the response body: " + *undecodable, response);
     }
     if (auto* const* target = std::get_if<nlohmann::json*>(&result); target && *target) {
       **target = *decoded;

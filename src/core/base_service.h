@@ -20,8 +20,7 @@ namespace vexa::core {
 
 inline constexpr const char* SDK_CORE_VERSION = "4.3.0";
 
-inline constexpr const char* ERRORMSG_NO_AUTHENTICATOR =
-    "Authentication information was not properly configured.";
+inline constexpr const char* ERRORMSG_NO_AUTHENTICATOR = "Authentication information was not properly configured.";
 inline constexpr const char* ERRORMSG_SSL_VERIFICATION_FAILED =
     "The connection failed because the SSL certificate is not valid. To use a self-signed "
     "certificate, disable verification of the server's SSL certificate by invoking the "
@@ -44,8 +43,7 @@ struct ServiceOptions {
 //   Stream*             the body as a stream, into the variable and into Result
 struct DecodeJSON {};
 struct DecodeJSONObject {};
-using ResultTarget = std::variant<std::monostate, DecodeJSON, DecodeJSONObject, nlohmann::json*,
-                                  std::string*, Stream*>;
+using ResultTarget = std::variant<std::monostate, DecodeJSON, DecodeJSONObject, nlohmann::json*, std::string*, Stream*>;
 
 class BaseService {
  public:
@@ -65,9 +63,7 @@ class BaseService {
   [[nodiscard]] Result<void> SetURL(const std::string& url) { return SetServiceURL(url); }
   std::string GetServiceURL() const { return Options->URL; }
   void SetDefaultHeaders(core::Headers headers) { DefaultHeaders = std::move(headers); }
-  void SetHTTPClient(std::shared_ptr<platform::http::Transport> client) {
-    Client = std::move(client);
-  }
+  void SetHTTPClient(std::shared_ptr<platform::http::Transport> client) { Client = std::move(client); }
   // Replaces the transport by one that does not verify server certificates (and keeps the trace).
   void DisableSSLVerification();
   // Replaces the transport by one that writes its exchanges to `trace` (null: no trace), with
@@ -79,8 +75,7 @@ class BaseService {
   // Completes the headers (defaults, User-Agent), authenticates, sends, and classifies the
   // answer: 200 to 299 is decoded into `result`; anything else is an error whose text is the
   // server's message or the reason phrase, with the DetailedResponse attached.
-  [[nodiscard]] ServiceResult<DetailedResponse> Request(core::Request& request,
-                                                        ResultTarget result = {});
+  [[nodiscard]] ServiceResult<DetailedResponse> Request(core::Request& request, ResultTarget result = {});
 
  private:
   BaseService() = default;

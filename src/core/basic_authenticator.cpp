@@ -25,8 +25,7 @@ Result<std::shared_ptr<BasicAuthenticator>> NewBasicAuthenticator(const std::str
   return authenticator;
 }
 
-Result<std::shared_ptr<BasicAuthenticator>> newBasicAuthenticatorFromMap(
-    const ServiceProperties* properties) {
+Result<std::shared_ptr<BasicAuthenticator>> newBasicAuthenticatorFromMap(const ServiceProperties* properties) {
   if (properties == nullptr) return Fail(ERRORMSG_PROPS_MAP_NIL);
   auto get = [&](const char* key) {
     const auto it = properties->find(key);

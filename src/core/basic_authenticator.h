@@ -27,8 +27,8 @@ class BasicAuthenticator final : public Authenticator {
 };
 
 // Fills the fields and validates them; on failure only the error is returned.
-[[nodiscard]] Result<std::shared_ptr<BasicAuthenticator>> NewBasicAuthenticator(
-    const std::string& username, const std::string& password);
+[[nodiscard]] Result<std::shared_ptr<BasicAuthenticator>> NewBasicAuthenticator(const std::string& username,
+                                                                                const std::string& password);
 // From USERNAME and PASSWORD. A null map fails with "The 'properties' map cannot be nil."
 [[nodiscard]] Result<std::shared_ptr<BasicAuthenticator>> newBasicAuthenticatorFromMap(
     const ServiceProperties* properties);

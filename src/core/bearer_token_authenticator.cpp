@@ -14,8 +14,7 @@ Result<void> BearerTokenAuthenticator::Validate() const {
   return {};
 }
 
-Result<std::shared_ptr<BearerTokenAuthenticator>> NewBearerTokenAuthenticator(
-    const std::string& bearerToken) {
+Result<std::shared_ptr<BearerTokenAuthenticator>> NewBearerTokenAuthenticator(const std::string& bearerToken) {
   auto authenticator = std::make_shared<BearerTokenAuthenticator>(bearerToken);
   if (auto valid = authenticator->Validate(); !valid) return std::unexpected(valid.error());
   return authenticator;

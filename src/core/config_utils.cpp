@@ -29,8 +29,7 @@ std::string joinPath(const std::string& dir, const std::string& name) {
   std::size_t start = 0;
   while (start <= joined.size()) {
     const auto slash = joined.find('/', start);
-    const std::string element =
-        joined.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const std::string element = joined.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     start = slash == std::string::npos ? joined.size() + 1 : slash + 1;
     if (element.empty() || element == ".") continue;
     if (!out.empty() && out.back() != '/') out += '/';
@@ -80,8 +79,7 @@ struct VcapService {
 
 // The layout {label: [{"name": text, "credentials": {"url", "username", "password",
 // "apikey"}}]}; nullopt when the document does not fit it.
-std::optional<std::map<std::string, std::vector<VcapService>>> readVcap(
-    const nlohmann::json& doc) {
+std::optional<std::map<std::string, std::vector<VcapService>>> readVcap(const nlohmann::json& doc) {
   if (!doc.is_object()) return std::nullopt;
   std::map<std::string, std::vector<VcapService>> labels;
   for (const auto& [label, list] : doc.items()) {
@@ -92,8 +90,7 @@ std::optional<std::map<std::string, std::vector<VcapService>>> readVcap(
       VcapService service;
       if (!entry.is_null()) {
         if (!entry.is_object() || !optionalText(entry, "name", service.name)) return std::nullopt;
-        if (const auto creds = entry.find("credentials");
-            creds != entry.end() && !creds->is_null()) {
+        if (const auto creds = entry.find("credentials"); creds != entry.end() && !creds->is_null()) {
           if (!creds->is_object() || !optionalText(*creds, "url", service.credentials.URL) ||
               !optionalText(*creds, "username", service.credentials.Username) ||
               !optionalText(*creds, "password", service.credentials.Password) ||
@@ -127,8 +124,7 @@ Result<std::optional<ServiceProperties>> getServiceProperties(const std::string&
 }
 
 std::vector<std::string> readCredentialLines(std::istream& in, std::size_t* overlongLine) {
-  if (overlongLine != nullptr)
-    *overlongLine = 0;
+  if (overlongLine != nullptr) *overlongLine = 0;
   std::vector<std::string> lines;
   std::string line;
   while (true) {
@@ -143,8 +139,7 @@ std::vector<std::string> readCredentialLines(std::istream& in, std::size_t* over
       line += c;
       // The line and its line end must fit; an unfinished line of the whole size does not.
       if (line.size() >= kCredentialLineLimit) {
-        if (overlongLine != nullptr)
-          *overlongLine = lines.size() + 1;
+        if (overlongLine != nullptr) *overlongLine = lines.size() + 1;
         return lines;
       }
     }
@@ -158,11 +153,10 @@ std::vector<std::string> readCredentialLines(std::istream& in, std::size_t* over
 }
 
 std::optional<ServiceProperties> getServicePropertiesFromCredentialFile(const std::string& credentialKey,
-                                                                       const std::string& credentialFile) {
+                                                                        const std::string& credentialFile) {
   setCredentialFileProblem({});
   const auto found = credentialFilePath(credentialFile);
-  if (!found)
-    return std::nullopt;
+  if (!found) return std::nullopt;
   // Messages name the file in full, also when a relative name led to it.
   std::error_code error;
   const auto absolute = std::filesystem::absolute(platform::os::NativePath(*found), error);
@@ -177,10 +171,9 @@ std::optional<ServiceProperties> getServicePropertiesFromCredentialFile(const st
   std::size_t overlong = 0;
   auto lines = readCredentialLines(in, &overlong);
   if (overlong != 0) {
-    setCredentialFileProblem(
-        *path + ": line " + std::to_string(overlong) + " is longer than the " +
-        std::to_string(kCredentialLineLimit) +
-        " bytes a credentials line may have; it and the lines after it were not read");
+    setCredentialFileProblem(*path + ": line " + std::to_string(overlong) + " is longer than the " +
+                             std::to_string(kCredentialLineLimit) +
+                             " bytes a credentials line may have; it and the lines after it were not read");
   }
   return parsePropertyStrings(credentialKey, lines);
 }
@@ -190,13 +183,12 @@ std::string CredentialFileProblem() {
   return credentialProblem;
 }
 
-std::optional<ServiceProperties> getServicePropertiesFromEnvironment(
-    const std::string& credentialKey) {
+std::optional<ServiceProperties> getServicePropertiesFromEnvironment(const std::string& credentialKey) {
   return parsePropertyStrings(credentialKey, platform::os::Environ());
 }
 
-std::optional<ServiceProperties> parsePropertyStrings(
-    const std::string& credentialKey, const std::vector<std::string>& propertyStrings) {
+std::optional<ServiceProperties> parsePropertyStrings(const std::string& credentialKey,
+                                                      const std::vector<std::string>& propertyStrings) {
   if (propertyStrings.empty()) return std::nullopt;
   const std::string prefix = servicePrefix(credentialKey);
   ServiceProperties props;

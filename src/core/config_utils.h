@@ -35,15 +35,14 @@ inline constexpr std::size_t kCredentialFileLimit = std::size_t{1} << 20;
 // directory, else in the home directory. A file that exists but cannot be read yields nothing
 // (the search does not go on).
 std::optional<ServiceProperties> getServicePropertiesFromCredentialFile(const std::string& credentialKey,
-                                                                       const std::string& credentialFile = {});
-std::optional<ServiceProperties> getServicePropertiesFromEnvironment(
-    const std::string& credentialKey);
+                                                                        const std::string& credentialFile = {});
+std::optional<ServiceProperties> getServicePropertiesFromEnvironment(const std::string& credentialKey);
 std::optional<ServiceProperties> getServicePropertiesFromVCAP(const std::string& credentialKey);
 
 // NAME=value texts -> properties of the names that start with the prefix (exact case) and are
 // longer than it. Blank lines and lines starting with "#" are skipped; a later key wins.
-std::optional<ServiceProperties> parsePropertyStrings(
-    const std::string& credentialKey, const std::vector<std::string>& propertyStrings);
+std::optional<ServiceProperties> parsePropertyStrings(const std::string& credentialKey,
+                                                      const std::vector<std::string>& propertyStrings);
 
 // The lines of a credentials file: a line ends at LF, a CR before it is dropped. A line that
 // does not fit in kCredentialLineLimit bytes with its line end stops the reading; the lines

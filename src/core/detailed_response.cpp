@@ -27,8 +27,7 @@ nlohmann::json resultAsJson(const ResultValue& result) {
 
 }  // namespace
 
-ServiceError NewAuthenticationError(std::shared_ptr<DetailedResponse> response,
-                                    const vexa::Error& err) {
+ServiceError NewAuthenticationError(std::shared_ptr<DetailedResponse> response, const vexa::Error& err) {
   ServiceError error(err.message, std::move(response));
   error.kind = ServiceErrorKind::kAuthentication;
   return error;
@@ -45,8 +44,7 @@ std::string DetailedResponse::String() const {
     headers = nlohmann::json::object();
     for (const auto& [name, values] : Headers) headers[name] = values;
   }
-  const nlohmann::json raw =
-      RawResult ? nlohmann::json::binary(*RawResult) : nlohmann::json(nullptr);
+  const nlohmann::json raw = RawResult ? nlohmann::json::binary(*RawResult) : nlohmann::json(nullptr);
   std::string out = "{\n    \"StatusCode\": " + std::to_string(StatusCode) + ",\n";
   out += "    \"Headers\": " + nested(headers) + ",\n";
   out += "    \"Result\": " + nested(resultAsJson(Result)) + ",\n";

@@ -122,7 +122,9 @@ Result<void> IamAuthenticator::Validate() const {
   return Fail(RequiredPropertyMessage("ClientSecret"));
 }
 
-ServiceResult<std::string> IamAuthenticator::GetToken() { return tokens_.GetToken(); }
+ServiceResult<std::string> IamAuthenticator::GetToken() {
+  return tokens_.GetToken();
+}
 
 ServiceResult<void> IamAuthenticator::Authenticate(Request& request) {
   auto token = tokens_.GetToken();
@@ -131,32 +133,32 @@ ServiceResult<void> IamAuthenticator::Authenticate(Request& request) {
   return {};
 }
 
-Result<std::shared_ptr<IamAuthenticator>> NewIamAuthenticator(
-    const std::string& apikey, const std::string& url, const std::string& clientId,
-    const std::string& clientSecret, bool disableSSLVerification,
-    const std::map<std::string, std::string>& headers) {
-  auto authenticator = std::make_shared<IamAuthenticator>(IamAuthenticator::Options{
-      .ApiKey = apikey,
-      .URL = url,
-      .ClientId = clientId,
-      .ClientSecret = clientSecret,
-      .DisableSSLVerification = disableSSLVerification,
-      .Headers = headers,
-      .Client = nullptr,
-      .Clock = {}});
+Result<std::shared_ptr<IamAuthenticator>> NewIamAuthenticator(const std::string& apikey, const std::string& url,
+                                                              const std::string& clientId,
+                                                              const std::string& clientSecret,
+                                                              bool disableSSLVerification,
+                                                              const std::map<std::string, std::string>& headers) {
+  auto authenticator =
+      std::make_shared<IamAuthenticator>(IamAuthenticator::Options{.ApiKey = apikey,
+                                                                   .URL = url,
+                                                                   .ClientId = clientId,
+                                                                   .ClientSecret = clientSecret,
+                                                                   .DisableSSLVerification = disableSSLVerification,
+                                                                   .Headers = headers,
+                                                                   .Client = nullptr,
+                                                                   .Clock = {}});
   if (auto valid = authenticator->Validate(); !valid) return std::unexpected(valid.error());
   return authenticator;
 }
 
-Result<std::shared_ptr<IamAuthenticator>> newIamAuthenticatorFromMap(
-    const ServiceProperties* properties) {
+Result<std::shared_ptr<IamAuthenticator>> newIamAuthenticatorFromMap(const ServiceProperties* properties) {
   if (properties == nullptr) return Fail(ERRORMSG_PROPS_MAP_NIL);
   auto get = [&](const char* key) {
     const auto it = properties->find(key);
     return it == properties->end() ? std::string() : it->second;
   };
-  return NewIamAuthenticator(get("APIKEY"), get("AUTH_URL"), get("CLIENT_ID"),
-                             get("CLIENT_SECRET"), ParseBoolText(get("AUTH_DISABLE_SSL")), {});
+  return NewIamAuthenticator(get("APIKEY"), get("AUTH_URL"), get("CLIENT_ID"), get("CLIENT_SECRET"),
+                             ParseBoolText(get("AUTH_DISABLE_SSL")), {});
 }
 
 }  // namespace vexa::core

@@ -35,9 +35,9 @@ std::string DefaultIamTokenURL();
 class IamAuthenticator final : public Authenticator {
  public:
   struct Options {
-    std::string ApiKey{};        // required
-    std::string URL{};           // complete token endpoint URL; empty: DefaultIamTokenURL()
-    std::string ClientId{};      // optional, together with ClientSecret
+    std::string ApiKey{};    // required
+    std::string URL{};       // complete token endpoint URL; empty: DefaultIamTokenURL()
+    std::string ClientId{};  // optional, together with ClientSecret
     std::string ClientSecret{};
     bool DisableSSLVerification = false;
     std::map<std::string, std::string> Headers{};  // extra headers of every token request
@@ -73,20 +73,18 @@ class IamAuthenticator final : public Authenticator {
 
 // Fills the fields and validates them; on failure only the error is returned.
 [[nodiscard]] Result<std::shared_ptr<IamAuthenticator>> NewIamAuthenticator(
-    const std::string& apikey, const std::string& url, const std::string& clientId,
-    const std::string& clientSecret, bool disableSSLVerification,
-    const std::map<std::string, std::string>& headers);
+    const std::string& apikey, const std::string& url, const std::string& clientId, const std::string& clientSecret,
+    bool disableSSLVerification, const std::map<std::string, std::string>& headers);
 
 // From configuration properties: APIKEY, AUTH_URL, CLIENT_ID, CLIENT_SECRET, AUTH_DISABLE_SSL.
 // A null map fails with "The 'properties' map cannot be nil."
-[[nodiscard]] Result<std::shared_ptr<IamAuthenticator>> newIamAuthenticatorFromMap(
-    const ServiceProperties* properties);
+[[nodiscard]] Result<std::shared_ptr<IamAuthenticator>> newIamAuthenticatorFromMap(const ServiceProperties* properties);
 
 // The answer of the IAM token server; members that do not decode stay empty or zero.
 struct IamTokenServerResponse {
-  std::string AccessToken{};   // "access_token"
-  std::string RefreshToken{};  // "refresh_token"
-  std::string TokenType{};     // "token_type"
+  std::string AccessToken{};    // "access_token"
+  std::string RefreshToken{};   // "refresh_token"
+  std::string TokenType{};      // "token_type"
   std::int64_t ExpiresIn = 0;   // "expires_in"
   std::int64_t Expiration = 0;  // "expiration"
 };

@@ -30,9 +30,12 @@ const std::string* textOf(const Contents& contents) {
 
 std::string typeNameOf(const Contents& contents) {
   switch (contents.index()) {
-    case 0: return "<nil>";
-    case 5: return "nlohmann::json";
-    default: return "unknown";
+    case 0:
+      return "<nil>";
+    case 5:
+      return "nlohmann::json";
+    default:
+      return "unknown";
   }
 }
 
@@ -42,8 +45,7 @@ std::string lastPathElement(const std::string& path) {
 }
 
 // Writes one entry's contents into a multipart part, in the documented order of checks.
-Result<void> writePartContents(const std::string& contentType, const Contents& contents,
-                               std::string& out) {
+Result<void> writePartContents(const std::string& contentType, const Contents& contents, std::string& out) {
   if (const auto* stream = std::get_if<std::shared_ptr<std::istream>>(&contents)) {
     return copyStream(stream->get(), out);
   }
@@ -81,9 +83,8 @@ std::string NewMultipartBoundary() {
   return boundary;
 }
 
-Result<void> RequestBuilder::ConstructHTTPURL(
-    std::string_view serviceURL, const std::vector<std::string>& pathSegments,
-    const std::optional<std::vector<std::string>>& pathParameters) {
+Result<void> RequestBuilder::ConstructHTTPURL(std::string_view serviceURL, const std::vector<std::string>& pathSegments,
+                                              const std::optional<std::vector<std::string>>& pathParameters) {
   if (serviceURL.empty()) return Fail("The service URL is required.");
   auto url = ParseUrl(serviceURL);
   if (!url) return Fail("There was an error parsing the service URL: " + url.error().Text());
@@ -117,13 +118,12 @@ RequestBuilder& RequestBuilder::AddHeader(const std::string& name, std::string v
   return *this;
 }
 
-RequestBuilder& RequestBuilder::AddFormData(const std::string& fieldName, std::string fileName,
-                                            std::string contentType, Contents contents) {
+RequestBuilder& RequestBuilder::AddFormData(const std::string& fieldName, std::string fileName, std::string contentType,
+                                            Contents contents) {
   if (fileName.empty()) {
     if (const auto* file = std::get_if<OpenFile>(&contents)) fileName = lastPathElement(file->path);
   }
-  Form[fieldName].push_back(FormData{std::move(fileName), std::move(contentType),
-                                     std::move(contents)});
+  Form[fieldName].push_back(FormData{std::move(fileName), std::move(contentType), std::move(contents)});
   return *this;
 }
 
@@ -214,8 +214,8 @@ Result<void> RequestBuilder::buildMultipartForm() {
 Result<Request> RequestBuilder::Build() {
   if (!Form.empty()) {
     const auto contentType = Header.find("Content-Type");
-    const bool urlEncoded = contentType != Header.end() && !contentType->second.empty() &&
-                            contentType->second.front() == kFormUrlEncoded;
+    const bool urlEncoded =
+        contentType != Header.end() && !contentType->second.empty() && contentType->second.front() == kFormUrlEncoded;
     if (auto ok = urlEncoded ? buildUrlEncodedForm() : buildMultipartForm(); !ok) {
       return std::unexpected(ok.error());
     }

@@ -39,8 +39,8 @@ struct OpenFile {
 //   nlohmann::json                 any value, written as JSON in a JSON part
 //   std::monostate                 nothing (refused)
 // Pass text as std::string, not as a string literal (which would be ambiguous).
-using Contents = std::variant<std::monostate, std::string, const std::string*,
-                              std::shared_ptr<std::istream>, OpenFile, nlohmann::json>;
+using Contents = std::variant<std::monostate, std::string, const std::string*, std::shared_ptr<std::istream>, OpenFile,
+                              nlohmann::json>;
 
 struct FormData {
   std::string fileName;     // may be empty
@@ -73,8 +73,8 @@ class RequestBuilder {
   // Sets the header to this one value; the name is kept as given.
   RequestBuilder& AddHeader(const std::string& name, std::string value);
   // Adds one entry to a form field. An open file without a file name is named after its path.
-  RequestBuilder& AddFormData(const std::string& fieldName, std::string fileName,
-                              std::string contentType, Contents contents);
+  RequestBuilder& AddFormData(const std::string& fieldName, std::string fileName, std::string contentType,
+                              Contents contents);
 
   // The value as compact JSON followed by one line feed.
   [[nodiscard]] Result<void> SetBodyContentJSON(const nlohmann::json& bodyContent);

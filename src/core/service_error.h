@@ -46,14 +46,13 @@ struct ServiceError {
 template <class T>
 using ServiceResult = std::expected<T, ServiceError>;
 
-inline std::unexpected<ServiceError> FailService(
-    std::string message, std::shared_ptr<DetailedResponse> response = nullptr) {
+inline std::unexpected<ServiceError> FailService(std::string message,
+                                                 std::shared_ptr<DetailedResponse> response = nullptr) {
   return std::unexpected<ServiceError>(ServiceError(std::move(message), std::move(response)));
 }
 
 // The error a token authenticator returns when the token server refuses: the token server's
 // answer and the underlying error, whose text is the error's text.
-ServiceError NewAuthenticationError(std::shared_ptr<DetailedResponse> response,
-                                    const vexa::Error& err);
+ServiceError NewAuthenticationError(std::shared_ptr<DetailedResponse> response, const vexa::Error& err);
 
 }  // namespace vexa::core

@@ -92,8 +92,7 @@ struct TokenManager::State {
   static std::optional<ServiceError> StartBackgroundRefresh(const std::shared_ptr<State>& state);
 };
 
-TokenManager::TokenManager(TokenLocks& locks, Clock clock, Fetch fetch)
-    : state_(std::make_shared<State>()) {
+TokenManager::TokenManager(TokenLocks& locks, Clock clock, Fetch fetch) : state_(std::make_shared<State>()) {
   state_->locks = &locks;
   state_->clock = std::move(clock);
   state_->fetch = std::move(fetch);
@@ -129,8 +128,7 @@ int TokenManager::BackgroundRefreshesStarted() const {
   return state_->started;
 }
 
-std::optional<ServiceError> TokenManager::State::StartBackgroundRefresh(
-    const std::shared_ptr<State>& state) {
+std::optional<ServiceError> TokenManager::State::StartBackgroundRefresh(const std::shared_ptr<State>& state) {
   auto outcome = std::make_shared<RefreshOutcome>();
   {
     std::lock_guard lock(state->backgroundMutex);
@@ -227,11 +225,9 @@ std::string jsonEscaped(std::string_view text, bool slash, bool html) {
 }
 
 std::string lowerHexEscapes(std::string text) {
-  for (std::size_t at = text.find('%'); at != std::string::npos && at + 2 < text.size();
-       at = text.find('%', at + 1)) {
+  for (std::size_t at = text.find('%'); at != std::string::npos && at + 2 < text.size(); at = text.find('%', at + 1)) {
     for (std::size_t i = at + 1; i <= at + 2; ++i) {
-      if (text[i] >= 'A' && text[i] <= 'F')
-        text[i] = static_cast<char>(text[i] - 'A' + 'a');
+      if (text[i] >= 'A' && text[i] <= 'F') text[i] = static_cast<char>(text[i] - 'A' + 'a');
     }
   }
   return text;
@@ -257,8 +253,7 @@ std::vector<std::string> secretForms(const std::string& secret) {
   forms.push_back(base64);
   for (char& c : base64) c = c == '+' ? '-' : (c == '/' ? '_' : c);
   forms.push_back(base64);
-  std::sort(forms.begin(), forms.end(),
-            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  std::sort(forms.begin(), forms.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
   return forms;
 }
@@ -269,8 +264,7 @@ std::string RedactSecrets(std::string text, const std::vector<std::string>& secr
   for (const std::string& secret : secrets) {
     if (secret.size() < kMinRedactedSecret) continue;
     for (const std::string& form : secretForms(secret)) {
-      for (std::size_t at = text.find(form); at != std::string::npos;
-           at = text.find(form, at + 3)) {
+      for (std::size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + 3)) {
         text.replace(at, form.size(), "***");
       }
     }

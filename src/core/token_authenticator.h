@@ -93,8 +93,7 @@ struct TokenEndpointClient {
 // body (the reason phrase when the body is empty). Transport failures give their text. The
 // texts that come from the server or the transport have `secrets` replaced by "***", in case
 // the token server echoes a credential.
-[[nodiscard]] ServiceResult<std::string> SendTokenRequest(TokenEndpointClient& endpoint,
-                                                          const Request& request,
+[[nodiscard]] ServiceResult<std::string> SendTokenRequest(TokenEndpointClient& endpoint, const Request& request,
                                                           const std::vector<std::string>& secrets);
 
 // Replaces every occurrence of the given secrets by "***". Secrets shorter than

@@ -54,7 +54,7 @@ struct Field {
   using ModelType = M;
   using ValueType = T;
 
-  std::string_view json;   // read from this member; empty: not part of the JSON form
+  std::string_view json;  // read from this member; empty: not part of the JSON form
   T M::*member;
   std::string_view writeAs{};  // written under this member when it differs from `json`
   std::string_view code{};     // field name in validation messages when not derived from `json`
@@ -310,16 +310,14 @@ inline Error Wrap(std::string_view propertyName, const std::string& typeName, co
 }
 
 inline Error ExpectedRawInput(std::string_view expected, const nlohmann::json& received) {
-  return Error("expected 'rawInput' to be a " + std::string(expected) + " but was " +
-               KindOf(received));
+  return Error("expected 'rawInput' to be a " + std::string(expected) + " but was " + KindOf(received));
 }
 
 inline constexpr std::string_view kRawMapForm = "JSON object";
 inline constexpr std::string_view kRawListForm = "JSON array";
 
 // The shared "input source" step: the object to decode, nullptr for no input.
-inline Result<const nlohmann::json*> InputSource(const nlohmann::json& rawInput,
-                                                 std::string_view propertyName) {
+inline Result<const nlohmann::json*> InputSource(const nlohmann::json& rawInput, std::string_view propertyName) {
   if (!rawInput.is_object()) return std::unexpected(ExpectedRawInput(kRawMapForm, rawInput));
   if (propertyName.empty()) return &rawInput;
   const auto it = rawInput.find(propertyName);
@@ -340,15 +338,14 @@ using Unmarshaller = Result<void> (*)(const nlohmann::json& raw, std::optional<M
 // those) read from the member `propertyName` of the raw property map.
 
 template <class T>
-[[nodiscard]] Result<void> UnmarshalPrimitive(const nlohmann::json& rawInput,
-                                              std::string_view propertyName, T& result) {
+[[nodiscard]] Result<void> UnmarshalPrimitive(const nlohmann::json& rawInput, std::string_view propertyName,
+                                              T& result) {
   if (propertyName.empty()) return Fail("the 'propertyName' parameter is required");
   if (!rawInput.is_object()) return {};
   const auto it = rawInput.find(propertyName);
   if (it == rawInput.end()) return {};
   if (auto r = detail::DecodePlain(*it, result); !r) {
-    return Fail("error unmarshalling property '" + std::string(propertyName) +
-                "': " + r.error().Text());
+    return Fail("error unmarshalling property '" + std::string(propertyName) + "': " + r.error().Text());
   }
   return {};
 }
@@ -359,9 +356,8 @@ template <class T>
 
 // Instance decoder.
 template <class M>
-[[nodiscard]] Result<void> UnmarshalModel(const nlohmann::json& rawInput,
-                                          std::string_view propertyName, std::optional<M>& result,
-                                          Unmarshaller<M> unmarshaller) {
+[[nodiscard]] Result<void> UnmarshalModel(const nlohmann::json& rawInput, std::string_view propertyName,
+                                          std::optional<M>& result, Unmarshaller<M> unmarshaller) {
   const std::string typeName = detail::TypeName<M>();
   auto input = detail::InputSource(rawInput, propertyName);
   if (!input) return std::unexpected(detail::Wrap(propertyName, typeName, input.error()));
@@ -377,8 +373,7 @@ namespace detail {
 
 // Decodes the elements of a JSON array into `list`, stopping at the first error.
 template <class M>
-Result<void> DecodeList(const nlohmann::json& array, std::vector<M>& list,
-                        Unmarshaller<M> unmarshaller) {
+Result<void> DecodeList(const nlohmann::json& array, std::vector<M>& list, Unmarshaller<M> unmarshaller) {
   static const nlohmann::json kEmptyObject = nlohmann::json::object();
   for (const auto& element : array) {
     if (!element.is_null() && !element.is_object()) {
@@ -387,8 +382,7 @@ Result<void> DecodeList(const nlohmann::json& array, std::vector<M>& list,
     // Models can be large and nest through lists: on the heap, a level of nesting costs little
     // stack.
     auto slot = std::make_unique<std::optional<M>>();
-    if (auto r = unmarshaller(element.is_null() ? kEmptyObject : element, *slot); !r)
-      return r;
+    if (auto r = unmarshaller(element.is_null() ? kEmptyObject : element, *slot); !r) return r;
     if (*slot) {
       list.push_back(std::move(**slot));
     } else {
@@ -402,10 +396,8 @@ Result<void> DecodeList(const nlohmann::json& array, std::vector<M>& list,
 
 // List decoder.
 template <class M>
-[[nodiscard]] Result<void> UnmarshalModel(const nlohmann::json& rawInput,
-                                          std::string_view propertyName,
-                                          std::optional<std::vector<M>>& result,
-                                          Unmarshaller<M> unmarshaller) {
+[[nodiscard]] Result<void> UnmarshalModel(const nlohmann::json& rawInput, std::string_view propertyName,
+                                          std::optional<std::vector<M>>& result, Unmarshaller<M> unmarshaller) {
   const std::string typeName = detail::TypeName<std::vector<M>>();
   const nlohmann::json* array = &rawInput;
   if (!propertyName.empty()) {
@@ -416,8 +408,8 @@ template <class M>
     const auto it = rawInput.find(propertyName);
     if (it == rawInput.end() || it->is_null()) return {};
     if (!it->is_array()) {
-      return std::unexpected(detail::Wrap(propertyName, typeName,
-                                          detail::Mismatch(*it, std::string(detail::kRawListForm))));
+      return std::unexpected(
+          detail::Wrap(propertyName, typeName, detail::Mismatch(*it, std::string(detail::kRawListForm))));
     }
     array = &*it;
   } else if (!rawInput.is_array()) {
@@ -434,8 +426,7 @@ template <class M>
 
 // Map decoder.
 template <class M>
-[[nodiscard]] Result<void> UnmarshalModel(const nlohmann::json& rawInput,
-                                          std::string_view propertyName,
+[[nodiscard]] Result<void> UnmarshalModel(const nlohmann::json& rawInput, std::string_view propertyName,
                                           std::optional<std::map<std::string, M>>& result,
                                           Unmarshaller<M> unmarshaller) {
   static const nlohmann::json kEmptyObject = nlohmann::json::object();
@@ -446,8 +437,8 @@ template <class M>
   result.emplace();
   for (const auto& [key, member] : (*input)->get_ref<const nlohmann::json::object_t&>()) {
     if (!member.is_null() && !member.is_object()) {
-      return std::unexpected(detail::Wrap(
-          propertyName, typeName, detail::Mismatch(member, std::string(detail::kRawMapForm))));
+      return std::unexpected(
+          detail::Wrap(propertyName, typeName, detail::Mismatch(member, std::string(detail::kRawMapForm))));
     }
     auto slot = std::make_unique<std::optional<M>>();
     if (auto r = unmarshaller(member.is_null() ? kEmptyObject : member, *slot); !r) {
@@ -464,8 +455,7 @@ template <class M>
 
 // List-map decoder.
 template <class M>
-[[nodiscard]] Result<void> UnmarshalModel(const nlohmann::json& rawInput,
-                                          std::string_view propertyName,
+[[nodiscard]] Result<void> UnmarshalModel(const nlohmann::json& rawInput, std::string_view propertyName,
                                           std::optional<std::map<std::string, std::vector<M>>>& result,
                                           Unmarshaller<M> unmarshaller) {
   const std::string typeName = detail::TypeName<std::map<std::string, std::vector<M>>>();
@@ -476,8 +466,8 @@ template <class M>
   for (const auto& [key, member] : (*input)->get_ref<const nlohmann::json::object_t&>()) {
     if (member.is_null()) continue;
     if (!member.is_array()) {
-      return std::unexpected(detail::Wrap(
-          propertyName, typeName, detail::Mismatch(member, std::string(detail::kRawListForm))));
+      return std::unexpected(
+          detail::Wrap(propertyName, typeName, detail::Mismatch(member, std::string(detail::kRawListForm))));
     }
     std::optional<std::vector<M>> list;
     if (auto r = UnmarshalModel(member, {}, list, unmarshaller); !r) {
@@ -555,8 +545,7 @@ Result<void> DecodeModel(const nlohmann::json& raw, std::optional<M>& result) {
   auto model = std::make_unique<M>();
   Result<void> status;
   ForEachField<M>([&](const auto& field) {
-    if (status)
-      status = detail::DecodeField(raw, *model, field);  // stops at the first failure
+    if (status) status = detail::DecodeField(raw, *model, field);  // stops at the first failure
   });
   if (!status) return status;
   result = std::move(*model);
@@ -569,8 +558,8 @@ template <Model M>
 [[nodiscard]] Result<void> UnmarshalAs(const nlohmann::json& raw, std::optional<M>& result) {
   try {
     if (!raw.is_object()) {
-      return std::unexpected(detail::Wrap({}, detail::TypeName<M>(),
-                                          detail::ExpectedRawInput(detail::kRawMapForm, raw)));
+      return std::unexpected(
+          detail::Wrap({}, detail::TypeName<M>(), detail::ExpectedRawInput(detail::kRawMapForm, raw)));
     }
     return DecodeModel<M>(raw, result);
   } catch (const nlohmann::json::exception& e) {
@@ -607,8 +596,8 @@ J EncodeValue(const T& value) {
     } else {
       return J(value);
     }
-  } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
-                       std::is_same_v<T, std::int64_t> || std::is_same_v<T, double>) {
+  } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> || std::is_same_v<T, std::int64_t> ||
+                       std::is_same_v<T, double>) {
     return J(value);
   } else if constexpr (IsVector<T>::value) {
     J array = J::array();

@@ -5,15 +5,28 @@ namespace {
 
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAlpha(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 bool isUnreserved(char c) {
   return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 bool isSubDelim(char c) {
   switch (c) {
-    case '!': case '$': case '&': case '\'': case '(': case ')':
-    case '*': case '+': case ',': case ';': case '=':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
       return true;
     default:
       return false;
@@ -103,8 +116,8 @@ Result<Url> parse(std::string_view text) {
   if (!rest.empty() && rest.front() == ':') return Fail("missing protocol scheme");
   if (!rest.empty() && isAlpha(rest.front())) {
     std::size_t i = 1;
-    while (i < rest.size() && (isAlpha(rest[i]) || isDigit(rest[i]) || rest[i] == '+' ||
-                               rest[i] == '-' || rest[i] == '.')) {
+    while (i < rest.size() &&
+           (isAlpha(rest[i]) || isDigit(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.')) {
       ++i;
     }
     if (i < rest.size() && rest[i] == ':') {
@@ -202,22 +215,22 @@ std::string QueryEscape(std::string_view text) {
   return out;
 }
 
-Result<std::string> QueryUnescape(std::string_view text) { return unescape(text, true); }
+Result<std::string> QueryUnescape(std::string_view text) {
+  return unescape(text, true);
+}
 
 Result<QueryValues> ParseQuery(std::string_view rawQuery) {
   QueryValues values;
   std::size_t start = 0;
   while (start <= rawQuery.size()) {
     const auto amp = rawQuery.find('&', start);
-    const std::string_view pair =
-        rawQuery.substr(start, amp == std::string_view::npos ? rawQuery.npos : amp - start);
+    const std::string_view pair = rawQuery.substr(start, amp == std::string_view::npos ? rawQuery.npos : amp - start);
     start = amp == std::string_view::npos ? rawQuery.size() + 1 : amp + 1;
     if (pair.empty()) continue;
     const auto equals = pair.find('=');
     auto name = QueryUnescape(pair.substr(0, equals));
     if (!name) return std::unexpected(name.error());
-    auto value = QueryUnescape(equals == std::string_view::npos ? std::string_view()
-                                                                : pair.substr(equals + 1));
+    auto value = QueryUnescape(equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1));
     if (!value) return std::unexpected(value.error());
     values[*name].push_back(std::move(*value));
   }

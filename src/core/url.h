@@ -16,8 +16,8 @@ namespace vexa::core {
 using QueryValues = std::map<std::string, std::vector<std::string>>;
 
 struct Url {
-  std::string Scheme;    // lower case; empty for a relative reference
-  std::string User;      // user information before "@", as written
+  std::string Scheme;  // lower case; empty for a relative reference
+  std::string User;    // user information before "@", as written
   bool HasAuthority = false;
   std::string Host;      // host and optional ":port"
   std::string Path;      // decoded: "%20" is held as a blank

@@ -29,7 +29,9 @@ bool matchesMimeType(std::string_view mimeType, std::initializer_list<std::strin
   return false;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
 
 // The text between "[" and "]" of the leftmost "[", a run of non-blank characters and "]"
 // (the run as long as possible), or nullopt when there is none.
@@ -85,15 +87,33 @@ std::optional<std::string> unquote(std::string_view piece) {
     }
     if (++i >= body.size()) return std::nullopt;
     switch (body[i]) {
-      case 'a': out += '\a'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 'v': out += '\v'; break;
-      case '\\': out += '\\'; break;
-      case '"': out += '"'; break;
+      case 'a':
+        out += '\a';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'v':
+        out += '\v';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '"':
+        out += '"';
+        break;
       case 'u':
       case 'U': {
         const std::size_t digits = body[i] == 'u' ? 4 : 8;
@@ -121,8 +141,7 @@ std::vector<std::string> splitAtCommas(std::string_view text) {
   std::size_t start = 0;
   while (true) {
     const auto comma = text.find(',', start);
-    pieces.emplace_back(text.substr(start, comma == std::string_view::npos ? text.npos
-                                                                           : comma - start));
+    pieces.emplace_back(text.substr(start, comma == std::string_view::npos ? text.npos : comma - start));
     if (comma == std::string_view::npos) return pieces;
     start = comma + 1;
   }
@@ -138,12 +157,12 @@ bool IsJSONPatchMimeType(std::string_view mimeType) {
   return matchesMimeType(mimeType, {"application/json-patch+json"});
 }
 
-std::string UserHomeDir() { return platform::os::UserHomeDir(); }
+std::string UserHomeDir() {
+  return platform::os::UserHomeDir();
+}
 
 std::int64_t GetCurrentTime() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 Result<std::vector<std::string>> ConvertSlice(const nlohmann::json& slice) {
@@ -167,8 +186,7 @@ bool HasBadFirstOrLastChar(std::string_view text) {
 }
 
 std::string BadSurroundingCharactersMessage(std::string_view property) {
-  return "The " + std::string(property) +
-         " property is invalid. Please remove any surrounding {, }, or \" characters.";
+  return "The " + std::string(property) + " property is invalid. Please remove any surrounding {, }, or \" characters.";
 }
 
 std::string BuildArchitecture() {
@@ -197,8 +215,8 @@ std::string BuildOperatingSystem() {
 
 std::string CompilerVersion() {
 #if defined(__clang__)
-  return "clang-" + std::to_string(__clang_major__) + "." + std::to_string(__clang_minor__) +
-         "." + std::to_string(__clang_patchlevel__);
+  return "clang-" + std::to_string(__clang_major__) + "." + std::to_string(__clang_minor__) + "." +
+         std::to_string(__clang_patchlevel__);
 #elif defined(__GNUC__)
   return "gcc-" + std::to_string(__GNUC__) + "." + std::to_string(__GNUC_MINOR__) + "." +
          std::to_string(__GNUC_PATCHLEVEL__);

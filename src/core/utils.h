@@ -32,7 +32,10 @@ bool IsNil(const T& value) {
     return !value.has_value();
   } else if constexpr (std::is_same_v<T, nlohmann::json>) {
     return value.is_null();
-  } else if constexpr (requires { value.get(); value == nullptr; }) {
+  } else if constexpr (requires {
+                         value.get();
+                         value == nullptr;
+                       }) {
     return value == nullptr;  // smart pointers
   } else {
     return false;

@@ -122,22 +122,21 @@ Result<void> VessaraAuthenticator::Validate() const {
 }
 
 Result<std::shared_ptr<VessaraAuthenticator>> NewVessaraAuthenticator(
-    const std::string& url, const std::string& username, const std::string& password,
-    bool disableSSLVerification, const std::map<std::string, std::string>& headers) {
-  auto authenticator = std::make_shared<VessaraAuthenticator>(VessaraAuthenticator::Options{
-      .URL = url,
-      .Username = username,
-      .Password = password,
-      .DisableSSLVerification = disableSSLVerification,
-      .Headers = headers,
-      .Client = nullptr,
-      .Clock = {}});
+    const std::string& url, const std::string& username, const std::string& password, bool disableSSLVerification,
+    const std::map<std::string, std::string>& headers) {
+  auto authenticator = std::make_shared<VessaraAuthenticator>(
+      VessaraAuthenticator::Options{.URL = url,
+                                    .Username = username,
+                                    .Password = password,
+                                    .DisableSSLVerification = disableSSLVerification,
+                                    .Headers = headers,
+                                    .Client = nullptr,
+                                    .Clock = {}});
   if (auto valid = authenticator->Validate(); !valid) return std::unexpected(valid.error());
   return authenticator;
 }
 
-Result<std::shared_ptr<VessaraAuthenticator>> newVessaraAuthenticatorFromMap(
-    const ServiceProperties* properties) {
+Result<std::shared_ptr<VessaraAuthenticator>> newVessaraAuthenticatorFromMap(const ServiceProperties* properties) {
   if (properties == nullptr) return Fail(ERRORMSG_PROPS_MAP_NIL);
   auto get = [&](const char* key) {
     const auto it = properties->find(key);

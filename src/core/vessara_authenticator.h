@@ -26,7 +26,7 @@ class VessaraAuthenticator final : public Authenticator {
     std::string Username{};
     std::string Password{};
     bool DisableSSLVerification = false;
-    std::map<std::string, std::string> Headers{};  // extra headers of every token request
+    std::map<std::string, std::string> Headers{};         // extra headers of every token request
     std::shared_ptr<platform::http::Transport> Client{};  // null: created at the first request
     core::Clock Clock{};                                  // empty: the system clock
   };
@@ -59,8 +59,8 @@ std::string VessaraTokenURL(const std::string& url);
 [[nodiscard]] Result<TokenData> newVessaraTokenData(const std::string& accessToken);
 
 [[nodiscard]] Result<std::shared_ptr<VessaraAuthenticator>> NewVessaraAuthenticator(
-    const std::string& url, const std::string& username, const std::string& password,
-    bool disableSSLVerification, const std::map<std::string, std::string>& headers);
+    const std::string& url, const std::string& username, const std::string& password, bool disableSSLVerification,
+    const std::map<std::string, std::string>& headers);
 // From AUTH_URL, USERNAME, PASSWORD and AUTH_DISABLE_SSL; no extra headers.
 [[nodiscard]] Result<std::shared_ptr<VessaraAuthenticator>> newVessaraAuthenticatorFromMap(
     const ServiceProperties* properties);

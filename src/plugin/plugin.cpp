@@ -27,8 +27,7 @@ void VexaPlugin::Run(sdk::plugin::PluginContext* context, const std::vector<std:
     if (auto trace = platform::http::OpenTrace(context->Trace())) {
       commands::SetTrace(std::move(*trace));
     } else {
-      sdk::cirrane::terminal::ErrOutput()
-          << "The HTTP trace cannot be written: " << trace.error().Text() << "\n";
+      sdk::cirrane::terminal::ErrOutput() << "The HTTP trace cannot be written: " << trace.error().Text() << "\n";
     }
   }
   commands::Execute();

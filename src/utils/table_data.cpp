@@ -137,7 +137,9 @@ std::string GetLastQuerySegment(const std::string& query) {
   return dot == std::string::npos ? query : query.substr(dot + 1);
 }
 
-std::string FormatCellNumber(double value) { return platform::yaml::FormatShortestG(value); }
+std::string FormatCellNumber(double value) {
+  return platform::yaml::FormatShortestG(value);
+}
 
 std::string GetStringValue(const Json* value) {
   if (value == nullptr) return "-";

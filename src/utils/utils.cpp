@@ -82,15 +82,13 @@ bool changesThroughJsonText(const nlohmann::json& value) {
 }  // namespace
 
 std::string CutServiceText(std::string text) {
-  if (text.size() <= kMaxShownServiceText)
-    return text;
+  if (text.size() <= kMaxShownServiceText) return text;
   const std::size_t total = text.size();
   std::size_t cut = kMaxShownServiceText;
   // Not inside a UTF-8 sequence: back up over continuation bytes.
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
   text.resize(cut);
-  text += "\n... (cut: " + std::to_string(total) + " bytes in all, the first " +
-          std::to_string(cut) + " shown)";
+  text += "\n... (cut: " + std::to_string(total) + " bytes in all, the first " + std::to_string(cut) + " shown)";
   return text;
 }
 
@@ -113,7 +111,9 @@ bool Utils::OutputIsNotMachineReadable(const std::string& format) {
   return OutputIsNotMachineReadable(ParseOutputFormat(format));
 }
 
-void Utils::Exit() { platform::os::ExitProcess(1); }
+void Utils::Exit() {
+  platform::os::ExitProcess(1);
+}
 
 Result<std::string> Utils::GetJsonStringAsBytes(const std::string& value) {
   if (!ReadAsFile(value)) return value;
@@ -121,8 +121,8 @@ Result<std::string> Utils::GetJsonStringAsBytes(const std::string& value) {
   // Only a regular file: a FIFO would wait for a writer forever and a device never ends.
   auto contents = platform::os::ReadRegularFile(path, kMaxFileValueBytes);
   if (!contents) {
-    return std::unexpected(WithContext("Error reading file '" + path + "'",
-                                       Error(contents.error().message), ErrorKind::kLocalInput));
+    return std::unexpected(
+        WithContext("Error reading file '" + path + "'", Error(contents.error().message), ErrorKind::kLocalInput));
   }
   return std::move(*contents);
 }
@@ -156,8 +156,7 @@ GetResultOutcome Utils::GetResult(const core::DetailedResponse* response,
   }
   // An empty body is no body: the error's own text says more than a blank line.
   if (response->RawResult && !response->RawResult->empty()) {
-    outcome.error = Error(
-        CutServiceText(std::string(response->RawResult->begin(), response->RawResult->end())));
+    outcome.error = Error(CutServiceText(std::string(response->RawResult->begin(), response->RawResult->end())));
     return outcome;
   }
   outcome.error = Error(CutServiceText(error->message));
@@ -176,7 +175,9 @@ void Utils::HandleErrorMessageOnly(const std::optional<Error>& error, const std:
   Exit();
 }
 
-void Utils::Ok() { ui_.Ok(); }
+void Utils::Ok() {
+  ui_.Ok();
+}
 
 Result<nlohmann::json> Utils::ProcessResponse(const core::ResultValue& result) {
   std::string text;
@@ -220,8 +221,8 @@ Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, 
   if (!query.empty()) {
     auto expression = platform::jmespath::Expression::Compile(query);
     if (!expression) {
-      return std::unexpected(WithContext("Error compiling the JmesPath query", Error(expression.error().message),
-                                         ErrorKind::kLocalInput));
+      return std::unexpected(
+          WithContext("Error compiling the JmesPath query", Error(expression.error().message), ErrorKind::kLocalInput));
     }
     auto found = expression->Search(value);
     if (!found) {
@@ -255,9 +256,13 @@ Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, 
   return {};
 }
 
-bool Utils::ReadAsFile(const std::string& value) { return !value.empty() && value[0] == '@'; }
+bool Utils::ReadAsFile(const std::string& value) {
+  return !value.empty() && value[0] == '@';
+}
 
-void Utils::Say(const std::string& message) { ui_.Say(message); }
+void Utils::Say(const std::string& message) {
+  ui_.Say(message);
+}
 
 std::optional<Error> Utils::WriteFile(std::istream* source, const std::string& fileName) {
   errno = 0;

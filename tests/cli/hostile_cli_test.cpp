@@ -16,10 +16,8 @@ class HostileAnswers : public WireCli {};
 
 TEST_F(HostileAnswers, AnAnswerPastTheConfiguredLimitStopsWithAMessageNamingIt) {
   ExpectToken();
-  server.On("GET", "/api/v1/annotators",
-            Reply::Json(200, R"({"a":")" + std::string(5000, 'x') + R"("})"));
-  auto r =
-      Vexa({"zantic", "annotators", "--output", "json"}, {{"ZANTIC_ZQX_MAX_ANSWER_BYTES", "4096"}});
+  server.On("GET", "/api/v1/annotators", Reply::Json(200, R"({"a":")" + std::string(5000, 'x') + R"("})"));
+  auto r = Vexa({"zantic", "annotators", "--output", "json"}, {{"ZANTIC_ZQX_MAX_ANSWER_BYTES", "4096"}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("the answer is larger than the limit of 4096 bytes (set with "
@@ -36,16 +34,14 @@ TEST_F(HostileAnswers, AHugeBodyThatIsNotJsonIsCutOnStandardErrorWithItsSize) {
   EXPECT_EQ(r.status, 1);
   EXPECT_LT(r.err.size(), 70u * 1024);
   EXPECT_EQ(r.err.find("TAIL"), std::string::npos);
-  EXPECT_NE(r.err.find(std::string(64 * 1024, 'b') +
-                       "\n... (cut: 204804 bytes in all, the first 65536 shown)"),
+  EXPECT_NE(r.err.find(std::string(64 * 1024, 'b') + "\n... (cut: 204804 bytes in all, the first 65536 shown)"),
             std::string::npos);
 }
 
 TEST_F(HostileAnswers, PipesGetTheExactBytesOfServiceText) {
   // Only a console gets control characters escaped; a pipe or a file gets what was sent.
   ExpectToken();
-  server.On("GET", "/api/v1/status/health_check",
-            Reply::With(500, "text/plain", "bad\x1b]0;title\x07 end"));
+  server.On("GET", "/api/v1/status/health_check", Reply::With(500, "text/plain", "bad\x1b]0;title\x07 end"));
   auto r = Vexa({"zantic", "status", "--output", "json"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("bad\x1b]0;title\x07 end"), std::string::npos) << r.err;
@@ -60,18 +56,15 @@ TEST_F(OddFiles, AFifoOrDeviceNamedByAnAtValueFailsAtOnce) {
   ASSERT_EQ(::mkfifo((cwd.Path() + "/fifo").c_str(), 0600), 0);
   for (const std::string& file : {cwd.Path() + "/fifo", std::string("/dev/zero")}) {
     SCOPED_TRACE(file);
-    auto r = Vexa({"zantic", "analyze", "--unstructured", "@" + file, "--annotator-flows", "[]",
-                   "--output", "json"});
+    auto r = Vexa({"zantic", "analyze", "--unstructured", "@" + file, "--annotator-flows", "[]", "--output", "json"});
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "FAILED\nError reading file '" + file + "':\nread " + file +
-                         ": not a regular file\n\n");
+    EXPECT_EQ(r.err, "FAILED\nError reading file '" + file + "':\nread " + file + ": not a regular file\n\n");
   }
 }
 
 TEST_F(OddFiles, AnOverlongCredentialsLineIsNamedInsteadOfAskingForTheFile) {
-  cwd.Write("orvane-credentials.env",
-            std::string(1000000, 'x') + "\nZQX_SERVICE_URL=http://127.0.0.1:9\n");
+  cwd.Write("orvane-credentials.env", std::string(1000000, 'x') + "\nZQX_SERVICE_URL=http://127.0.0.1:9\n");
   auto r = Vexa({"zantic", "annotators"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(
@@ -89,9 +82,8 @@ TEST_F(OddFiles, AFifoAsCredentialsFileOrHostConfigurationFailsAtOnce) {
   auto credentials = Vexa({"zantic", "annotators"});
   EXPECT_FALSE(credentials.timedOut);
   EXPECT_EQ(credentials.status, 1);
-  EXPECT_NE(
-      credentials.err.find("read " + cwd.Path() + "/orvane-credentials.env: not a regular file\n"),
-      std::string::npos)
+  EXPECT_NE(credentials.err.find("read " + cwd.Path() + "/orvane-credentials.env: not a regular file\n"),
+            std::string::npos)
       << credentials.err;
 
   std::filesystem::remove(cwd.Path() + "/orvane-credentials.env");

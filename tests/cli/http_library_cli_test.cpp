@@ -22,8 +22,7 @@ constexpr char kHttpLibrary[] = "libcurl.so.4";
 std::filesystem::path otherLibrary() {
   void* handle = dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);
   link_map* map = nullptr;
-  if (handle == nullptr || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr)
-    return {};
+  if (handle == nullptr || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return {};
   return map->l_name;
 }
 
@@ -40,8 +39,7 @@ class HttpLibraryCli : public CliFixture {
   // Runs the plugin with the dynamic loader reporting every library it opens, and returns that
   // report with what the run printed.
   std::pair<ProcessResult, std::string> VexaLoading(std::vector<std::string> args) {
-    auto result = Vexa(std::move(args),
-                       {{"LD_DEBUG", "libs"}, {"LD_DEBUG_OUTPUT", loaderLog.Path() + "/ld"}});
+    auto result = Vexa(std::move(args), {{"LD_DEBUG", "libs"}, {"LD_DEBUG_OUTPUT", loaderLog.Path() + "/ld"}});
     std::string log;
     for (const auto& entry : std::filesystem::directory_iterator(loaderLog.Path())) {
       log += ReadFileText(entry.path());

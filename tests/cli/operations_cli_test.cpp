@@ -11,14 +11,12 @@ namespace {
 
 using Json = nlohmann::json;
 
-const std::string kText =
-    R"([{"text":"Patient has lung cancer, but did not smoke. She may consider chemotherapy."}])";
-const std::string kFlow =
-    R"([{"flow":{"elements":[{"annotator":{"name":"concept_detection"}}],"async":false}}])";
+const std::string kText = R"([{"text":"Patient has lung cancer, but did not smoke. She may consider chemotherapy."}])";
+const std::string kFlow = R"([{"flow":{"elements":[{"annotator":{"name":"concept_detection"}}],"async":false}}])";
 
 TEST(GroupHelp, GroupAloneWithHelpFlagOrThroughHelpPrintsTheSameText) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"zantic"}, {"zantic", "--help"}, {"help", "zantic"}, {"zqx", "-h"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"zantic"}, {"zantic", "--help"}, {"help", "zantic"}, {"zqx", "-h"}}) {
     auto r = RunVexa(args);
     EXPECT_EQ(r.status, 0) << args[0];
     EXPECT_EQ(r.out, Golden("help/zantic.txt")) << args[0] << " " << (args.size() > 1 ? args[1] : "");
@@ -70,9 +68,11 @@ TEST_F(NoCredentials, EveryOperationEndsWithTheCredentialsMessageEvenWithEnviron
   auto r = Vexa({"zantic", "annotators"}, {{"ZQX_SERVICE_APIKEY", "k"}, {"ZQX_SERVICE_URL", "http://127.0.0.1:9"}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "...\n");
-  EXPECT_TRUE(r.err.starts_with("FAILED\nCould not configure the plugin.\n"
-                                "Credentials for the Zantic Service must be provided.\n"
-                                "Create a file at " + cwd.Path() + "/orvane-credentials.env\n"))
+  EXPECT_TRUE(
+      r.err.starts_with("FAILED\nCould not configure the plugin.\n"
+                        "Credentials for the Zantic Service must be provided.\n"
+                        "Create a file at " +
+                        cwd.Path() + "/orvane-credentials.env\n"))
       << r.err;
   EXPECT_NE(r.err.find("ZQX_SERVICE_APIKEY=<API Key>\nZQX_SERVICE_VERSION=<YYYY-MM-DD>\n\n"), std::string::npos);
 }
@@ -158,8 +158,9 @@ TEST_F(Analysis, MalformedFlagValuesStopBeforeAnythingIsSent) {
 TEST_F(Analysis, MissingListIsReportedByTheClientWithoutARequestToTheService) {
   auto r = Vexa({"zantic", "analyze", "--unstructured", kText, "--output", "json"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(r.err.starts_with("FAILED\nError processing the response received, most likely an error response:\n"
-                                "runPipelineOptions failed validation:\n"))
+  EXPECT_TRUE(
+      r.err.starts_with("FAILED\nError processing the response received, most likely an error response:\n"
+                        "runPipelineOptions failed validation:\n"))
       << r.err;
 }
 
@@ -174,9 +175,9 @@ TEST_F(Analysis, StoredFlowAnalysesPlainText) {
 class Configuration : public StandinCli {};
 
 TEST_F(Configuration, ProfilesAreCreatedReadAndDeleted) {
-  auto created = Vexa({"zantic", "profile-create", "--id", "p1", "--name", "First", "--publish=false",
-                       "--create-profile-version", "1.0", "--annotators", R"([{"name":"concept_detection"}])",
-                       "--output", "json"});
+  auto created =
+      Vexa({"zantic", "profile-create", "--id", "p1", "--name", "First", "--publish=false", "--create-profile-version",
+            "1.0", "--annotators", R"([{"name":"concept_detection"}])", "--output", "json"});
   ASSERT_EQ(created.status, 0) << created.err;
   auto read = Vexa({"zantic", "profile", "--id", "p1", "--output", "json"});
   ASSERT_EQ(read.status, 0) << read.err;

@@ -23,8 +23,8 @@ class CliFixture : public ::testing::Test {
 
   void WriteCredentials(const std::string& url, const std::string& apiKey = kTestApiKey,
                         const std::string& version = "2023-06-01") {
-    cwd.Write("orvane-credentials.env", "ZQX_SERVICE_URL=" + url + "\nZQX_SERVICE_APIKEY=" + apiKey +
-                                            "\nZQX_SERVICE_VERSION=" + version + "\n");
+    cwd.Write("orvane-credentials.env",
+              "ZQX_SERVICE_URL=" + url + "\nZQX_SERVICE_APIKEY=" + apiKey + "\nZQX_SERVICE_VERSION=" + version + "\n");
   }
 
   ProcessResult Vexa(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {

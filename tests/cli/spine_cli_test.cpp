@@ -20,7 +20,9 @@ constexpr char kMetadata[] =
     R"("Quillon Zantic (ZQX) service","Usage":"zantic [operation]","Flags":null,"Hidden":false,"Stage":""}],)"
     R"("SDKVersion":{"Major":0,"Minor":3,"Build":0},"DelegateBashCompletion":false})";
 
-bool isEmptyDir(const std::string& path) { return std::filesystem::is_empty(path); }
+bool isEmptyDir(const std::string& path) {
+  return std::filesystem::is_empty(path);
+}
 
 TEST(Metadata, SendMetadataPrintsTheCompactRecordAndTouchesNoFile) {
   TempDir home, config, cwd;

@@ -50,8 +50,7 @@ TEST_F(Trace, BothExchangesGoToStandardErrorAndStandardOutputStaysTheSame) {
     const std::string& err = traced.err;
     const auto tokenRequest = err.find("POST " + server.URL() + "/identity/token\n");
     const auto tokenAnswer = err.find("RESPONSE: [", tokenRequest);
-    const auto serviceRequest =
-        err.find("GET " + server.URL() + "/api/v1/profiles?version=2023-06-01\n");
+    const auto serviceRequest = err.find("GET " + server.URL() + "/api/v1/profiles?version=2023-06-01\n");
     const auto serviceAnswer = err.find("RESPONSE: [", serviceRequest);
     ASSERT_NE(tokenRequest, std::string::npos) << err;
     ASSERT_NE(serviceRequest, std::string::npos) << err;
@@ -85,8 +84,7 @@ TEST_F(Trace, AFileSettingAppendsToAnOwnerOnlyFileAndLeavesStandardErrorAlone) {
   }
   const std::string text = ReadFileText(path);
   EXPECT_EQ(count(text, "POST " + server.URL() + "/identity/token\n"), 2u) << text;
-  EXPECT_EQ(count(text, "GET " + server.URL() + "/api/v1/profiles?version=2023-06-01\n"), 2u)
-      << text;
+  EXPECT_EQ(count(text, "GET " + server.URL() + "/api/v1/profiles?version=2023-06-01\n"), 2u) << text;
   struct stat st {};
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -94,8 +92,8 @@ TEST_F(Trace, AFileSettingAppendsToAnOwnerOnlyFileAndLeavesStandardErrorAlone) {
 
 TEST_F(Trace, AFileThatCannotBeWrittenIsReportedAndTheCommandStillRuns) {
   ExpectProfiles(1);
-  const auto r = Vexa({"zantic", "profiles", "--output", "json"},
-                      {{"CUMULO_TRACE", home.Path() + "/no/such/dir/t.log"}});
+  const auto r =
+      Vexa({"zantic", "profiles", "--output", "json"}, {{"CUMULO_TRACE", home.Path() + "/no/such/dir/t.log"}});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.err, HasSubstr("The HTTP trace cannot be written: "));
   EXPECT_THAT(r.err, HasSubstr("/no/such/dir/t.log"));
@@ -106,15 +104,15 @@ TEST_F(Trace, LongAnswersAreCutInTheTraceButPrintedWhole) {
   ExpectToken();
   std::string annotators = "{";
   for (int i = 0; annotators.size() < 100 * 1024; ++i) {
-    annotators += (i ? "," : "") + std::string("\"a") + std::to_string(i) +
-                  "\":{\"description\":\"" + std::string(100, 'd') + "\"}";
+    annotators += (i ? "," : "") + std::string("\"a") + std::to_string(i) + "\":{\"description\":\"" +
+                  std::string(100, 'd') + "\"}";
   }
   annotators += "}";
   server.On("GET", "/api/v1/annotators", Reply::Json(200, annotators));
   const auto r = Vexa({"zantic", "annotators", "--output", "json"}, {{"CUMULO_TRACE", "true"}});
   ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
-  EXPECT_THAT(r.err, HasSubstr("\n[body cut: the first 65536 bytes of " +
-                               std::to_string(annotators.size()) + " are shown]\n"));
+  EXPECT_THAT(
+      r.err, HasSubstr("\n[body cut: the first 65536 bytes of " + std::to_string(annotators.size()) + " are shown]\n"));
   EXPECT_EQ(nlohmann::json::parse(r.out).size(), nlohmann::json::parse(annotators).size());
 }
 
@@ -131,11 +129,9 @@ class Canary : public CliFixture {
     cwd.Write("c.zip", "PK\x03\x04 archive bytes");
   }
   void ExpectCanaryToken() {
-    server.On(
-        "POST", "/identity/token",
-        Reply::Json(200,
-                    R"({"access_token":"CANARY-ACCESS-51d2","refresh_token":"CANARY-REFRESH-90ab",)"
-                    R"("token_type":"Bearer","expires_in":3600,"expiration":4102444800})"));
+    server.On("POST", "/identity/token",
+              Reply::Json(200, R"({"access_token":"CANARY-ACCESS-51d2","refresh_token":"CANARY-REFRESH-90ab",)"
+                               R"("token_type":"Bearer","expires_in":3600,"expiration":4102444800})"));
   }
 };
 
@@ -171,11 +167,9 @@ TEST_F(Canary, NoSecretShowsInAnyOutputOrTraceForAnyRequestKind) {
       {"token refusal echoing the key",
        {"zantic", "profiles", "--output", "json"},
        [&] {
-         server.On(
-             "POST", "/identity/token",
-             Reply::Json(400,
-                         std::string(R"({"errorMessage":"Provided API key could not be found: )") +
-                             kKey + R"("})"));
+         server.On("POST", "/identity/token",
+                   Reply::Json(
+                       400, std::string(R"({"errorMessage":"Provided API key could not be found: )") + kKey + R"("})"));
        },
        1},
   };
@@ -188,8 +182,7 @@ TEST_F(Canary, NoSecretShowsInAnyOutputOrTraceForAnyRequestKind) {
       const std::string trace = toFile ? ReadFileText(path) : r.err;
       EXPECT_THAT(trace, HasSubstr("REQUEST: [")) << c.name;
       for (const std::string& text : {r.out, r.err, trace}) {
-        EXPECT_THAT(text, Not(HasSubstr("CANARY"))) << c.name << (toFile ? " (file)" : "") << "\n"
-                                                    << text;
+        EXPECT_THAT(text, Not(HasSubstr("CANARY"))) << c.name << (toFile ? " (file)" : "") << "\n" << text;
         EXPECT_THAT(text, Not(HasSubstr("7f3a9c"))) << c.name;
       }
     }
@@ -233,12 +226,11 @@ TEST_F(Proxy, ExcludedHostsAreReachedDirectly) {
 TEST_F(Proxy, ARefusingProxyIsNamedWithoutItsCredentials) {
   RecordingProxy proxy(407);
   const std::string withCredentials = "http://someone:CANARY-PROXY-PW@" + proxy.URL().substr(7);
-  const auto r = Vexa({"zantic", "profiles", "--output", "json"},
-                      {{"HTTP_PROXY", withCredentials}, {"CUMULO_TRACE", "true"}});
+  const auto r =
+      Vexa({"zantic", "profiles", "--output", "json"}, {{"HTTP_PROXY", withCredentials}, {"CUMULO_TRACE", "true"}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_THAT(r.err, HasSubstr("the proxy " + proxy.URL() +
-                               " refused the request: 407 Proxy Authentication Required"));
+  EXPECT_THAT(r.err, HasSubstr("the proxy " + proxy.URL() + " refused the request: 407 Proxy Authentication Required"));
   EXPECT_THAT(r.err, Not(HasSubstr("CANARY")));
   EXPECT_THAT(r.err, Not(HasSubstr("someone")));
   EXPECT_EQ(proxy.Requests().size(), 1u);

@@ -10,8 +10,7 @@
 namespace vexa::testing {
 namespace {
 
-const std::string kProcessing =
-    "FAILED\nError processing the response received, most likely an error response:\n";
+const std::string kProcessing = "FAILED\nError processing the response received, most likely an error response:\n";
 
 class Answers : public WireCli {};
 
@@ -55,8 +54,7 @@ TEST_F(Answers, AMapResultWithoutABodyIsEmpty) {
 }
 
 TEST_F(Answers, AnEmptyJsonBodyNamesTheDecodingFailure) {
-  const std::string cause =
-      "An error occurred while unmarshalling the response body: unexpected end of JSON input\n\n";
+  const std::string cause = "An error occurred while unmarshalling the response body: unexpected end of JSON input\n\n";
   ExpectToken();
   server.On("GET", "/api/v1/status/health_check", Reply::Json(200, ""));
   auto status = Vexa({"zantic", "status", "--output", "json"});
@@ -77,9 +75,7 @@ TEST_F(Answers, ATokenRefusalWithoutABodyGivesTheReasonPhrase) {
   auto r = Vexa({"zantic", "annotators", "--output", "json"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(
-      r.err,
-      kProcessing + "An error occurred while performing the 'authenticate' step: Bad Request\n\n");
+  EXPECT_EQ(r.err, kProcessing + "An error occurred while performing the 'authenticate' step: Bad Request\n\n");
 }
 
 // The call fails to decode (the client's tests see the unmarshalling error); a body that did not
@@ -118,8 +114,8 @@ TEST_F(Answers, AMemberOfTheWrongTypeIsNamedOnStandardError) {
        R"({"p1":{"publish":"yes"}})",
        "...\n        \np1   <Nested Object>   \n",
        "'publish'"},
-      {{"zantic", "analyze-with-flow", "--flow-id", "f", "--return-analyzed-text=false", "--body",
-        "x", "--output", "json", "-j", "unstructured[0].data.concepts[0].begin"},
+      {{"zantic", "analyze-with-flow", "--flow-id", "f", "--return-analyzed-text=false", "--body", "x", "--output",
+        "json", "-j", "unstructured[0].data.concepts[0].begin"},
        "POST",
        "/api/v1/analyze/f",
        R"({"unstructured":[{"data":{"concepts":[{"begin":12.5}]}}]})",
@@ -134,9 +130,7 @@ TEST_F(Answers, AMemberOfTheWrongTypeIsNamedOnStandardError) {
     auto r = Vexa(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.out);
-    EXPECT_TRUE(
-        r.err.starts_with("FAILED\nError decoding the response received:\nerror unmarshalling"))
-        << r.err;
+    EXPECT_TRUE(r.err.starts_with("FAILED\nError decoding the response received:\nerror unmarshalling")) << r.err;
     EXPECT_NE(r.err.find(c.member), std::string::npos) << r.err;
   }
 }
@@ -154,8 +148,7 @@ TEST_F(CommandLine, WordsBesidesTheFlagsAreRefusedBeforeAnythingIsSent) {
        R"(unexpected argument "false" after --publish: a boolean flag takes its value after "=", as in --publish=false)"},
       {{"zantic", "analyze", "--return-analyzed-text", "false", "--unstructured", "[]"},
        R"(unexpected argument "false" after --return-analyzed-text: a boolean flag takes its value after "=", as in --return-analyzed-text=false)"},
-      {{"zantic", "analyze-with-flow", "--flow-id", "f", "--debug-text-restore", "true", "--body",
-        "x"},
+      {{"zantic", "analyze-with-flow", "--flow-id", "f", "--debug-text-restore", "true", "--body", "x"},
        R"(unexpected argument "true" after --debug-text-restore: a boolean flag takes its value after "=", as in --debug-text-restore=true)"},
       {{"zantic", "cartridge-deploy", "--update", "false"},
        R"(unexpected argument "false" after --update: a boolean flag takes its value after "=", as in --update=false)"},
@@ -186,8 +179,7 @@ TEST_F(CommandLine, APathValueThatWouldAddressAnotherResourceIsRefused) {
       {{"zantic", "flow", "--id", "a/./b"},
        "Invalid value for flag '--id':\nthe value \"a/./b\" has a \".\" segment, which would "
        "address another path"},
-      {{"zantic", "analyze-with-flow", "--flow-id", "..", "--return-analyzed-text=false", "--body",
-        "x"},
+      {{"zantic", "analyze-with-flow", "--flow-id", "..", "--return-analyzed-text=false", "--body", "x"},
        "Invalid value for flag '--flow-id':\nthe value \"..\" has a \"..\" segment, which would "
        "address another path"},
   };
@@ -220,8 +212,8 @@ TEST_F(CommandLine, AnArchiveThatIsADirectoryIsRefusedWithTheSystemsReason) {
 TEST_F(CommandLine, ModelsInsideARequestBodyKeepTheirFieldOrder) {
   ExpectToken();
   server.On("POST", "/api/v1/flows", Reply::Json(200, R"({"id":"f1"})"));
-  auto r = Vexa({"zantic", "flow-create", "--id", "f1", "--annotator-flows", R"([{"profile":"x"}])",
-                 "--output", "json"});
+  auto r =
+      Vexa({"zantic", "flow-create", "--id", "f1", "--annotator-flows", R"([{"profile":"x"}])", "--output", "json"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ServiceRequest().body, R"({"annotatorFlows":[{"profile":"x","flow":null}],"id":"f1"})"
                                    "\n");
@@ -229,8 +221,7 @@ TEST_F(CommandLine, ModelsInsideARequestBodyKeepTheirFieldOrder) {
 
 // "vexa ... | head -1": the reader may be gone before everything is written.
 TEST(ClosedPipe, WritesToAGoneReaderAreIgnored) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"SendMetadata"}, {"zantic", "--help"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"SendMetadata"}, {"zantic", "--help"}}) {
     TempDir home;
     ProcessOptions options;
     options.args = args;

@@ -37,7 +37,8 @@ TEST_F(ClientConstruction, ExplicitURLWinsOverExternalConfigurationWhichWinsOver
   for (const auto& c : cases) {
     ScopedEnv env;
     if (!c.external.empty()) env.Set("VX_CTOR_URL", c.external);
-    zqx::ZanticZqxV1Options options{.ServiceName = "vx_ctor", .URL = c.explicitURL, .Authenticator = noAuth, .Version = "2023-01-01"};
+    zqx::ZanticZqxV1Options options{
+        .ServiceName = "vx_ctor", .URL = c.explicitURL, .Authenticator = noAuth, .Version = "2023-01-01"};
     auto client = zqx::NewZanticZqxV1UsingExternalConfig(options);
     ASSERT_TRUE(client) << c.name << ": " << client.error().message;
     EXPECT_EQ((*client)->GetServiceURL(), c.expected) << c.name;
@@ -66,16 +67,18 @@ TEST_F(ClientConstruction, RefusesRecordsThatCannotMakeAClient) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"no version", {.Authenticator = noAuth},
+      {"no version",
+       {.Authenticator = noAuth},
        "options failed validation:\nKey: 'ZanticZqxV1Options.Version' Error:Field validation for 'Version' failed "
        "on the 'required' tag"},
-      {"no configuration at all", {.ServiceName = "vx_nothing_configured", .Version = "v"},
+      {"no configuration at all",
+       {.ServiceName = "vx_nothing_configured", .Version = "v"},
        "Authentication information was not properly configured."},
-      {"authenticator that does not validate", {.Authenticator = std::make_shared<core::IamAuthenticator>(
-                                                     core::IamAuthenticator::Options{}),
-                                                 .Version = "v"},
+      {"authenticator that does not validate",
+       {.Authenticator = std::make_shared<core::IamAuthenticator>(core::IamAuthenticator::Options{}), .Version = "v"},
        "The ApiKey property is required but was not specified."},
-      {"URL in braces", {.URL = "{https://x}", .Authenticator = noAuth, .Version = "v"},
+      {"URL in braces",
+       {.URL = "{https://x}", .Authenticator = noAuth, .Version = "v"},
        "The URL property is invalid. Please remove any surrounding {, }, or \" characters."},
       {"unknown kind", {.ServiceName = "vx_ctor_magic", .Version = "v"}, "Unrecognized authentication type: magic"},
   };

@@ -19,8 +19,8 @@ namespace {
 
 using core::IamAuthenticator;
 using testing::FakeServer;
-using testing::Reply;
 using ::testing::HasSubstr;
+using testing::Reply;
 using ::testing::StartsWith;
 
 constexpr std::chrono::milliseconds kWait{20000};
@@ -47,13 +47,17 @@ TEST(IamAuthenticatorValidate, ChecksApiKeyAndClientPair) {
   const std::vector<Case> cases = {
       {"plain key", {.ApiKey = "k"}, ""},
       {"missing key", {}, "The ApiKey property is required but was not specified."},
-      {"key in braces", {.ApiKey = "{k}"},
+      {"key in braces",
+       {.ApiKey = "{k}"},
        "The ApiKey property is invalid. Please remove any surrounding {, }, or \" characters."},
-      {"key ending in a quote", {.ApiKey = "k\""},
+      {"key ending in a quote",
+       {.ApiKey = "k\""},
        "The ApiKey property is invalid. Please remove any surrounding {, }, or \" characters."},
-      {"id without secret", {.ApiKey = "k", .ClientId = "id"},
+      {"id without secret",
+       {.ApiKey = "k", .ClientId = "id"},
        "The ClientSecret property is required but was not specified."},
-      {"secret without id", {.ApiKey = "k", .ClientSecret = "s"},
+      {"secret without id",
+       {.ApiKey = "k", .ClientSecret = "s"},
        "The ClientId property is required but was not specified."},
       {"id and secret", {.ApiKey = "k", .ClientId = "id", .ClientSecret = "s"}, ""},
       {"URL takes no part", {.ApiKey = "k", .URL = "{not a url}"}, ""},
@@ -121,8 +125,14 @@ TEST(IamTokenRequest, PostsTheFormWithTheDocumentedHeaders) {
       {"default endpoint from IAM_ENDPOINT", false, "", "", {}, "/identity/token", "application/json", ""},
       {"configured URL used unchanged", true, "", "", {}, "/custom/token", "application/json", ""},
       {"client id and secret", true, "bx", "bx", {}, "/custom/token", "application/json", "Basic Yng6Yng="},
-      {"extra Accept replaces the default", true, "", "", {{"Accept", "text/plain"}, {"X-Extra", "1"}},
-       "/custom/token", "text/plain", ""},
+      {"extra Accept replaces the default",
+       true,
+       "",
+       "",
+       {{"Accept", "text/plain"}, {"X-Extra", "1"}},
+       "/custom/token",
+       "text/plain",
+       ""},
   };
   for (const auto& c : cases) {
     FakeServer server;
@@ -152,7 +162,9 @@ TEST(IamTokenRequest, PostsTheFormWithTheDocumentedHeaders) {
 
 class IamTokenCache : public ::testing::Test {
  protected:
-  IamAuthenticator Make() { return IamAuthenticator({.ApiKey = "k", .URL = server.URL() + "/token", .Clock = clock.Fn()}); }
+  IamAuthenticator Make() {
+    return IamAuthenticator({.ApiKey = "k", .URL = server.URL() + "/token", .Clock = clock.Fn()});
+  }
   // First token: valid until now + 3600, background refresh due from now + 2880 on.
   std::int64_t start = 1'000'000;
   ManualClock clock;
@@ -215,8 +227,8 @@ TEST(IamBackgroundRefresh, CallerDoesNotWaitForItAndDestructionDuringOneIsSafe) 
       std::vector<GatedTransport::Answer>{{IamTokenJson("t1", start + 3600)}, {IamTokenJson("t2", start + 7200), true}},
       [destroyed] { destroyed->Set(); });
   std::weak_ptr<GatedTransport> watch = transport;
-  auto auth = std::make_unique<IamAuthenticator>(
-      IamAuthenticator::Options{.ApiKey = "k", .URL = "http://127.0.0.1:1/token", .Client = transport, .Clock = clock.Fn()});
+  auto auth = std::make_unique<IamAuthenticator>(IamAuthenticator::Options{
+      .ApiKey = "k", .URL = "http://127.0.0.1:1/token", .Client = transport, .Clock = clock.Fn()});
   transport.reset();  // the authenticator (and its refreshes) own it now
   EXPECT_EQ(Authorization(*auth), "Bearer t1");
   clock.now = start + 3000;  // long after the refresh time: still one refresh only
@@ -240,7 +252,8 @@ TEST(IamBackgroundRefreshDeathTest, ProcessEndsCleanlyWhileARefreshRuns) {
         ManualClock clock;
         auto transport = std::make_shared<GatedTransport>(std::vector<GatedTransport::Answer>{
             {IamTokenJson("t1", clock.now + 3600)}, {IamTokenJson("t2", clock.now + 7200), true}});
-        IamAuthenticator auth({.ApiKey = "k", .URL = "http://127.0.0.1:1/token", .Client = transport, .Clock = clock.Fn()});
+        IamAuthenticator auth(
+            {.ApiKey = "k", .URL = "http://127.0.0.1:1/token", .Client = transport, .Clock = clock.Fn()});
         core::Request request;
         if (!auth.Authenticate(request)) platform::os::ExitProcess(3);
         clock.now += 3000;
@@ -255,7 +268,8 @@ TEST(IamTokenErrors, RefusalCarriesTheTokenServersAnswer) {
   FakeServer server;
   const std::string body = R"({"errorCode":"BXNIM0415E","errorMessage":"Provided API key could not be found"})";
   server.On("POST", "/token", Reply::Json(400, body));
-  auto auth = std::make_shared<IamAuthenticator>(IamAuthenticator::Options{.ApiKey = "k", .URL = server.URL() + "/token"});
+  auto auth =
+      std::make_shared<IamAuthenticator>(IamAuthenticator::Options{.ApiKey = "k", .URL = server.URL() + "/token"});
   core::Request direct = NewRequest();
   auto refused = auth->Authenticate(direct);
   ASSERT_FALSE(refused);
@@ -290,8 +304,10 @@ TEST(IamTokenErrors, AnswersWithoutAUsableTokenAreReported) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"200 that is not JSON", Reply::With(200, "text/html", "<html>ok</html>"), "Error while trying to get access token"},
-      {"200 without access_token", Reply::Json(200, R"({"expires_in":3600})"), "Error while trying to get access token"},
+      {"200 that is not JSON", Reply::With(200, "text/html", "<html>ok</html>"),
+       "Error while trying to get access token"},
+      {"200 without access_token", Reply::Json(200, R"({"expires_in":3600})"),
+       "Error while trying to get access token"},
       {"200 with a token of the wrong type", Reply::Json(200, R"({"access_token":7})"),
        "Error while trying to get access token"},
       {"refusal with an empty body", Reply::With(403, "", ""), "Forbidden"},
@@ -323,8 +339,10 @@ TEST(IamTokenErrors, UnreachableEndpointAndBadURLAreReported) {
 
 TEST(IamAuthenticatorFromMap, ReadsTheConfigurationKeys) {
   EXPECT_EQ(core::newIamAuthenticatorFromMap(nullptr).error().message, "The 'properties' map cannot be nil.");
-  const core::ServiceProperties props = {{"APIKEY", "k"},           {"AUTH_URL", "https://x/t"},
-                                         {"CLIENT_ID", "i"},        {"CLIENT_SECRET", "s"},
+  const core::ServiceProperties props = {{"APIKEY", "k"},
+                                         {"AUTH_URL", "https://x/t"},
+                                         {"CLIENT_ID", "i"},
+                                         {"CLIENT_SECRET", "s"},
                                          {"AUTH_DISABLE_SSL", "True"}};
   auto auth = core::newIamAuthenticatorFromMap(&props);
   ASSERT_TRUE(auth);

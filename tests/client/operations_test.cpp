@@ -20,8 +20,8 @@ namespace {
 
 namespace zqx = client::zanticzqxv1;
 using testing::FakeServer;
-using testing::Reply;
 using ::testing::HasSubstr;
+using testing::Reply;
 using ::testing::StartsWith;
 
 constexpr const char* kVersion = "2024-03-01";
@@ -50,8 +50,9 @@ std::string ResultJson(const core::DetailedResponse& response) {
 class Operations : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto created = zqx::NewZanticZqxV1(
-        {.URL = server.URL() + "/api", .Authenticator = std::make_shared<core::NoAuthAuthenticator>(), .Version = kVersion});
+    auto created = zqx::NewZanticZqxV1({.URL = server.URL() + "/api",
+                                        .Authenticator = std::make_shared<core::NoAuthAuthenticator>(),
+                                        .Version = kVersion});
     ASSERT_TRUE(created) << created.error().message;
     client = *created;
   }
@@ -74,7 +75,9 @@ struct WireCase {
   std::string result;  // the response's Result as compact JSON after the call
 };
 
-zqx::Annotator NamelessAnnotator() { return zqx::Annotator{}; }
+zqx::Annotator NamelessAnnotator() {
+  return zqx::Annotator{};
+}
 
 zqx::AnnotatorFlow SimpleFlow() {
   zqx::Annotator annotator;
@@ -98,75 +101,173 @@ TEST_F(Operations, SendTheDocumentedRequestsAndReturnTheModelsJson) {
   const std::string profileJson = R"({"id":"p1","name":"First","publish":true})";
   const std::string flowJson = R"({"annotatorFlows":[)" + std::string(kFlowJson) + R"(],"id":"f1"})";
   const std::vector<WireCase> cases = {
-      {"GetProfiles replaces a caller Accept", "GET", "/api/v1/profiles",
+      {"GetProfiles replaces a caller Accept",
+       "GET",
+       "/api/v1/profiles",
        Reply::Json(200, R"({"p1":)" + profileJson + R"(,"p2":{}})"),
-       [&](zqx::ZanticZqxV1& c) { return Of(c.GetProfiles(Ptr(zqx::NewGetProfilesOptions().SetHeaders(callerHeaders)))); },
-       kVersionQuery, std::nullopt, {{"Accept", "application/json"}, {"X-Caller", "c"}, {"Content-Type", std::nullopt}},
+       [&](zqx::ZanticZqxV1& c) {
+         return Of(c.GetProfiles(Ptr(zqx::NewGetProfilesOptions().SetHeaders(callerHeaders))));
+       },
+       kVersionQuery,
+       std::nullopt,
+       {{"Accept", "application/json"}, {"X-Caller", "c"}, {"Content-Type", std::nullopt}},
        R"({"p1":)" + profileJson + R"(,"p2":{}})"},
-      {"CreateProfile writes present fields in ascending order, a nameless annotator with null", "POST",
-       "/api/v1/profiles", Reply::Json(200, profileJson),
+      {"CreateProfile writes present fields in ascending order, a nameless annotator with null",
+       "POST",
+       "/api/v1/profiles",
+       Reply::Json(200, profileJson),
        [&](zqx::ZanticZqxV1& c) {
          auto o = zqx::NewCreateProfileOptions()
-                      .SetID("p1").SetName("First").SetDescription("d").SetPublishedDate("2024-01-01")
-                      .SetPublish(false).SetVersion("1.0").SetCartridgeID("cart")
-                      .SetAnnotators({NamelessAnnotator()}).SetHeaders(callerHeaders);
+                      .SetID("p1")
+                      .SetName("First")
+                      .SetDescription("d")
+                      .SetPublishedDate("2024-01-01")
+                      .SetPublish(false)
+                      .SetVersion("1.0")
+                      .SetCartridgeID("cart")
+                      .SetAnnotators({NamelessAnnotator()})
+                      .SetHeaders(callerHeaders);
          return Of(c.CreateProfile(&o));
        },
        kVersionQuery,
        R"({"annotators":[{"name":null}],"cartridgeId":"cart","description":"d","id":"p1","name":"First",)"
-       R"("publish":false,"publishedDate":"2024-01-01","version":"1.0"})" "\n",
-       {{"Content-Type", "application/json"}, {"Accept", "text/csv"}}, profileJson},
-      {"CreateProfile with nothing set sends the empty object", "POST", "/api/v1/profiles", Reply::Json(201, "{}"),
-       [](zqx::ZanticZqxV1& c) { auto o = zqx::NewCreateProfileOptions(); return Of(c.CreateProfile(&o)); },
-       kVersionQuery, "{}\n", {{"Accept", std::nullopt}}, "{}"},
-      {"GetProfilesByID escapes the ID in the path", "GET", "/api/v1/profiles/my%20profile",
+       R"("publish":false,"publishedDate":"2024-01-01","version":"1.0"})"
+       "\n",
+       {{"Content-Type", "application/json"}, {"Accept", "text/csv"}},
+       profileJson},
+      {"CreateProfile with nothing set sends the empty object",
+       "POST",
+       "/api/v1/profiles",
+       Reply::Json(201, "{}"),
+       [](zqx::ZanticZqxV1& c) {
+         auto o = zqx::NewCreateProfileOptions();
+         return Of(c.CreateProfile(&o));
+       },
+       kVersionQuery,
+       "{}\n",
+       {{"Accept", std::nullopt}},
+       "{}"},
+      {"GetProfilesByID escapes the ID in the path",
+       "GET",
+       "/api/v1/profiles/my%20profile",
        Reply::Json(200, profileJson),
-       [](zqx::ZanticZqxV1& c) { auto o = zqx::NewGetProfilesByIdOptions("my profile"); return Of(c.GetProfilesByID(&o)); },
-       kVersionQuery, std::nullopt, {{"Accept", "application/json"}}, profileJson},
-      {"UpdateProfile puts the new ID in the body and keeps the old one in the path", "PUT", "/api/v1/profiles/old",
+       [](zqx::ZanticZqxV1& c) {
+         auto o = zqx::NewGetProfilesByIdOptions("my profile");
+         return Of(c.GetProfilesByID(&o));
+       },
+       kVersionQuery,
+       std::nullopt,
+       {{"Accept", "application/json"}},
+       profileJson},
+      {"UpdateProfile puts the new ID in the body and keeps the old one in the path",
+       "PUT",
+       "/api/v1/profiles/old",
        Reply::Json(200, profileJson),
        [](zqx::ZanticZqxV1& c) {
          auto o = zqx::NewUpdateProfileOptions("old").SetNewID("new").SetNewAnnotators({});
          return Of(c.UpdateProfile(&o));
        },
-       kVersionQuery, R"({"annotators":[],"id":"new"})" "\n", {{"Content-Type", "application/json"}}, profileJson},
-      {"DeleteProfile sends neither Accept nor Content-Type", "DELETE", "/api/v1/profiles/p1",
+       kVersionQuery,
+       R"({"annotators":[],"id":"new"})"
+       "\n",
+       {{"Content-Type", "application/json"}},
+       profileJson},
+      {"DeleteProfile sends neither Accept nor Content-Type",
+       "DELETE",
+       "/api/v1/profiles/p1",
        Reply::Json(200, profileJson),
-       [](zqx::ZanticZqxV1& c) { auto o = zqx::NewDeleteProfileOptions("p1"); return Of(c.DeleteProfile(&o)); },
-       kVersionQuery, std::nullopt, {{"Accept", std::nullopt}, {"Content-Type", std::nullopt}}, profileJson},
-      {"GetFlows", "GET", "/api/v1/flows", Reply::Json(200, R"({"f1":)" + flowJson + "}"),
-       [](zqx::ZanticZqxV1& c) { auto o = zqx::NewGetFlowsOptions(); return Of(c.GetFlows(&o)); }, kVersionQuery,
-       std::nullopt, {{"Accept", "application/json"}}, R"({"f1":)" + flowJson + "}"},
-      {"CreateFlows writes annotatorFlows", "POST", "/api/v1/flows", Reply::Json(200, flowJson),
+       [](zqx::ZanticZqxV1& c) {
+         auto o = zqx::NewDeleteProfileOptions("p1");
+         return Of(c.DeleteProfile(&o));
+       },
+       kVersionQuery,
+       std::nullopt,
+       {{"Accept", std::nullopt}, {"Content-Type", std::nullopt}},
+       profileJson},
+      {"GetFlows",
+       "GET",
+       "/api/v1/flows",
+       Reply::Json(200, R"({"f1":)" + flowJson + "}"),
+       [](zqx::ZanticZqxV1& c) {
+         auto o = zqx::NewGetFlowsOptions();
+         return Of(c.GetFlows(&o));
+       },
+       kVersionQuery,
+       std::nullopt,
+       {{"Accept", "application/json"}},
+       R"({"f1":)" + flowJson + "}"},
+      {"CreateFlows writes annotatorFlows",
+       "POST",
+       "/api/v1/flows",
+       Reply::Json(200, flowJson),
        [](zqx::ZanticZqxV1& c) {
          auto o = zqx::NewCreateFlowsOptions().SetID("f1").SetAnnotatorFlows({SimpleFlow()}).SetPublish(true);
          return Of(c.CreateFlows(&o));
        },
-       kVersionQuery, R"({"annotatorFlows":[)" + std::string(kFlowBody) + R"(],"id":"f1","publish":true})" "\n",
-       {{"Content-Type", "application/json"}, {"Accept", std::nullopt}}, flowJson},
-      {"GetFlowsByID", "GET", "/api/v1/flows/f1", Reply::Json(200, flowJson),
-       [](zqx::ZanticZqxV1& c) { auto o = zqx::NewGetFlowsByIdOptions("f1"); return Of(c.GetFlowsByID(&o)); },
-       kVersionQuery, std::nullopt, {{"Accept", "application/json"}}, flowJson},
-      {"UpdateFlows", "PUT", "/api/v1/flows/f1", Reply::Json(200, flowJson),
+       kVersionQuery,
+       R"({"annotatorFlows":[)" + std::string(kFlowBody) +
+           R"(],"id":"f1","publish":true})"
+           "\n",
+       {{"Content-Type", "application/json"}, {"Accept", std::nullopt}},
+       flowJson},
+      {"GetFlowsByID",
+       "GET",
+       "/api/v1/flows/f1",
+       Reply::Json(200, flowJson),
+       [](zqx::ZanticZqxV1& c) {
+         auto o = zqx::NewGetFlowsByIdOptions("f1");
+         return Of(c.GetFlowsByID(&o));
+       },
+       kVersionQuery,
+       std::nullopt,
+       {{"Accept", "application/json"}},
+       flowJson},
+      {"UpdateFlows",
+       "PUT",
+       "/api/v1/flows/f1",
+       Reply::Json(200, flowJson),
        [](zqx::ZanticZqxV1& c) {
          auto o = zqx::NewUpdateFlowsOptions("f1").SetNewName("renamed").SetNewPublish(false);
          return Of(c.UpdateFlows(&o));
        },
-       kVersionQuery, R"({"name":"renamed","publish":false})" "\n", {{"Content-Type", "application/json"}}, flowJson},
-      {"DeleteFlows", "DELETE", "/api/v1/flows/f1", Reply::Json(200, flowJson),
-       [](zqx::ZanticZqxV1& c) { auto o = zqx::NewDeleteFlowsOptions("f1"); return Of(c.DeleteFlows(&o)); },
-       kVersionQuery, std::nullopt, {{"Accept", std::nullopt}}, flowJson},
-      {"RunPipeline with two empty lists and both flags", "POST", "/api/v1/analyze",
+       kVersionQuery,
+       R"({"name":"renamed","publish":false})"
+       "\n",
+       {{"Content-Type", "application/json"}},
+       flowJson},
+      {"DeleteFlows",
+       "DELETE",
+       "/api/v1/flows/f1",
+       Reply::Json(200, flowJson),
+       [](zqx::ZanticZqxV1& c) {
+         auto o = zqx::NewDeleteFlowsOptions("f1");
+         return Of(c.DeleteFlows(&o));
+       },
+       kVersionQuery,
+       std::nullopt,
+       {{"Accept", std::nullopt}},
+       flowJson},
+      {"RunPipeline with two empty lists and both flags",
+       "POST",
+       "/api/v1/analyze",
        Reply::Json(200, R"({"unstructured":[{"text":"t"}]})"),
        [](zqx::ZanticZqxV1& c) {
-         auto o = zqx::NewRunPipelineOptions().SetUnstructured({}).SetAnnotatorFlows({}).SetDebugTextRestore(true)
+         auto o = zqx::NewRunPipelineOptions()
+                      .SetUnstructured({})
+                      .SetAnnotatorFlows({})
+                      .SetDebugTextRestore(true)
                       .SetReturnAnalyzedText(false);
          return Of(c.RunPipeline(&o));
        },
        "debug_text_restore=true&return_analyzed_text=false&" + kVersionQuery,
-       R"({"annotatorFlows":[],"unstructured":[]})" "\n",
-       {{"Content-Type", "application/json"}, {"Accept", "application/json"}}, R"({"unstructured":[{"text":"t"}]})"},
-      {"RunPipeline without flags sends only the version", "POST", "/api/v1/analyze", Reply::Json(200, "{}"),
+       R"({"annotatorFlows":[],"unstructured":[]})"
+       "\n",
+       {{"Content-Type", "application/json"}, {"Accept", "application/json"}},
+       R"({"unstructured":[{"text":"t"}]})"},
+      {"RunPipeline without flags sends only the version",
+       "POST",
+       "/api/v1/analyze",
+       Reply::Json(200, "{}"),
        [](zqx::ZanticZqxV1& c) {
          zqx::UnstructuredContainer text;
          text.Text = "Patient has diabetes";
@@ -174,19 +275,30 @@ TEST_F(Operations, SendTheDocumentedRequestsAndReturnTheModelsJson) {
          return Of(c.RunPipeline(&o));
        },
        kVersionQuery,
-       R"({"annotatorFlows":[)" + std::string(kFlowBody) + R"(],"unstructured":[{"text":"Patient has diabetes"}]})" "\n",
-       {}, "{}"},
-      {"RunPipelineWithFlow sends the text as text/plain", "POST", "/api/v1/analyze/flow%201",
+       R"({"annotatorFlows":[)" + std::string(kFlowBody) +
+           R"(],"unstructured":[{"text":"Patient has diabetes"}]})"
+           "\n",
+       {},
+       "{}"},
+      {"RunPipelineWithFlow sends the text as text/plain",
+       "POST",
+       "/api/v1/analyze/flow%201",
        Reply::Json(200, "{}"),
        [](zqx::ZanticZqxV1& c) {
          zqx::AnalyticFlowBeanInput flowsOnly;
          flowsOnly.AnnotatorFlows = std::vector<zqx::AnnotatorFlow>{SimpleFlow()};
-         auto o = zqx::NewRunPipelineWithFlowOptions("flow 1", true).SetBody("Patient <b>& co").SetAnalyticFlowBeanInput(flowsOnly);
+         auto o = zqx::NewRunPipelineWithFlowOptions("flow 1", true)
+                      .SetBody("Patient <b>& co")
+                      .SetAnalyticFlowBeanInput(flowsOnly);
          return Of(c.RunPipelineWithFlow(&o));
        },
-       "return_analyzed_text=true&" + kVersionQuery, "Patient <b>& co",
-       {{"Content-Type", "text/plain"}, {"Accept", "application/json"}}, "{}"},
-      {"RunPipelineWithFlow prefers a usable JSON input over the text", "POST", "/api/v1/analyze/f",
+       "return_analyzed_text=true&" + kVersionQuery,
+       "Patient <b>& co",
+       {{"Content-Type", "text/plain"}, {"Accept", "application/json"}},
+       "{}"},
+      {"RunPipelineWithFlow prefers a usable JSON input over the text",
+       "POST",
+       "/api/v1/analyze/f",
        Reply::Json(200, "{}"),
        [](zqx::ZanticZqxV1& c) {
          zqx::UnstructuredContainer text;
@@ -194,45 +306,100 @@ TEST_F(Operations, SendTheDocumentedRequestsAndReturnTheModelsJson) {
          zqx::AnalyticFlowBeanInput input;
          input.Unstructured = std::vector<zqx::UnstructuredContainer>{text};
          input.AnnotatorFlows = std::vector<zqx::AnnotatorFlow>{SimpleFlow()};
-         auto o = zqx::NewRunPipelineWithFlowOptions("f", false).SetAnalyticFlowBeanInput(input).SetBody("ignored")
+         auto o = zqx::NewRunPipelineWithFlowOptions("f", false)
+                      .SetAnalyticFlowBeanInput(input)
+                      .SetBody("ignored")
                       .SetDebugTextRestore(false);
          return Of(c.RunPipelineWithFlow(&o));
        },
        // The whole model, in the order of its fields.
        "debug_text_restore=false&return_analyzed_text=false&" + kVersionQuery,
        R"({"unstructured":[{"text":"t"}],"annotatorFlows":[)" + std::string(kFlowBody) + "]}\n",
-       {{"Content-Type", "application/json"}}, "{}"},
-      {"RunPipelineWithFlow uses the given content type", "POST", "/api/v1/analyze/f", Reply::Json(200, "{}"),
+       {{"Content-Type", "application/json"}},
+       "{}"},
+      {"RunPipelineWithFlow uses the given content type",
+       "POST",
+       "/api/v1/analyze/f",
+       Reply::Json(200, "{}"),
        [](zqx::ZanticZqxV1& c) {
          auto o = zqx::NewRunPipelineWithFlowOptions("f", true).SetBody("x").SetContentType("text/markdown");
          return Of(c.RunPipelineWithFlow(&o));
        },
-       "return_analyzed_text=true&" + kVersionQuery, "x", {{"Content-Type", "text/markdown"}}, "{}"},
-      {"GetAnnotators lets a caller Accept through", "GET", "/api/v1/annotators",
+       "return_analyzed_text=true&" + kVersionQuery,
+       "x",
+       {{"Content-Type", "text/markdown"}},
+       "{}"},
+      {"GetAnnotators lets a caller Accept through",
+       "GET",
+       "/api/v1/annotators",
        Reply::Json(200, R"({"concept_detection":{"description":"Detects concepts","version":"2024"}})"),
-       [&](zqx::ZanticZqxV1& c) { return Of(c.GetAnnotators(Ptr(zqx::NewGetAnnotatorsOptions().SetHeaders(callerHeaders)))); },
-       kVersionQuery, std::nullopt, {{"Accept", "text/csv"}},
+       [&](zqx::ZanticZqxV1& c) {
+         return Of(c.GetAnnotators(Ptr(zqx::NewGetAnnotatorsOptions().SetHeaders(callerHeaders))));
+       },
+       kVersionQuery,
+       std::nullopt,
+       {{"Accept", "text/csv"}},
        R"({"concept_detection":{"description":"Detects concepts","version":"2024"}})"},
-      {"GetAnnotatorsByID", "GET", "/api/v1/annotators/negation", Reply::Json(200, R"({"description":"n"})"),
-       [](zqx::ZanticZqxV1& c) { auto o = zqx::NewGetAnnotatorsByIdOptions("negation"); return Of(c.GetAnnotatorsByID(&o)); },
-       kVersionQuery, std::nullopt, {{"Accept", std::nullopt}}, R"({"description":"n"})"},
-      {"CartridgesGet", "GET", "/api/v1/cartridges", Reply::Json(200, R"({"cartridges":[{"id":"c1","statusCode":200}]})"),
-       [](zqx::ZanticZqxV1& c) { auto o = zqx::NewCartridgesGetOptions(); return Of(c.CartridgesGet(&o)); },
-       kVersionQuery, std::nullopt, {{"Accept", "application/json"}}, R"({"cartridges":[{"id":"c1","statusCode":200}]})"},
-      {"CartridgesGetID", "GET", "/api/v1/cartridges/c1", Reply::Json(200, R"({"id":"c1","status":"completed"})"),
-       [](zqx::ZanticZqxV1& c) { auto o = zqx::NewCartridgesGetIdOptions("c1"); return Of(c.CartridgesGetID(&o)); },
-       kVersionQuery, std::nullopt, {{"Accept", "application/json"}}, R"({"id":"c1","status":"completed"})"},
-      {"GetHealthCheckStatus: the record's Accept replaces the default, format is the only query", "GET",
-       "/api/v1/status/health_check", Reply::Json(200, R"({"serviceState":"OK"})"),
+      {"GetAnnotatorsByID",
+       "GET",
+       "/api/v1/annotators/negation",
+       Reply::Json(200, R"({"description":"n"})"),
+       [](zqx::ZanticZqxV1& c) {
+         auto o = zqx::NewGetAnnotatorsByIdOptions("negation");
+         return Of(c.GetAnnotatorsByID(&o));
+       },
+       kVersionQuery,
+       std::nullopt,
+       {{"Accept", std::nullopt}},
+       R"({"description":"n"})"},
+      {"CartridgesGet",
+       "GET",
+       "/api/v1/cartridges",
+       Reply::Json(200, R"({"cartridges":[{"id":"c1","statusCode":200}]})"),
+       [](zqx::ZanticZqxV1& c) {
+         auto o = zqx::NewCartridgesGetOptions();
+         return Of(c.CartridgesGet(&o));
+       },
+       kVersionQuery,
+       std::nullopt,
+       {{"Accept", "application/json"}},
+       R"({"cartridges":[{"id":"c1","statusCode":200}]})"},
+      {"CartridgesGetID",
+       "GET",
+       "/api/v1/cartridges/c1",
+       Reply::Json(200, R"({"id":"c1","status":"completed"})"),
+       [](zqx::ZanticZqxV1& c) {
+         auto o = zqx::NewCartridgesGetIdOptions("c1");
+         return Of(c.CartridgesGetID(&o));
+       },
+       kVersionQuery,
+       std::nullopt,
+       {{"Accept", "application/json"}},
+       R"({"id":"c1","status":"completed"})"},
+      {"GetHealthCheckStatus: the record's Accept replaces the default, format is the only query",
+       "GET",
+       "/api/v1/status/health_check",
+       Reply::Json(200, R"({"serviceState":"OK"})"),
        [](zqx::ZanticZqxV1& c) {
          auto o = zqx::NewGetHealthCheckStatusOptions().SetAccept("text/plain").SetFormat("json");
          return Of(c.GetHealthCheckStatus(&o));
        },
-       "format=json", std::nullopt, {{"Accept", "text/plain"}}, R"({"serviceState":"OK"})"},
-      {"GetHealthCheckStatus sends no version", "GET", "/api/v1/status/health_check",
+       "format=json",
+       std::nullopt,
+       {{"Accept", "text/plain"}},
+       R"({"serviceState":"OK"})"},
+      {"GetHealthCheckStatus sends no version",
+       "GET",
+       "/api/v1/status/health_check",
        Reply::Json(200, R"({"serviceState":"OK","stateDetails":"fine"})"),
-       [](zqx::ZanticZqxV1& c) { auto o = zqx::NewGetHealthCheckStatusOptions(); return Of(c.GetHealthCheckStatus(&o)); },
-       "", std::nullopt, {{"Accept", "application/json"}}, R"({"serviceState":"OK","stateDetails":"fine"})"},
+       [](zqx::ZanticZqxV1& c) {
+         auto o = zqx::NewGetHealthCheckStatusOptions();
+         return Of(c.GetHealthCheckStatus(&o));
+       },
+       "",
+       std::nullopt,
+       {{"Accept", "application/json"}},
+       R"({"serviceState":"OK","stateDetails":"fine"})"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,8 +447,10 @@ TEST_F(Operations, DecodeIntoTypedModels) {
   EXPECT_TRUE(flows.Result->empty());
   EXPECT_EQ(ResultJson(*flows.Response), "{}");
 
-  server.On("POST", "/api/v1/analyze",
-            Reply::Json(200, R"({"unstructured":[{"text":"t","data":{"concepts":[{"cui":"C1","begin":0,"end":1}]}},{"text":"u"}]})"));
+  server.On(
+      "POST", "/api/v1/analyze",
+      Reply::Json(
+          200, R"({"unstructured":[{"text":"t","data":{"concepts":[{"cui":"C1","begin":0,"end":1}]}},{"text":"u"}]})"));
   auto o = zqx::NewRunPipelineOptions().SetUnstructured({}).SetAnnotatorFlows({});
   auto analysis = client->RunPipeline(&o);
   ASSERT_FALSE(analysis.Error) << analysis.Error->message;
@@ -297,7 +466,8 @@ TEST_F(Operations, UploadTheArchiveAsTheOnlyMultipartPart) {
   struct Case {
     const char* name;
     std::string method, path;
-    std::function<zqx::ResultReturn<zqx::DeployCartridgeResponse>(zqx::ZanticZqxV1&, std::shared_ptr<std::istream>)> call;
+    std::function<zqx::ResultReturn<zqx::DeployCartridgeResponse>(zqx::ZanticZqxV1&, std::shared_ptr<std::istream>)>
+        call;
     std::string query;
     bool partContentType;
   };
@@ -310,7 +480,8 @@ TEST_F(Operations, UploadTheArchiveAsTheOnlyMultipartPart) {
        kVersionQuery, false},
       {"put with a part content type", "PUT", "/api/v1/cartridges",
        [](zqx::ZanticZqxV1& c, std::shared_ptr<std::istream> file) {
-         auto o = zqx::NewCartridgesPutMultipartOptions().SetArchiveFile(file).SetArchiveFileContentType("application/octet-stream");
+         auto o = zqx::NewCartridgesPutMultipartOptions().SetArchiveFile(file).SetArchiveFileContentType(
+             "application/octet-stream");
          return c.CartridgesPutMultipart(&o);
        },
        kVersionQuery, true},
@@ -346,9 +517,9 @@ TEST_F(Operations, UploadTheArchiveAsTheOnlyMultipartPart) {
     const std::string contentType = sent.Header("Content-Type");
     ASSERT_THAT(contentType, StartsWith("multipart/form-data; boundary="));
     const std::string boundary = contentType.substr(std::string("multipart/form-data; boundary=").size());
-    const std::string partHeaders =
-        "Content-Disposition: form-data; name=\"archive_file\"; filename=\"filename\"\r\n" +
-        std::string(c.partContentType ? "Content-Type: application/octet-stream\r\n" : "") + "\r\n";
+    const std::string partHeaders = "Content-Disposition: form-data; name=\"archive_file\"; filename=\"filename\"\r\n" +
+                                    std::string(c.partContentType ? "Content-Type: application/octet-stream\r\n" : "") +
+                                    "\r\n";
     EXPECT_EQ(sent.body, "--" + boundary + "\r\n" + partHeaders + archive + "\r\n--" + boundary + "--\r\n");
   }
 }
@@ -372,7 +543,8 @@ TEST_F(Operations, RefuseBadRecordsWithoutSendingAnything) {
       {[](zqx::ZanticZqxV1& c) { return Of(c.UpdateFlows(nullptr)); }, "updateFlowsOptions cannot be nil"},
       {[](zqx::ZanticZqxV1& c) { return Of(c.DeleteFlows(nullptr)); }, "deleteFlowsOptions cannot be nil"},
       {[](zqx::ZanticZqxV1& c) { return Of(c.RunPipeline(nullptr)); }, "runPipelineOptions cannot be nil"},
-      {[](zqx::ZanticZqxV1& c) { return Of(c.RunPipelineWithFlow(nullptr)); }, "runPipelineWithFlowOptions cannot be nil"},
+      {[](zqx::ZanticZqxV1& c) { return Of(c.RunPipelineWithFlow(nullptr)); },
+       "runPipelineWithFlowOptions cannot be nil"},
       {[](zqx::ZanticZqxV1& c) { return Of(c.GetAnnotators(nullptr)); }, "getAnnotatorsOptions cannot be nil"},
       {[](zqx::ZanticZqxV1& c) { return Of(c.GetAnnotatorsByID(nullptr)); }, "getAnnotatorsByIdOptions cannot be nil"},
       {[](zqx::ZanticZqxV1& c) { return Of(c.DeleteUserSpecificArtifacts(nullptr)); },
@@ -384,20 +556,42 @@ TEST_F(Operations, RefuseBadRecordsWithoutSendingAnything) {
        "cartridgesPutMultipartOptions cannot be nil"},
       {[](zqx::ZanticZqxV1& c) { return Of(c.CartridgesGetID(nullptr)); }, "cartridgesGetIdOptions cannot be nil"},
       {[](zqx::ZanticZqxV1& c) { return Of(c.DeployCartridge(nullptr)); }, "deployCartridgeOptions cannot be nil"},
-      {[](zqx::ZanticZqxV1& c) { return Of(c.GetHealthCheckStatus(nullptr)); }, "getHealthCheckStatusOptions cannot be nil"},
-      {[](zqx::ZanticZqxV1& c) { zqx::GetProfilesByIdOptions o; return Of(c.GetProfilesByID(&o)); },
-       "getProfilesByIdOptions failed validation:\nKey: 'GetProfilesByIdOptions.ID' Error:Field validation for 'ID" + required},
-      {[](zqx::ZanticZqxV1& c) { auto o = zqx::UpdateFlowsOptions{}.SetNewID("x"); return Of(c.UpdateFlows(&o)); },
+      {[](zqx::ZanticZqxV1& c) { return Of(c.GetHealthCheckStatus(nullptr)); },
+       "getHealthCheckStatusOptions cannot be nil"},
+      {[](zqx::ZanticZqxV1& c) {
+         zqx::GetProfilesByIdOptions o;
+         return Of(c.GetProfilesByID(&o));
+       },
+       "getProfilesByIdOptions failed validation:\nKey: 'GetProfilesByIdOptions.ID' Error:Field validation for 'ID" +
+           required},
+      {[](zqx::ZanticZqxV1& c) {
+         auto o = zqx::UpdateFlowsOptions{}.SetNewID("x");
+         return Of(c.UpdateFlows(&o));
+       },
        "updateFlowsOptions failed validation:\nKey: 'UpdateFlowsOptions.ID' Error:Field validation for 'ID" + required},
-      {[](zqx::ZanticZqxV1& c) { zqx::CartridgesGetIdOptions o; return Of(c.CartridgesGetID(&o)); },
-       "cartridgesGetIdOptions failed validation:\nKey: 'CartridgesGetIdOptions.ID' Error:Field validation for 'ID" + required},
-      {[](zqx::ZanticZqxV1& c) { auto o = zqx::NewRunPipelineOptions().SetAnnotatorFlows({}); return Of(c.RunPipeline(&o)); },
+      {[](zqx::ZanticZqxV1& c) {
+         zqx::CartridgesGetIdOptions o;
+         return Of(c.CartridgesGetID(&o));
+       },
+       "cartridgesGetIdOptions failed validation:\nKey: 'CartridgesGetIdOptions.ID' Error:Field validation for 'ID" +
+           required},
+      {[](zqx::ZanticZqxV1& c) {
+         auto o = zqx::NewRunPipelineOptions().SetAnnotatorFlows({});
+         return Of(c.RunPipeline(&o));
+       },
        "runPipelineOptions failed validation:\nKey: 'RunPipelineOptions.Unstructured' Error:Field validation for "
-       "'Unstructured" + required},
-      {[](zqx::ZanticZqxV1& c) { zqx::RunPipelineWithFlowOptions o; return Of(c.RunPipelineWithFlow(&o)); },
+       "'Unstructured" +
+           required},
+      {[](zqx::ZanticZqxV1& c) {
+         zqx::RunPipelineWithFlowOptions o;
+         return Of(c.RunPipelineWithFlow(&o));
+       },
        "runPipelineWithFlowOptions failed validation:\nKey: 'RunPipelineWithFlowOptions.FlowID' Error:Field validation "
-       "for 'FlowID" + required + "\nKey: 'RunPipelineWithFlowOptions.ReturnAnalyzedText' Error:Field validation for "
-       "'ReturnAnalyzedText" + required},
+       "for 'FlowID" +
+           required +
+           "\nKey: 'RunPipelineWithFlowOptions.ReturnAnalyzedText' Error:Field validation for "
+           "'ReturnAnalyzedText" +
+           required},
       {[](zqx::ZanticZqxV1& c) {
          zqx::AnalyticFlowBeanInput flowsOnly;
          flowsOnly.AnnotatorFlows = std::vector<zqx::AnnotatorFlow>{SimpleFlow()};
@@ -405,11 +599,20 @@ TEST_F(Operations, RefuseBadRecordsWithoutSendingAnything) {
          return Of(c.RunPipelineWithFlow(&o));
        },
        "Text must be supplied to be analyzed"},
-      {[](zqx::ZanticZqxV1& c) { auto o = zqx::NewCartridgesPostMultipartOptions(); return Of(c.CartridgesPostMultipart(&o)); },
+      {[](zqx::ZanticZqxV1& c) {
+         auto o = zqx::NewCartridgesPostMultipartOptions();
+         return Of(c.CartridgesPostMultipart(&o));
+       },
        "Archive File must be supplied"},
-      {[](zqx::ZanticZqxV1& c) { auto o = zqx::NewCartridgesPutMultipartOptions(); return Of(c.CartridgesPutMultipart(&o)); },
+      {[](zqx::ZanticZqxV1& c) {
+         auto o = zqx::NewCartridgesPutMultipartOptions();
+         return Of(c.CartridgesPutMultipart(&o));
+       },
        "Archive File must be supplied"},
-      {[](zqx::ZanticZqxV1& c) { auto o = zqx::NewDeployCartridgeOptions().SetUpdate(true); return Of(c.DeployCartridge(&o)); },
+      {[](zqx::ZanticZqxV1& c) {
+         auto o = zqx::NewDeployCartridgeOptions().SetUpdate(true);
+         return Of(c.DeployCartridge(&o));
+       },
        "Archive File must be supplied"},
   };
   for (const auto& c : cases) {

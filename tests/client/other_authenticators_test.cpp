@@ -99,7 +99,8 @@ TEST(VessaraAuthenticator, ValidatesUsernamePasswordAndURLInOrder) {
 
 TEST(VessaraAuthenticator, FetchesAJwtWithBasicAuthAndReadsItsClaims) {
   const std::int64_t iat = 1'700'000'000;
-  const std::string token = Jwt(R"({"sub":"u","iat":)" + std::to_string(iat) + R"(,"exp":)" + std::to_string(iat + 1200) + "}");
+  const std::string token =
+      Jwt(R"({"sub":"u","iat":)" + std::to_string(iat) + R"(,"exp":)" + std::to_string(iat + 1200) + "}");
   FakeServer server;
   server.On("GET", "/icp4d-api/v1/preauth/validateAuth",
             Reply::Json(200, R"({"username":"u","role":"Admin","permissions":["a"],"accessToken":")" + token +

@@ -38,7 +38,9 @@ std::vector<std::string> Visible(const core::ServiceError& error) {
   }
   return texts;
 }
-std::vector<std::string> Visible(const Error& error) { return {error.message}; }
+std::vector<std::string> Visible(const Error& error) {
+  return {error.message};
+}
 
 template <class T>
 std::vector<std::string> Failure(const T& result) {
@@ -81,31 +83,32 @@ TEST(Secrets, NeverAppearInErrorsOrTheResponsesThatComeWithThem) {
       {"IAM refusal that echoes key and secret",
        [&] {
          server.On("POST", "/token", Reply::Json(400, echo));
-         return ThroughService(Iam({.ApiKey = kCanary, .URL = url + "/token", .ClientId = "id", .ClientSecret = kCanary}), url);
+         return ThroughService(
+             Iam({.ApiKey = kCanary, .URL = url + "/token", .ClientId = "id", .ClientSecret = kCanary}), url);
        }},
       {"IAM 200 that is not JSON",
        [&] {
          server.On("POST", "/token", Reply::With(200, "text/plain", kCanary));
          return ThroughService(Iam({.ApiKey = kCanary, .URL = url + "/token"}), url);
        }},
-      {"IAM endpoint unreachable", [] { return ThroughService(Iam({.ApiKey = kCanary, .URL = "http://127.0.0.1:1/t"}), "http://127.0.0.1:1"); }},
+      {"IAM endpoint unreachable",
+       [] { return ThroughService(Iam({.ApiKey = kCanary, .URL = "http://127.0.0.1:1/t"}), "http://127.0.0.1:1"); }},
       {"IAM endpoint URL that does not parse",
        [] { return ThroughService(Iam({.ApiKey = kCanary, .URL = "http://a b/t"}), "http://127.0.0.1:1"); }},
       {"IAM extra header that cannot be sent",
        [&] {
-         return ThroughService(Iam({.ApiKey = "k", .URL = url + "/token", .Headers = {{"X-Key", kCanary + "\r\nX: y"}}}), url);
+         return ThroughService(
+             Iam({.ApiKey = "k", .URL = url + "/token", .Headers = {{"X-Key", kCanary + "\r\nX: y"}}}), url);
        }},
       {"Basic password in quotes", [] { return Failure(core::NewBasicAuthenticator("u", "\"" + kCanary + "\"")); }},
       {"Basic user in braces", [] { return Failure(core::NewBasicAuthenticator("{" + kCanary + "}", "p")); }},
       {"Bearer token that cannot be sent",
-       [&] {
-         return ThroughService(std::make_shared<core::BearerTokenAuthenticator>(kCanary + "\nX: y"), url);
-       }},
+       [&] { return ThroughService(std::make_shared<core::BearerTokenAuthenticator>(kCanary + "\nX: y"), url); }},
       {"Vessara refusal that echoes the password",
        [&] {
          server.On("GET", "/v1/preauth/validateAuth", Reply::Json(401, echo));
-         return ThroughService(std::make_shared<core::VessaraAuthenticator>(
-                                   core::VessaraAuthenticator::Options{.URL = url, .Username = "u", .Password = kCanary}),
+         return ThroughService(std::make_shared<core::VessaraAuthenticator>(core::VessaraAuthenticator::Options{
+                                   .URL = url, .Username = "u", .Password = kCanary}),
                                url);
        }},
       {"Vessara token that is not a JWT",
@@ -115,12 +118,9 @@ TEST(Secrets, NeverAppearInErrorsOrTheResponsesThatComeWithThem) {
                                    core::VessaraAuthenticator::Options{.URL = url, .Username = "u", .Password = "p"}),
                                url);
        }},
-      {"Vessara without URL",
-       [] { return Failure(core::NewVessaraAuthenticator("", "u", kCanary, false, {})); }},
+      {"Vessara without URL", [] { return Failure(core::NewVessaraAuthenticator("", "u", kCanary, false, {})); }},
       {"client built with an invalid key",
-       [] {
-         return Failure(zqx::NewZanticZqxV1({.Authenticator = Iam({.ApiKey = "\"" + kCanary}), .Version = "v"}));
-       }},
+       [] { return Failure(zqx::NewZanticZqxV1({.Authenticator = Iam({.ApiKey = "\"" + kCanary}), .Version = "v"})); }},
       {"client operation whose token request is refused",
        [&] {
          server.On("POST", "/token", Reply::Json(401, echo));
@@ -152,8 +152,7 @@ TEST(Secrets, TokenServerEchoesOfTheKeyInEncodedFormsAreRedacted) {
       {"the form as sent", "grant_type=x&apikey=CANARY%2BKEY%2F8472%3D%3D&response_type=cloud_iam",
        "CANARY%2BKEY%2F8472%3D%3D"},
       {"lower-case escapes", "apikey=CANARY%2bKEY%2f8472%3d%3d", "CANARY%2bKEY%2f8472%3d%3d"},
-      {"JSON with escaped slash", R"({"errorMessage":"bad key CANARY+KEY\/8472=="})",
-       "CANARY+KEY\\/8472=="},
+      {"JSON with escaped slash", R"({"errorMessage":"bad key CANARY+KEY\/8472=="})", "CANARY+KEY\\/8472=="},
       {"Base64", R"({"context":")" + base64 + R"("})", base64},
       {"Base64 without padding", R"({"context":")" + base64.substr(0, base64.size() - 1) + R"("})",
        base64.substr(0, base64.size() - 1)},
@@ -162,8 +161,7 @@ TEST(Secrets, TokenServerEchoesOfTheKeyInEncodedFormsAreRedacted) {
     SCOPED_TRACE(c.name);
     FakeServer server;
     server.On("POST", "/token", Reply::Json(400, c.body));
-    const auto texts =
-        ThroughService(Iam({.ApiKey = key, .URL = server.URL() + "/token"}), server.URL());
+    const auto texts = ThroughService(Iam({.ApiKey = key, .URL = server.URL() + "/token"}), server.URL());
     ASSERT_FALSE(texts.empty());
     for (const std::string& text : texts) {
       EXPECT_NE(text, "(no failure)");
@@ -175,7 +173,9 @@ TEST(Secrets, TokenServerEchoesOfTheKeyInEncodedFormsAreRedacted) {
 
 TEST(Secrets, FactoryErrorsDoNotCarryConfiguredCredentials) {
   IsolatedConfiguration config;
-  config.env.Set("VX_SECRET_A_AUTH_TYPE", "basic").Set("VX_SECRET_A_USERNAME", "{u}").Set("VX_SECRET_A_PASSWORD", kCanary);
+  config.env.Set("VX_SECRET_A_AUTH_TYPE", "basic")
+      .Set("VX_SECRET_A_USERNAME", "{u}")
+      .Set("VX_SECRET_A_PASSWORD", kCanary);
   config.env.Set("VX_SECRET_B_AUTH_TYPE", "iam").Set("VX_SECRET_B_APIKEY", "{" + kCanary + "}");
   for (const char* service : {"vx_secret_a", "vx_secret_b"}) {
     auto found = core::GetAuthenticatorFromEnvironment(service);

@@ -22,7 +22,9 @@ using ::testing::StartsWith;
 using vexa::testing::FakeServer;
 using vexa::testing::Reply;
 
-std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string text(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 // Adds a header, or fails the way a token authenticator does.
 class ScriptedAuthenticator final : public Authenticator {
@@ -75,28 +77,22 @@ TEST(BaseServiceErrors, ClassifyTheAnswerAndExtractTheMessage) {
   const std::vector<Case> cases = {
       {"empty 404", 404, "", "", "Not Found", false},
       {"errors list", 400, "application/json; charset=utf-8",
-       R"({"errors":[{"message":"bad flow"},{"message":"second"}],"message":"other"})",
-       "bad flow", true},
-      {"first error without message", 400, "application/json", R"({"errors":[{"code":3}]})", "",
-       true},
-      {"empty errors list falls through", 400, "application/json",
-       R"({"errors":[],"error":"from error"})", "from error", true},
-      {"null errors list falls through", 400, "application/json",
-       R"({"errors":null,"message":"from message"})", "from message", true},
+       R"({"errors":[{"message":"bad flow"},{"message":"second"}],"message":"other"})", "bad flow", true},
+      {"first error without message", 400, "application/json", R"({"errors":[{"code":3}]})", "", true},
+      {"empty errors list falls through", 400, "application/json", R"({"errors":[],"error":"from error"})",
+       "from error", true},
+      {"null errors list falls through", 400, "application/json", R"({"errors":null,"message":"from message"})",
+       "from message", true},
       {"errors that do not read as records fall through", 400, "application/json",
        R"({"errors":[{"message":7}],"message":"m"})", "m", true},
-      {"error before message", 400, "application/json",
-       R"({"errorMessage":"em","message":"m","error":"e"})", "e", true},
-      {"message before errorMessage", 400, "application/json",
-       R"({"errorMessage":"em","message":"m"})", "m", true},
-      {"number under error passed over", 500, "application/json",
-       R"({"error":5,"message":"boom"})", "boom", true},
+      {"error before message", 400, "application/json", R"({"errorMessage":"em","message":"m","error":"e"})", "e",
+       true},
+      {"message before errorMessage", 400, "application/json", R"({"errorMessage":"em","message":"m"})", "m", true},
+      {"number under error passed over", 500, "application/json", R"({"error":5,"message":"boom"})", "boom", true},
       {"object under error and message passed over", 500, "application/json",
        R"({"error":{"x":1},"message":[],"errorMessage":"em"})", "em", true},
-      {"nothing usable", 500, "application/json", R"({"other":1})", "Internal Server Error",
-       true},
-      {"percent signs stay", 409, "application/json", R"({"message":"100% sure %s %d"})",
-       "100% sure %s %d", true},
+      {"nothing usable", 500, "application/json", R"({"other":1})", "Internal Server Error", true},
+      {"percent signs stay", 409, "application/json", R"({"message":"100% sure %s %d"})", "100% sure %s %d", true},
       {"html page", 502, "text/html", "<html><body>down</body></html>", "Bad Gateway", false},
       {"JSON array", 400, "application/json", "[1,2]", "Bad Request", false},
       {"malformed JSON", 400, "application/json", "{\"message\":", "Bad Request", false},
@@ -191,8 +187,7 @@ TEST(BaseServiceSuccess, JsonThatDoesNotDecodeIsAnError) {
   const std::vector<Case> cases = {
       {DecodeJSON{}, "", "An error occurred while unmarshalling the response body: unexpected end of JSON input"},
       {DecodeJSON{}, "{\"a\":", "An error occurred while unmarshalling the response body: parse error"},
-      {DecodeJSONObject{}, "",
-       "An error occurred while unmarshalling the response body: unexpected end of JSON input"},
+      {DecodeJSONObject{}, "", "An error occurred while unmarshalling the response body: unexpected end of JSON input"},
       // A holder of named properties takes no other kind of value.
       {DecodeJSONObject{}, "[1,2]",
        "An error occurred while unmarshalling the response body: expected a JSON object but found array"},
@@ -237,8 +232,7 @@ TEST(BaseServiceSuccess, ABodyCutShortIsAReadError) {
   Request request = get(server.URL(), "v1/x");
   const auto result = service.Request(request, DecodeJSON{});
   ASSERT_FALSE(result.has_value());
-  EXPECT_THAT(result.error().Text(),
-              StartsWith("An error occurred while reading the response body: "));
+  EXPECT_THAT(result.error().Text(), StartsWith("An error occurred while reading the response body: "));
   ASSERT_NE(result.error().response, nullptr);
   EXPECT_EQ(result.error().response->StatusCode, 200);
 }
@@ -346,8 +340,7 @@ TEST(BaseServiceAuthentication, FailuresCarryTheTokenServersAnswerOnlyWhenThereI
 }
 
 TEST(BaseServiceConstruction, RefusesBadUrlsAndAuthenticators) {
-  const std::string badUrl =
-      "The URL property is invalid. Please remove any surrounding {, }, or \" characters.";
+  const std::string badUrl = "The URL property is invalid. Please remove any surrounding {, }, or \" characters.";
   struct Case {
     const char* name;
     std::string url;
@@ -360,10 +353,8 @@ TEST(BaseServiceConstruction, RefusesBadUrlsAndAuthenticators) {
       {"braces", "{https://h}", std::make_shared<NoAuthAuthenticator>(), badUrl},
       {"trailing quote", "https://h\"", std::make_shared<NoAuthAuthenticator>(), badUrl},
       {"bad URL checked before the authenticator", "{x", nullptr, badUrl},
-      {"no authenticator", "https://h", nullptr,
-       "Authentication information was not properly configured."},
-      {"invalid authenticator", "", invalid,
-       "The APIKEY property is required but was not specified."},
+      {"no authenticator", "https://h", nullptr, "Authentication information was not properly configured."},
+      {"invalid authenticator", "", invalid, "The APIKEY property is required but was not specified."},
   };
   for (const auto& c : cases) {
     auto options = std::make_shared<ServiceOptions>();
@@ -418,8 +409,7 @@ TEST_F(ConfiguredHttps, VerificationOnRefusesTheSelfSignedCertificate) {
     const auto result = call(value);
     ASSERT_FALSE(result.has_value()) << value;
     EXPECT_THAT(result.error().Text(),
-                StartsWith(std::string(ERRORMSG_SSL_VERIFICATION_FAILED) + "\nGET \"" +
-                           server_.URL() + "/v1/x\": "));
+                StartsWith(std::string(ERRORMSG_SSL_VERIFICATION_FAILED) + "\nGET \"" + server_.URL() + "/v1/x\": "));
     EXPECT_EQ(result.error().response, nullptr);
   }
   EXPECT_THAT(server_.Requests(), IsEmpty());
@@ -437,9 +427,16 @@ TEST(BaseServiceConfiguration, TheServiceNameIsRequired) {
   const auto result = service.ConfigureService("");
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().Text(), "serviceName was not specified");
-  for (const auto& [in, out] : std::vector<std::pair<std::string, bool>>{
-           {"1", true}, {"t", true}, {"T", true}, {"true", true}, {"TRUE", true}, {"True", true},
-           {"yes", false}, {"tRUE", false}, {"0", false}, {"", false}}) {
+  for (const auto& [in, out] : std::vector<std::pair<std::string, bool>>{{"1", true},
+                                                                         {"t", true},
+                                                                         {"T", true},
+                                                                         {"true", true},
+                                                                         {"TRUE", true},
+                                                                         {"True", true},
+                                                                         {"yes", false},
+                                                                         {"tRUE", false},
+                                                                         {"0", false},
+                                                                         {"", false}}) {
     EXPECT_EQ(ParseBoolText(in), out) << in;
   }
 }

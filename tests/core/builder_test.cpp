@@ -46,8 +46,7 @@ TEST(ConstructHTTPURL, AppendsSegmentsAndParametersAsGiven) {
   };
   for (const auto& c : cases) {
     RequestBuilder builder("GET");
-    ASSERT_TRUE(builder.ConstructHTTPURL(c.serviceURL, c.segments, c.parameters).has_value())
-        << c.serviceURL;
+    ASSERT_TRUE(builder.ConstructHTTPURL(c.serviceURL, c.segments, c.parameters).has_value()) << c.serviceURL;
     EXPECT_EQ(built(builder), c.url) << c.serviceURL;
   }
 }
@@ -62,16 +61,21 @@ TEST(ConstructHTTPURL, RefusesEmptyAndUnparsableServiceURLs) {
       {"https://h/%zz",
        "There was an error parsing the service URL: parse \"https://h/%zz\": invalid URL escape "
        "\"%zz\""},
-      {"https://a b/", "There was an error parsing the service URL: parse \"https://a b/\": "
-                       "invalid character \" \" in host name"},
-      {"https://h:80x/", "There was an error parsing the service URL: parse \"https://h:80x/\": "
-                         "invalid port \":80x\" after host"},
-      {"://h", "There was an error parsing the service URL: parse \"://h\": missing protocol "
-               "scheme"},
-      {"https://h/\n", "There was an error parsing the service URL: parse \"https://h/\n\": "
-                       "invalid control character in URL"},
-      {"https://user:secret@h/%", "There was an error parsing the service URL: parse "
-                                  "\"https://h/%\": invalid URL escape \"%\""},
+      {"https://a b/",
+       "There was an error parsing the service URL: parse \"https://a b/\": "
+       "invalid character \" \" in host name"},
+      {"https://h:80x/",
+       "There was an error parsing the service URL: parse \"https://h:80x/\": "
+       "invalid port \":80x\" after host"},
+      {"://h",
+       "There was an error parsing the service URL: parse \"://h\": missing protocol "
+       "scheme"},
+      {"https://h/\n",
+       "There was an error parsing the service URL: parse \"https://h/\n\": "
+       "invalid control character in URL"},
+      {"https://user:secret@h/%",
+       "There was an error parsing the service URL: parse "
+       "\"https://h/%\": invalid URL escape \"%\""},
   };
   for (const auto& c : cases) {
     RequestBuilder builder("GET");
@@ -88,8 +92,7 @@ TEST(RequestBuilder, MergesQueryOrderedByName) {
   builder.AddQuery("version", "2023-01-01").AddQuery("version", "2023-01-01");
   builder.AddQuery("b", "x y&z");
   ASSERT_TRUE(builder.AddQuerySlice("n", nlohmann::json::array({"x", "y"})).has_value());
-  EXPECT_EQ(built(builder),
-            "https://h/x?a=b+c&a=2&b=x+y%26z&n=x%2Cy&version=2023-01-01&version=2023-01-01&z=1");
+  EXPECT_EQ(built(builder), "https://h/x?a=b+c&a=2&b=x+y%26z&n=x%2Cy&version=2023-01-01&version=2023-01-01&z=1");
 }
 
 TEST(RequestBuilder, AddQuerySlicePassesConversionErrorsOn) {
@@ -128,19 +131,16 @@ TEST(RequestBuilder, SetBodyContentChoosesByWhatIsPresent) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"json wins", nlohmann::json{{"b", "<&>"}, {"a", 1}}, nlohmann::json::array(),
-       std::string("text"), "{\"a\":1,\"b\":\"\\u003c\\u0026\\u003e\"}\n", ""},
-      {"json null falls to patch", nlohmann::json(nullptr), nlohmann::json::array({1}),
-       std::string("t"), "[1]\n", ""},
+      {"json wins", nlohmann::json{{"b", "<&>"}, {"a", 1}}, nlohmann::json::array(), std::string("text"),
+       "{\"a\":1,\"b\":\"\\u003c\\u0026\\u003e\"}\n", ""},
+      {"json null falls to patch", nlohmann::json(nullptr), nlohmann::json::array({1}), std::string("t"), "[1]\n", ""},
       {"text", std::nullopt, std::nullopt, std::string("plain"), "plain", ""},
       {"reference to text", std::nullopt, std::nullopt, &referenced, "by reference", ""},
       {"stream", std::nullopt, std::nullopt,
-       std::shared_ptr<std::istream>(std::make_shared<std::istringstream>("streamed")),
-       "streamed", ""},
+       std::shared_ptr<std::istream>(std::make_shared<std::istringstream>("streamed")), "streamed", ""},
       {"json value is not non-JSON content", std::nullopt, std::nullopt, nlohmann::json(1), "",
        "Invalid type for non-JSON body content: nlohmann::json"},
-      {"nothing", std::nullopt, std::nullopt, std::monostate{}, "",
-       "Invalid type for non-JSON body content: <nil>"},
+      {"nothing", std::nullopt, std::nullopt, std::monostate{}, "", "Invalid type for non-JSON body content: <nil>"},
   };
   for (const auto& c : cases) {
     RequestBuilder builder("POST");
@@ -227,10 +227,8 @@ TEST(ConvertSlice, TurnsListsIntoTexts) {
     ASSERT_TRUE(texts.has_value()) << c.slice.dump();
     EXPECT_EQ(*texts, c.texts) << c.slice.dump();
   }
-  EXPECT_EQ(ConvertSlice(nlohmann::json(nullptr)).error().Text(),
-            "The 'slice' parameter cannot be nil");
-  EXPECT_EQ(ConvertSlice(nlohmann::json::object()).error().Text(),
-            "The 'slice' parameter must be a slice");
+  EXPECT_EQ(ConvertSlice(nlohmann::json(nullptr)).error().Text(), "The 'slice' parameter cannot be nil");
+  EXPECT_EQ(ConvertSlice(nlohmann::json::object()).error().Text(), "The 'slice' parameter must be a slice");
 }
 
 TEST(Utilities, IsNilAndSurroundingCharacters) {
@@ -252,13 +250,12 @@ TEST(Utilities, IsNilAndSurroundingCharacters) {
 }
 
 TEST(UserAgents, NameTheProductAndTheBuild) {
-  const std::string system = "(lang=cpp; arch=" + BuildArchitecture() + "; os=" +
-                             BuildOperatingSystem() + "; cpp.version=" + CompilerVersion() + ")";
+  const std::string system = "(lang=cpp; arch=" + BuildArchitecture() + "; os=" + BuildOperatingSystem() +
+                             "; cpp.version=" + CompilerVersion() + ")";
   EXPECT_EQ(client::common::GetSystemInfo(), system);
   EXPECT_EQ(client::common::GetUserAgent(), "vexa-cpp-sdk/0.1.1 " + system);
   EXPECT_EQ(buildUserAgent(), "orvane-cpp-sdk-core-4.3.0 (arch=" + BuildArchitecture() +
-                                  "; os=" + BuildOperatingSystem() +
-                                  "; cpp.version=" + CompilerVersion() + ")");
+                                  "; os=" + BuildOperatingSystem() + "; cpp.version=" + CompilerVersion() + ")");
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
   EXPECT_EQ(BuildArchitecture(), "amd64");
   EXPECT_EQ(BuildOperatingSystem(), "linux");

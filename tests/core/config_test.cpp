@@ -44,10 +44,8 @@ TEST(ParsePropertyStrings, KeepsOnlyNamesWithTheExactPrefix) {
   };
   const auto props = parsePropertyStrings("zqx-service", lines);
   ASSERT_TRUE(props.has_value());
-  const ServiceProperties expected = {{"URL", "https://second"},
-                                      {"URL ", "spaced"},
-                                      {"APIKEY", "a=b"},
-                                      {"VERSION", "2023-01-01"}};
+  const ServiceProperties expected = {
+      {"URL", "https://second"}, {"URL ", "spaced"}, {"APIKEY", "a=b"}, {"VERSION", "2023-01-01"}};
   EXPECT_EQ(*props, expected);
   EXPECT_FALSE(parsePropertyStrings("zqx-service", {}).has_value());
   EXPECT_FALSE(parsePropertyStrings("zqx-service", {"OTHER_URL=x"}).has_value());
@@ -69,8 +67,16 @@ TEST(CredentialLines, StopAtALineThatDoesNotFitTheBuffer) {
       {"too long line ends reading", "A=1\n" + tooLong + "\nB=2\n", {"A=1"}},
       {"unfinished last line of the whole size", "A=1\n" + tooLong, {"A=1"}},
       {"unfinished last line that fits", "A=1\n" + fits, {"A=1", fits}},
-      {"byte-order mark before the first entry dropped", "\xEF\xBB\xBF" "A=1\nB=2\n", {"A=1", "B=2"}},
-      {"byte-order mark elsewhere kept", "A=1\n\xEF\xBB\xBF" "B=2\n", {"A=1", "\xEF\xBB\xBF" "B=2"}},
+      {"byte-order mark before the first entry dropped",
+       "\xEF\xBB\xBF"
+       "A=1\nB=2\n",
+       {"A=1", "B=2"}},
+      {"byte-order mark elsewhere kept",
+       "A=1\n\xEF\xBB\xBF"
+       "B=2\n",
+       {"A=1",
+        "\xEF\xBB\xBF"
+        "B=2"}},
   };
   for (const auto& c : cases) {
     std::istringstream in(c.text);
@@ -147,7 +153,9 @@ TEST_F(ServicePropertiesTest, FindsTheCredentialsFileInOrder) {
 }
 
 TEST_F(ServicePropertiesTest, AFileWrittenWithAByteOrderMarkKeepsItsFirstEntry) {
-  work_.Write("orvane-credentials.env", "\xEF\xBB\xBF" "ZQX_SERVICE_URL=https://first\nZQX_SERVICE_APIKEY=k\n");
+  work_.Write("orvane-credentials.env",
+              "\xEF\xBB\xBF"
+              "ZQX_SERVICE_URL=https://first\nZQX_SERVICE_APIKEY=k\n");
   const auto props = getServiceProperties("zqx_service");
   ASSERT_TRUE(props.has_value() && props->has_value());
   EXPECT_EQ((**props).at("URL"), "https://first");
@@ -199,16 +207,14 @@ TEST_F(ServicePropertiesTest, AFileThatIsNoRegularFileOrHasAnOverlongLineIsNamed
   };
   const std::vector<Case> cases = {
 #ifndef _WIN32
-      {"a FIFO, which must not block", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
-       std::nullopt, "read " + path + ": not a regular file"},
-      {"a link to a device", [&] { std::filesystem::create_symlink("/dev/zero", path); },
-       std::nullopt, "read " + path + ": not a regular file"},
+      {"a FIFO, which must not block", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, std::nullopt,
+       "read " + path + ": not a regular file"},
+      {"a link to a device", [&] { std::filesystem::create_symlink("/dev/zero", path); }, std::nullopt,
+       "read " + path + ": not a regular file"},
 #endif
       {"larger than the file limit",
-       [&] { work_.Write("orvane-credentials.env", std::string(kCredentialFileLimit + 1, '#')); },
-       std::nullopt,
-       "read " + path + ": the file is larger than " + std::to_string(kCredentialFileLimit) +
-           " bytes"},
+       [&] { work_.Write("orvane-credentials.env", std::string(kCredentialFileLimit + 1, '#')); }, std::nullopt,
+       "read " + path + ": the file is larger than " + std::to_string(kCredentialFileLimit) + " bytes"},
       {"an over-long line before the entries",
        [&] {
          work_.Write("orvane-credentials.env",
@@ -219,16 +225,12 @@ TEST_F(ServicePropertiesTest, AFileThatIsNoRegularFileOrHasAnOverlongLineIsNamed
               "lines after it "
               "were not read"},
       {"an over-long line after the entries",
-       [&] {
-         work_.Write("orvane-credentials.env",
-                     "ZQX_SERVICE_URL=u\n" + std::string(kCredentialLineLimit, 'x'));
-       },
+       [&] { work_.Write("orvane-credentials.env", "ZQX_SERVICE_URL=u\n" + std::string(kCredentialLineLimit, 'x')); },
        "u",
        path + ": line 2 is longer than the 65536 bytes a credentials line may have; it and the "
               "lines after it "
               "were not read"},
-      {"a good file", [&] { work_.Write("orvane-credentials.env", "ZQX_SERVICE_URL=u\n"); }, "u",
-       ""},
+      {"a good file", [&] { work_.Write("orvane-credentials.env", "ZQX_SERVICE_URL=u\n"); }, "u", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -255,16 +257,13 @@ TEST_F(ServicePropertiesTest, ReadsServiceBindings) {
        R"({"zqx_service":[{"name":"other","credentials":{"url":"by-label"}}],
            "kind":[{"name":"zqx_service","credentials":{"url":"by-name","apikey":"k"}}]})",
        ServiceProperties{{"URL", "by-name"}, {"APIKEY", "k"}, {"AUTH_TYPE", "iam"}}},
-      {"first entry under the label",
-       R"({"zqx_service":[{"name":"a","credentials":{"username":"u"}},{"name":"b"}]})",
+      {"first entry under the label", R"({"zqx_service":[{"name":"a","credentials":{"username":"u"}},{"name":"b"}]})",
        ServiceProperties{{"USERNAME", "u"}, {"AUTH_TYPE", "basic"}}},
-      {"api key and user name",
-       R"({"x":[{"name":"zqx_service","credentials":{"apikey":"k","username":"u"}}]})",
+      {"api key and user name", R"({"x":[{"name":"zqx_service","credentials":{"apikey":"k","username":"u"}}]})",
        ServiceProperties{{"APIKEY", "k"}, {"USERNAME", "u"}, {"AUTH_TYPE", "iam"}}},
       {"only a URL", R"({"x":[{"name":"zqx_service","credentials":{"url":"u"}}]})",
        ServiceProperties{{"URL", "u"}, {"AUTH_TYPE", "iam"}}},
-      {"empty values only", R"({"x":[{"name":"zqx_service","credentials":{"url":""}}]})",
-       std::nullopt},
+      {"empty values only", R"({"x":[{"name":"zqx_service","credentials":{"url":""}}]})", std::nullopt},
       {"empty label list", R"({"zqx_service":[]})", std::nullopt},
       {"not JSON", "{", std::nullopt},
       {"wrong layout", R"({"x":[{"name":5}]})", std::nullopt},

@@ -39,9 +39,7 @@ TEST(OnTheWire, PathParametersAreEncodedAndSlashesAddLevels) {
   FakeServer server;
   server.On("DELETE", "/api/v1/profiles/my%20profile%3F/v1/flows/a/b", Reply::Json(200, "{}"));
   RequestBuilder builder("DELETE");
-  ASSERT_TRUE(builder
-                  .ConstructHTTPURL(server.URL() + "/api", {"v1/profiles", "v1/flows"},
-                                    {{"my profile?", "a/b"}})
+  ASSERT_TRUE(builder.ConstructHTTPURL(server.URL() + "/api", {"v1/profiles", "v1/flows"}, {{"my profile?", "a/b"}})
                   .has_value());
   const auto seen = send(server, builder);
   EXPECT_EQ(seen.method, "DELETE");
@@ -67,9 +65,8 @@ TEST(OnTheWire, JsonBodyIsCompactWithOneLineFeed) {
   ASSERT_TRUE(builder.ConstructHTTPURL(server.URL(), {"v1/analyze"}).has_value());
   builder.AddHeader("Content-Type", "application/json");
   ASSERT_TRUE(builder
-                  .SetBodyContentJSON(nlohmann::json{{"text", "a<b & c>d"},
-                                                     {"annotatorFlows", nlohmann::json::array()},
-                                                     {"n", 1.5}})
+                  .SetBodyContentJSON(
+                      nlohmann::json{{"text", "a<b & c>d"}, {"annotatorFlows", nlohmann::json::array()}, {"n", 1.5}})
                   .has_value());
   const auto seen = send(server, builder);
   EXPECT_EQ(seen.body, "{\"annotatorFlows\":[],\"n\":1.5,\"text\":\"a\\u003cb \\u0026 c\\u003ed\"}\n");
@@ -117,24 +114,26 @@ TEST(OnTheWire, MultipartPartsCarryTheirOwnHeaders) {
   ASSERT_THAT(contentType, StartsWith("multipart/form-data; boundary="));
   const std::string b = contentType.substr(std::string("multipart/form-data; boundary=").size());
   EXPECT_EQ(b.size(), 60u);
-  const std::string expected =
-      "--" + b + "\r\n" +
-      "Content-Disposition: form-data; name=\"archive_file\"; filename=\"filename\"\r\n"
-      "Content-Type: application/octet-stream\r\n\r\n" + archive +
-      "\r\n--" + b + "\r\n" +
-      "Content-Disposition: form-data; name=\"archive_file\"; filename=\"cartridge.zip\"\r\n"
-      "Content-Type: application/octet-stream\r\n\r\n" + archive +
-      "\r\n--" + b + "\r\n" +
-      "Content-Disposition: form-data; name=\"meta\"\r\n"
-      "Content-Type: application/json\r\n\r\n"
-      "\"say \\\"hi\\\" \\u003cnow\\u003e\"\n"
-      "\r\n--" + b + "\r\n" +
-      "Content-Disposition: form-data; name=\"note\"\r\n\r\n"
-      "plain text"
-      "\r\n--" + b + "\r\n" +
-      "Content-Disposition: form-data; name=\"odd\"name\"; filename=\"a\"b.txt\"\r\n\r\n"
-      "x"
-      "\r\n--" + b + "--\r\n";
+  const std::string expected = "--" + b + "\r\n" +
+                               "Content-Disposition: form-data; name=\"archive_file\"; filename=\"filename\"\r\n"
+                               "Content-Type: application/octet-stream\r\n\r\n" +
+                               archive + "\r\n--" + b + "\r\n" +
+                               "Content-Disposition: form-data; name=\"archive_file\"; filename=\"cartridge.zip\"\r\n"
+                               "Content-Type: application/octet-stream\r\n\r\n" +
+                               archive + "\r\n--" + b + "\r\n" +
+                               "Content-Disposition: form-data; name=\"meta\"\r\n"
+                               "Content-Type: application/json\r\n\r\n"
+                               "\"say \\\"hi\\\" \\u003cnow\\u003e\"\n"
+                               "\r\n--" +
+                               b + "\r\n" +
+                               "Content-Disposition: form-data; name=\"note\"\r\n\r\n"
+                               "plain text"
+                               "\r\n--" +
+                               b + "\r\n" +
+                               "Content-Disposition: form-data; name=\"odd\"name\"; filename=\"a\"b.txt\"\r\n\r\n"
+                               "x"
+                               "\r\n--" +
+                               b + "--\r\n";
   EXPECT_EQ(seen.body, expected);
 }
 

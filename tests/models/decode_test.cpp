@@ -47,8 +47,7 @@ TEST(UnmarshalPrimitive, DecodesPlainValuesAndNamesThePropertyOnError) {
       {"negative integer", integer, "-3", "-3"},
       {"smallest integer", integer, "-9223372036854775808", "-9223372036854775808"},
       {"largest integer", integer, "9223372036854775807", "9223372036854775807"},
-      {"integer past int64", integer, "9223372036854775808",
-       prefix + "integer out of range: 9223372036854775808"},
+      {"integer past int64", integer, "9223372036854775808", prefix + "integer out of range: 9223372036854775808"},
       {"integer with fraction zero", integer, "12.0", prefix + "expected integer but found number 12.0"},
       {"integer with fraction", integer, "12.5", prefix + "expected integer but found number 12.5"},
       {"integer with exponent", integer, "1.2e1", prefix + "expected integer but found number 12.0"},
@@ -69,8 +68,7 @@ TEST(UnmarshalPrimitive, DecodesPlainValuesAndNamesThePropertyOnError) {
       {"list of texts holding a number", texts, "[\"a\", 1]", prefix + "expected text but found number 1"},
       {"list of texts as text", texts, "\"a\"", prefix + "expected list of text but found string"},
       {"generic objects", generic, "[{\"a\": [1, {\"b\": null}]}, {}]", "[{\"a\":[1,{\"b\":null}]},{}]"},
-      {"generic objects as object", generic, "{\"a\": 1}",
-       prefix + "expected list of JSON value but found object"},
+      {"generic objects as object", generic, "{\"a\": 1}", prefix + "expected list of JSON value but found object"},
       {"map of lists", params, "{\"k\": [\"x\"], \"e\": []}", "{\"e\":[],\"k\":[\"x\"]}"},
       {"map of lists with a text", params, "{\"k\": \"x\"}", prefix + "expected list of text but found string"},
   };
@@ -141,8 +139,7 @@ TEST(UnmarshalModel, ListDecoderDistinguishesMissingNullAndEmpty) {
     }
     std::optional<std::vector<Evidence>> preset = old;
     ASSERT_TRUE(core::UnmarshalModel(json::parse(c.raw), "evidence", preset, &UnmarshalEvidence));
-    EXPECT_EQ(preset.has_value() && preset->size() == 1 && preset->at(0).CoveredText == "old", c.untouched)
-        << c.raw;
+    EXPECT_EQ(preset.has_value() && preset->size() == 1 && preset->at(0).CoveredText == "old", c.untouched) << c.raw;
   }
   // A null element yields a model with every field absent.
   std::optional<std::vector<Evidence>> target;
@@ -175,8 +172,7 @@ TEST(UnmarshalModel, ListDecoderErrorsCarryOnePrefix) {
   };
   for (const auto& c : cases) {
     std::optional<std::vector<Evidence>> target;
-    EXPECT_EQ(ErrorText(core::UnmarshalModel(c.raw, c.property, target, &UnmarshalEvidence)), c.error)
-        << c.raw.dump();
+    EXPECT_EQ(ErrorText(core::UnmarshalModel(c.raw, c.property, target, &UnmarshalEvidence)), c.error) << c.raw.dump();
   }
 }
 
@@ -209,10 +205,10 @@ TEST(UnmarshalModel, MapDecoderDecodesEachMember) {
   EXPECT_FALSE(target.has_value());
   EXPECT_EQ(ErrorText(core::UnmarshalModel(json::parse(R"({"m": {"a": []}})"), "m", target, &UnmarshalEvidence)),
             "error unmarshalling property 'm' as map of Evidence: expected JSON object but found array");
-  EXPECT_EQ(ErrorText(core::UnmarshalModel(json::parse(R"({"m": {"a": {"end": "x"}}})"), "m", target,
-                                           &UnmarshalEvidence)),
-            "error unmarshalling property 'm' as map of Evidence: error unmarshalling property 'end': expected "
-            "integer but found string");
+  EXPECT_EQ(
+      ErrorText(core::UnmarshalModel(json::parse(R"({"m": {"a": {"end": "x"}}})"), "m", target, &UnmarshalEvidence)),
+      "error unmarshalling property 'm' as map of Evidence: error unmarshalling property 'end': expected "
+      "integer but found string");
 }
 
 TEST(UnmarshalModel, ListMapDecoderSkipsNullMembersAndWrapsListErrors) {
@@ -238,8 +234,7 @@ TEST(UnmarshalModel, ListMapDecoderSkipsNullMembersAndWrapsListErrors) {
   };
   for (const auto& c : cases) {
     std::optional<std::map<std::string, std::vector<Entity>>> slot;
-    EXPECT_EQ(ErrorText(core::UnmarshalModel(json::parse(c.raw), "data", slot, &UnmarshalEntity)), c.error)
-        << c.raw;
+    EXPECT_EQ(ErrorText(core::UnmarshalModel(json::parse(c.raw), "data", slot, &UnmarshalEntity)), c.error) << c.raw;
   }
 }
 
@@ -262,7 +257,8 @@ TEST(ModelDecoders, NestedErrorsCarryOnePrefixPerLevel) {
        toConcepts + "error unmarshalling property 'begin': expected integer but found number 12.5"},
       {"/unstructured/0/data/concepts/0/begin", 12.0,
        toConcepts + "error unmarshalling property 'begin': expected integer but found number 12.0"},
-      {"/unstructured/0/data/concepts/0/insightModelData", json::parse(R"({"diagnosis": {"usage": {"takenScore": "high"}}})"),
+      {"/unstructured/0/data/concepts/0/insightModelData",
+       json::parse(R"({"diagnosis": {"usage": {"takenScore": "high"}}})"),
        toConcepts +
            "error unmarshalling property 'insightModelData' as InsightModel: error unmarshalling property "
            "'diagnosis' as DiagnosisInsight: error unmarshalling property 'usage' as Usage: error unmarshalling "
@@ -291,16 +287,17 @@ TEST(ModelDecoders, FailedDecodeLeavesTheResultSlotUntouched) {
   EXPECT_EQ(status->ServiceState, "OK");
 
   std::optional<DeployCartridgeResponse> deploy;
-  EXPECT_EQ(ErrorText(UnmarshalDeployCartridgeResponse(json::parse(R"({"status": "ok", "statusCode": "200"})"),
-                                                       deploy)),
-            "error unmarshalling property 'statusCode': expected integer but found string");
+  EXPECT_EQ(
+      ErrorText(UnmarshalDeployCartridgeResponse(json::parse(R"({"status": "ok", "statusCode": "200"})"), deploy)),
+      "error unmarshalling property 'statusCode': expected integer but found string");
   EXPECT_FALSE(deploy.has_value());
 }
 
 TEST(ModelDecoders, RenamedMembersAreReadUnderTheirOwnNamesOnly) {
   std::optional<ContainerAnnotation> container;
   ASSERT_TRUE(UnmarshalContainerAnnotation(
-      json::parse(R"({"allergyInd": [{"begin": 1}], "ejectionFractionInd": [{}], "EjectionFractionInd": [{"end": 2}]})"),
+      json::parse(
+          R"({"allergyInd": [{"begin": 1}], "ejectionFractionInd": [{}], "EjectionFractionInd": [{"end": 2}]})"),
       container));
   EXPECT_FALSE(container->AllergyInd.has_value());
   ASSERT_TRUE(container->EjectionFractionInd.has_value());

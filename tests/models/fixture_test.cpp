@@ -47,8 +47,7 @@ TEST(AnalysisFixture, HoldsEveryFieldOfEveryReachableModel) {
   EXPECT_THAT(Missing(declared, present), ::testing::IsEmpty());
   // 58 models in all; the analysis answer reaches all but the eight configuration and status
   // answers, which the other fixture covers.
-  EXPECT_EQ(std::count_if(declared.begin(), declared.end(), [](const std::string& s) { return s.back() == '.'; }),
-            50);
+  EXPECT_EQ(std::count_if(declared.begin(), declared.end(), [](const std::string& s) { return s.back() == '.'; }), 50);
   ASSERT_TRUE(result->Unstructured && !result->Unstructured->empty());
   const auto& container = *result->Unstructured->front().Data;
   std::set<std::string> containerLists;

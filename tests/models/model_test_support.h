@@ -75,8 +75,7 @@ void PresentFields(const T& value, std::set<std::string>& out) {
       bool present = true;
       if constexpr (detail::IsOpt<V>::value) {
         present = member.has_value();
-        if constexpr (detail::IsVec<typename V::value_type>::value ||
-                      detail::IsMap<typename V::value_type>::value) {
+        if constexpr (detail::IsVec<typename V::value_type>::value || detail::IsMap<typename V::value_type>::value) {
           present = present && !member->empty();
         }
       } else if constexpr (std::is_same_v<V, std::string>) {

@@ -35,8 +35,7 @@ struct SampleOptions {
     return std::tuple{Param("FlowID", &SampleOptions::FlowID).Required(),
                       Param("ReturnAnalyzedText", &SampleOptions::ReturnAnalyzedText).Required(),
                       Param("Unstructured", &SampleOptions::Unstructured).Required(),
-                      Param("Label", &SampleOptions::Label).Required(),
-                      core::Member("nested", &SampleOptions::Nested)};
+                      Param("Label", &SampleOptions::Label).Required(), core::Member("nested", &SampleOptions::Nested)};
   }
 };
 

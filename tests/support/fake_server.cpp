@@ -41,7 +41,9 @@ using Socket = SOCKET;
 constexpr Socket kNoSocket = INVALID_SOCKET;
 constexpr int kSendFlags = 0;
 constexpr int kSocketFlags = 0;
-void closeSocket(Socket s) { ::closesocket(s); }
+void closeSocket(Socket s) {
+  ::closesocket(s);
+}
 int pollOne(Socket s, int timeoutMs) {
   WSAPOLLFD p{s, POLLRDNORM, 0};
   return ::WSAPoll(&p, 1, timeoutMs);
@@ -56,7 +58,9 @@ using Socket = int;
 constexpr Socket kNoSocket = -1;
 constexpr int kSendFlags = MSG_NOSIGNAL;
 constexpr int kSocketFlags = SOCK_CLOEXEC;
-void closeSocket(Socket s) { ::close(s); }
+void closeSocket(Socket s) {
+  ::close(s);
+}
 int pollOne(Socket s, int timeoutMs) {
   pollfd p{s, POLLIN, 0};
   return ::poll(&p, 1, timeoutMs);
@@ -71,8 +75,7 @@ constexpr int kPollSliceMs = 20;
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
       return false;
     }
   }
@@ -88,17 +91,28 @@ std::string trim(std::string_view s) {
 
 const char* reasonOf(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 202:
+      return "Accepted";
+    case 204:
+      return "No Content";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    case 502:
+      return "Bad Gateway";
+    default:
+      return "Status";
   }
 }
 
@@ -112,8 +126,7 @@ struct Stub {
 // One accepted socket, optionally wrapped in TLS, read with a bounded wait.
 class Connection {
  public:
-  Connection(Socket fd, SSL* ssl, const std::atomic<bool>& stopping)
-      : fd_(fd), ssl_(ssl), stopping_(stopping) {}
+  Connection(Socket fd, SSL* ssl, const std::atomic<bool>& stopping) : fd_(fd), ssl_(ssl), stopping_(stopping) {}
   ~Connection() {
 #ifdef VEXA_TEST_TLS
     if (ssl_ != nullptr) {
@@ -148,8 +161,8 @@ class Connection {
 
   bool Write(std::string_view data) {
     while (!data.empty()) {
-      const long n = ssl_ != nullptr ? tlsWrite(data)
-                                     : ::send(fd_, data.data(), static_cast<int>(data.size()), kSendFlags);
+      const long n =
+          ssl_ != nullptr ? tlsWrite(data) : ::send(fd_, data.data(), static_cast<int>(data.size()), kSendFlags);
       if (n <= 0) return false;
       data.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -158,13 +171,25 @@ class Connection {
 
  private:
 #ifdef VEXA_TEST_TLS
-  bool tlsPending() const { return ssl_ != nullptr && SSL_pending(ssl_) > 0; }
-  long tlsRead(char* chunk, int size) { return SSL_read(ssl_, chunk, size); }
-  long tlsWrite(std::string_view data) { return SSL_write(ssl_, data.data(), static_cast<int>(data.size())); }
+  bool tlsPending() const {
+    return ssl_ != nullptr && SSL_pending(ssl_) > 0;
+  }
+  long tlsRead(char* chunk, int size) {
+    return SSL_read(ssl_, chunk, size);
+  }
+  long tlsWrite(std::string_view data) {
+    return SSL_write(ssl_, data.data(), static_cast<int>(data.size()));
+  }
 #else
-  bool tlsPending() const { return false; }
-  long tlsRead(char*, int) { return -1; }
-  long tlsWrite(std::string_view) { return -1; }
+  bool tlsPending() const {
+    return false;
+  }
+  long tlsRead(char*, int) {
+    return -1;
+  }
+  long tlsWrite(std::string_view) {
+    return -1;
+  }
 #endif
   Socket fd_;
   SSL* ssl_;
@@ -193,8 +218,7 @@ std::optional<RecordedRequest> readRequest(Connection& conn, std::string& buffer
   while (lineEnd != std::string::npos) {
     const std::size_t start = lineEnd + 2;
     lineEnd = head.find("\r\n", start);
-    const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos
-                                                                            : lineEnd - start);
+    const std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
     const auto colon = line.find(':');
     if (colon == std::string::npos) continue;
     request.headers.emplace_back(line.substr(0, colon), trim(line.substr(colon + 1)));
@@ -226,8 +250,7 @@ std::optional<RecordedRequest> readRequest(Connection& conn, std::string& buffer
 }
 
 std::string responseHead(const Reply& reply) {
-  std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonOf(reply.status) +
-                     "\r\n";
+  std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonOf(reply.status) + "\r\n";
   bool hasLength = false;
   for (const auto& [name, value] : reply.headers) {
     head += name + ": " + value + "\r\n";
@@ -354,7 +377,9 @@ Reply Reply::Json(int status, std::string body) {
 }
 
 #ifdef VEXA_TEST_TLS
-bool FakeServer::SupportsTls() { return true; }
+bool FakeServer::SupportsTls() {
+  return true;
+}
 
 const std::string& FakeServerCertificateFile() {
   static TempDir* dir = new TempDir();  // lives as long as the process
@@ -363,10 +388,23 @@ const std::string& FakeServerCertificateFile() {
     const std::string key = dir->Path() + "/key.pem";
     ProcessOptions options;
     options.env["PATH"] = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
-    options.args = {"req",   "-x509",  "-newkey", "ec",    "-pkeyopt",
-                    "ec_paramgen_curve:prime256v1",   "-nodes", "-keyout", key,
-                    "-out",  cert,     "-days",   "2",     "-subj",
-                    "/CN=127.0.0.1",   "-addext", "subjectAltName=IP:127.0.0.1"};
+    options.args = {"req",
+                    "-x509",
+                    "-newkey",
+                    "ec",
+                    "-pkeyopt",
+                    "ec_paramgen_curve:prime256v1",
+                    "-nodes",
+                    "-keyout",
+                    key,
+                    "-out",
+                    cert,
+                    "-days",
+                    "2",
+                    "-subj",
+                    "/CN=127.0.0.1",
+                    "-addext",
+                    "subjectAltName=IP:127.0.0.1"};
     const ProcessResult result = RunProcess("/usr/bin/openssl", options);
     if (result.status != 0) throw std::runtime_error("openssl failed: " + result.err);
     return cert;
@@ -375,7 +413,9 @@ const std::string& FakeServerCertificateFile() {
 }
 
 #else
-bool FakeServer::SupportsTls() { return false; }
+bool FakeServer::SupportsTls() {
+  return false;
+}
 #endif
 
 FakeServer::FakeServer(Scheme scheme) : state_(std::make_unique<State>()) {
@@ -388,8 +428,7 @@ FakeServer::FakeServer(Scheme scheme) : state_(std::make_unique<State>()) {
     const std::string cert = FakeServerCertificateFile();
     const std::string key = cert.substr(0, cert.rfind('/')) + "/key.pem";
     state_->tls = SSL_CTX_new(TLS_server_method());
-    if (state_->tls == nullptr ||
-        SSL_CTX_use_certificate_file(state_->tls, cert.c_str(), SSL_FILETYPE_PEM) != 1 ||
+    if (state_->tls == nullptr || SSL_CTX_use_certificate_file(state_->tls, cert.c_str(), SSL_FILETYPE_PEM) != 1 ||
         SSL_CTX_use_PrivateKey_file(state_->tls, key.c_str(), SSL_FILETYPE_PEM) != 1) {
       throw std::runtime_error("cannot set up TLS for the fake server");
     }
@@ -439,8 +478,8 @@ FakeServer& FakeServer::On(std::string method, std::string path, Reply reply) {
 }
 
 std::string FakeServer::URL() const {
-  return std::string(state_->scheme == Scheme::kHttps ? "https" : "http") + "://127.0.0.1:" +
-         std::to_string(state_->port);
+  return std::string(state_->scheme == Scheme::kHttps ? "https" : "http") +
+         "://127.0.0.1:" + std::to_string(state_->port);
 }
 
 std::vector<RecordedRequest> FakeServer::Requests() const {

@@ -24,11 +24,11 @@ namespace vexa::testing {
 
 struct RecordedRequest {
   std::string method;
-  std::string path;      // as sent, still percent-encoded
-  std::string rawQuery;  // after "?", as sent; empty when there is none
+  std::string path;                                          // as sent, still percent-encoded
+  std::string rawQuery;                                      // after "?", as sent; empty when there is none
   std::vector<std::pair<std::string, std::string>> headers;  // in order received
-  std::string body;      // bytes after transfer decoding
-  int connection = 0;    // number of the TCP connection it came on (1, 2, ...)
+  std::string body;                                          // bytes after transfer decoding
+  int connection = 0;                                        // number of the TCP connection it came on (1, 2, ...)
 
   // All values of a header, name compared without regard to case.
   std::vector<std::string> HeaderValues(std::string_view name) const;

@@ -19,10 +19,10 @@ struct ProcessResult {
 };
 
 struct ProcessOptions {
-  std::vector<std::string> args;            // after the program name
-  std::map<std::string, std::string> env;   // the child's whole environment
+  std::vector<std::string> args;           // after the program name
+  std::map<std::string, std::string> env;  // the child's whole environment
   std::optional<std::string> cwd;
-  std::string input;                        // written to standard input, which is then closed
+  std::string input;  // written to standard input, which is then closed
   std::chrono::milliseconds timeout{20000};
   // Standard output is a pipe whose reader is gone before the child starts, as in
   // "program | true" once true has ended.

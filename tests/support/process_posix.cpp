@@ -26,8 +26,7 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
   // Writing to a child that has ended must fail, not end the test.
   ::signal(SIGPIPE, SIG_IGN);
   int inPipe[2], outPipe[2], errPipe[2];
-  if (::pipe2(inPipe, O_CLOEXEC) != 0 || ::pipe2(outPipe, O_CLOEXEC) != 0 ||
-      ::pipe2(errPipe, O_CLOEXEC) != 0) {
+  if (::pipe2(inPipe, O_CLOEXEC) != 0 || ::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
 
@@ -65,8 +64,8 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
   if (options.input.empty()) closeFd(inFd);
   const auto deadline = std::chrono::steady_clock::now() + options.timeout;
   while (outFd >= 0 || errFd >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       result.timedOut = true;
       ::kill(pid, SIGKILL);
@@ -107,8 +106,7 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
 
 ChildProcess::ChildProcess(const std::function<int()>& body) {
   const pid_t pid = ::fork();
-  if (pid < 0)
-    throw std::runtime_error("fork failed");
+  if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     int status = 125;
     try {
@@ -121,13 +119,11 @@ ChildProcess::ChildProcess(const std::function<int()>& body) {
 }
 
 ChildProcess::~ChildProcess() {
-  if (pid_ > 0)
-    Kill();
+  if (pid_ > 0) Kill();
 }
 
 int ChildProcess::Wait() {
-  if (pid_ <= 0)
-    return -1;
+  if (pid_ <= 0) return -1;
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
@@ -136,8 +132,7 @@ int ChildProcess::Wait() {
 }
 
 void ChildProcess::Kill() {
-  if (pid_ <= 0)
-    return;
+  if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
   Wait();
 }

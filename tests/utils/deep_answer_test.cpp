@@ -36,8 +36,7 @@ void RunOnStack(std::size_t stackBytes, const std::function<void()>& work) {
     return nullptr;
   };
   pthread_t thread;
-  const int created =
-      pthread_create(&thread, &attributes, entry, const_cast<std::function<void()>*>(&work));
+  const int created = pthread_create(&thread, &attributes, entry, const_cast<std::function<void()>*>(&work));
   pthread_attr_destroy(&attributes);
   ASSERT_EQ(created, 0);
   ASSERT_EQ(pthread_join(thread, nullptr), 0);
@@ -54,17 +53,15 @@ std::string Repeat(std::string_view text, std::size_t times) {
 std::string DeepMetadata(std::size_t depth) {
   // {"unstructured":[{"metadata":{"m": ... }}]} uses four levels before the arrays.
   const std::size_t arrays = depth - 4;
-  return R"({"unstructured":[{"metadata":{"m":)" + Repeat("[", arrays) + "1" + Repeat("]", arrays) +
-         "}}]}";
+  return R"({"unstructured":[{"metadata":{"m":)" + Repeat("[", arrays) + "1" + Repeat("]", arrays) + "}}]}";
 }
 
 // An analysis answer whose models nest `depth` deep: three models above the concepts, each
 // concept derived from the next.
 std::string DeepConcepts(int depth) {
   const auto concepts = static_cast<std::size_t>(depth - 3);
-  return R"({"unstructured":[{"data":{"concepts":[)" +
-         Repeat(R"({"cui":"C1","derivedFrom":[)", concepts - 1) + R"({"cui":"C1"})" +
-         Repeat("]}", concepts - 1) + "]}}]}";
+  return R"({"unstructured":[{"data":{"concepts":[)" + Repeat(R"({"cui":"C1","derivedFrom":[)", concepts - 1) +
+         R"({"cui":"C1"})" + Repeat("]}", concepts - 1) + "]}}]}";
 }
 
 struct Outcome {
@@ -106,8 +103,7 @@ Outcome Handle(const std::string& text, const std::vector<std::string>& queries)
   outcome.tableBytes = out.str().size();
   for (const auto& query : queries) {
     auto found = platform::jmespath::Search(query, encoded);
-    outcome.queried +=
-        found ? platform::json::WriteCompact(*found).substr(0, 12) : found.error().message;
+    outcome.queried += found ? platform::json::WriteCompact(*found).substr(0, 12) : found.error().message;
     outcome.queried += '|';
   }
   return outcome;
@@ -125,17 +121,14 @@ TEST(DeepAnswer, TheDeepestAcceptedAnswersDecodeQueryAndPrintOnASmallStack) {
        DeepMetadata(platform::json::kMaxDepth),
        DeepMetadata(platform::json::kMaxDepth + 1),
        // Queries that copy, compare and write the deep part.
-       {"[unstructured, unstructured][0][0].metadata.m",
-        "unstructured[0].metadata.m == unstructured[0].metadata.m",
-        "length(to_string(unstructured[0].metadata))",
-        "sort_by(unstructured, &to_string(@))[0].metadata"},
+       {"[unstructured, unstructured][0][0].metadata.m", "unstructured[0].metadata.m == unstructured[0].metadata.m",
+        "length(to_string(unstructured[0].metadata))", "sort_by(unstructured, &to_string(@))[0].metadata"},
        "[[[[[[[[[[[[|true|" + std::to_string(2 * arrays + 7) + "|{\"m\":[[[[[[[|"},
       {"concepts derived from concepts at the model limit",
        DeepConcepts(core::kMaxModelDepth),
        DeepConcepts(core::kMaxModelDepth + 1),
        {"[unstructured, unstructured][0][0].data.concepts[0].derivedFrom",
-        "unstructured[0].data == unstructured[0].data",
-        "length(to_string(unstructured[0].data)) > `1000`",
+        "unstructured[0].data == unstructured[0].data", "length(to_string(unstructured[0].data)) > `1000`",
         "sort_by(unstructured, &to_string(@))[0].data.concepts[0].cui"},
        R"([{"cui":"C1"|true|true|"C1"|)"},
   };

@@ -42,12 +42,22 @@ TEST(GetStringValue, WritesNumbersInShortestGForm) {
     Json value;
     const char* want;
   } cases[] = {
-      {1000000, "1e+06"},      {123456, "123456"},     {999999, "999999"},
-      {0.00001, "1e-05"},      {0.0001, "0.0001"},     {2.5, "2.5"},
-      {1234567.0, "1.234567e+06"},                     {-1000000, "-1e+06"},
-      {0, "0"},                {-0.5, "-0.5"},         {1e21, "1e+21"},
-      {1e100, "1e+100"},       {0.1, "0.1"},           {123456.789, "123456.789"},
-      {9007199254740993LL, "9.007199254740992e+15"},   {std::numeric_limits<double>::infinity(), "+Inf"},
+      {1000000, "1e+06"},
+      {123456, "123456"},
+      {999999, "999999"},
+      {0.00001, "1e-05"},
+      {0.0001, "0.0001"},
+      {2.5, "2.5"},
+      {1234567.0, "1.234567e+06"},
+      {-1000000, "-1e+06"},
+      {0, "0"},
+      {-0.5, "-0.5"},
+      {1e21, "1e+21"},
+      {1e100, "1e+100"},
+      {0.1, "0.1"},
+      {123456.789, "123456.789"},
+      {9007199254740993LL, "9.007199254740992e+15"},
+      {std::numeric_limits<double>::infinity(), "+Inf"},
   };
   for (const auto& c : cases) EXPECT_EQ(GetStringValue(&c.value), c.want) << c.value.dump();
 }
@@ -57,9 +67,8 @@ TEST(GetLastQuerySegment, TakesTheTextAfterTheLastDot) {
     const char* query;
     const char* want;
   } cases[] = {
-      {"", "values"},          {"name", "name"},       {"annotations[*].text", "text"},
-      {"length(items)", "length(items)"},              {"a.b[0]", "b[0]"},
-      {"a.", ""},
+      {"", "values"},     {"name", "name"}, {"annotations[*].text", "text"}, {"length(items)", "length(items)"},
+      {"a.b[0]", "b[0]"}, {"a.", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(GetLastQuerySegment(c.query), c.want) << c.query;
 }
@@ -96,16 +105,16 @@ TEST(FormatTableData, ChoosesTheLayoutByShape) {
        TableData{{"values"}, {{"-"}, {"1"}, {"<Nested Object>"}, {"-"}, {"<Array>"}}}},
       {"array of objects: columns in order of first appearance", R"([{"b":1,"a":2},{"c":3,"a":4}])", "",
        TableData{{"a", "b", "c"}, {{"2", "1", "-"}, {"4", "-", "3"}}}},
-      {"url members never become columns", R"([{"URL":"u","Url":"v","name":"n"}])", "",
-       TableData{{"name"}, {{"n"}}}},
+      {"url members never become columns", R"([{"URL":"u","Url":"v","name":"n"}])", "", TableData{{"name"}, {{"n"}}}},
       {"array of objects with non-object elements", R"([{"a":1},2])", "", TableData{{"a"}, {{"1"}, {"-"}}}},
       {"object: one row per member under blank headers", R"({"b":true,"a":"x","url":"u","n":{"k":1}})", "",
        TableData{{"", ""}, {{"a", "x"}, {"b", "true"}, {"n", "<Nested Object>"}}}},
       // No member left: the data has no headers, so no table is made of it.
       {"object with only url leaves no header", R"({"url":"u"})", "", TableData{{}, {{}}}},
       {"empty object leaves no header", "{}", "", TableData{{}, {{}}}},
-      {"single array member of objects", R"({"id":"p1","annotators":[{"name":"a","url":"x"},{"name":"b","version":"2"}]})",
-       "", TableData{{"id", "name", "version"}, {{"p1", "a", "-"}, {"p1", "b", "2"}}}},
+      {"single array member of objects",
+       R"({"id":"p1","annotators":[{"name":"a","url":"x"},{"name":"b","version":"2"}]})", "",
+       TableData{{"id", "name", "version"}, {{"p1", "a", "-"}, {"p1", "b", "2"}}}},
       {"single array member of scalars", R"({"id":"p1","tags":["t1","t2"],"meta":{"k":1}})", "",
        TableData{{"id", "meta", "tags"}, {{"p1", "<Nested Object>", "t1"}, {"p1", "<Nested Object>", "t2"}}}},
       {"single empty array member", R"({"list":[],"n":1})", "", TableData{{"n", "list"}, {{"1", "-"}}}},

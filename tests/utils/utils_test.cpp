@@ -206,7 +206,8 @@ TEST_F(UtilsTest, AbsentResultPrintsNullOrNothingToShow) {
   struct Case {
     const char* format;
     const char* want;
-  } cases[] = {{"json", "null\n"}, {"yaml", "null\n\n"}, {"table", "Nothing to show.\n"}, {"xml", "Nothing to show.\n"}};
+  } cases[] = {
+      {"json", "null\n"}, {"yaml", "null\n\n"}, {"table", "Nothing to show.\n"}, {"xml", "Nothing to show.\n"}};
   for (const auto& c : cases) {
     out_.str("");
     EXPECT_TRUE(utils_.PrintOutput(core::ResultValue{}, ParseOutputFormat(c.format), ""));
@@ -250,7 +251,8 @@ TEST_F(UtilsTest, QueryFailuresComeBackWithTheirMessages) {
   const Json value = Json{{"a", "x"}};
   auto compiled = utils_.PrintOutput(value, Format::kJson, "a[?");
   ASSERT_FALSE(compiled);
-  EXPECT_TRUE(compiled.error().message.starts_with("Error compiling the JmesPath query:\n")) << compiled.error().message;
+  EXPECT_TRUE(compiled.error().message.starts_with("Error compiling the JmesPath query:\n"))
+      << compiled.error().message;
   auto applied = utils_.PrintOutput(value, Format::kJson, "abs(a)");
   ASSERT_FALSE(applied);
   EXPECT_TRUE(applied.error().message.starts_with("Error applying the JmesPath query to the result:\n"))
@@ -301,9 +303,11 @@ TEST_F(UtilsTest, UnreadableFlagFileIsAnErrorNamingIt) {
   ASSERT_FALSE(folder);
 #ifdef _WIN32
   // A folder is refused before it is opened, as the file reads of the OS layer do.
-  EXPECT_EQ(folder.error().message, "Error reading file '" + dir.Path() + "':\nread " + dir.Path() + ": Invalid function.");
+  EXPECT_EQ(folder.error().message,
+            "Error reading file '" + dir.Path() + "':\nread " + dir.Path() + ": Invalid function.");
 #else
-  EXPECT_EQ(folder.error().message, "Error reading file '" + dir.Path() + "':\nread " + dir.Path() + ": Is a directory");
+  EXPECT_EQ(folder.error().message,
+            "Error reading file '" + dir.Path() + "':\nread " + dir.Path() + ": Is a directory");
 #endif
   EXPECT_EQ(err_.str(), "");
 }

@@ -52,7 +52,9 @@ std::string lower(std::string text) {
   return text;
 }
 
-bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+bool isWordChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
 
 // Concepts of the vocabulary found in the text as whole words, in order of position.
 Json detectConcepts(const std::string& text) {
@@ -194,9 +196,8 @@ struct StandinService::Impl {
       issued = "standin-" + std::to_string(random());
       tokens.insert(issued);
     }
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     reply(res, 200,
           Json{{"access_token", issued},
                {"refresh_token", "not_supported"},
@@ -235,7 +236,9 @@ struct StandinService::Impl {
       if (!authorised(req, res) || !versioned(req, res)) return;
       std::lock_guard lock(mutex);
       auto it = (this->*store).find(req.matches[1]);
-      if (it == (this->*store).end()) return reply(res, 404, errorBody(404, std::string(kind) + " ID " + std::string(req.matches[1]) + " not found."));
+      if (it == (this->*store).end())
+        return reply(res, 404,
+                     errorBody(404, std::string(kind) + " ID " + std::string(req.matches[1]) + " not found."));
       reply(res, 200, it->second);
     });
     server.Put(one, [=, this](const httplib::Request& req, httplib::Response& res) {
@@ -244,7 +247,8 @@ struct StandinService::Impl {
       if (!item.is_object()) return reply(res, 400, errorBody(400, std::string("Invalid ") + kind + " definition."));
       std::lock_guard lock(mutex);
       const std::string id = req.matches[1];
-      if (!(this->*store).contains(id)) return reply(res, 404, errorBody(404, std::string(kind) + " ID " + id + " not found."));
+      if (!(this->*store).contains(id))
+        return reply(res, 404, errorBody(404, std::string(kind) + " ID " + id + " not found."));
       (this->*store)[id] = item;
       reply(res, 200, item);
     });
@@ -252,7 +256,9 @@ struct StandinService::Impl {
       if (!authorised(req, res) || !versioned(req, res)) return;
       std::lock_guard lock(mutex);
       auto it = (this->*store).find(req.matches[1]);
-      if (it == (this->*store).end()) return reply(res, 404, errorBody(404, std::string(kind) + " ID " + std::string(req.matches[1]) + " not found."));
+      if (it == (this->*store).end())
+        return reply(res, 404,
+                     errorBody(404, std::string(kind) + " ID " + std::string(req.matches[1]) + " not found."));
       Json removed = it->second;
       (this->*store).erase(it);
       reply(res, 200, removed);
@@ -291,7 +297,8 @@ struct StandinService::Impl {
       {
         std::lock_guard lock(mutex);
         auto it = flows.find(req.matches[1]);
-        if (it == flows.end()) return reply(res, 404, errorBody(404, "Flow ID " + std::string(req.matches[1]) + " not found."));
+        if (it == flows.end())
+          return reply(res, 404, errorBody(404, "Flow ID " + std::string(req.matches[1]) + " not found."));
         flow = it->second;
       }
       const auto annotators = requestedAnnotators(flow.value("annotatorFlows", Json::array()));
@@ -307,13 +314,15 @@ struct StandinService::Impl {
     server.Get(api + "/v1/annotators", [this](const httplib::Request& req, httplib::Response& res) {
       if (!authorised(req, res) || !versioned(req, res)) return;
       Json all = Json::object();
-      for (const auto& [name, description] : kAnnotators) all[name] = {{"description", description}, {"version", "2023-06-01"}};
+      for (const auto& [name, description] : kAnnotators)
+        all[name] = {{"description", description}, {"version", "2023-06-01"}};
       reply(res, 200, all);
     });
     server.Get(api + "/v1/annotators/([^/]+)", [this](const httplib::Request& req, httplib::Response& res) {
       if (!authorised(req, res) || !versioned(req, res)) return;
       auto it = kAnnotators.find(req.matches[1]);
-      if (it == kAnnotators.end()) return reply(res, 404, errorBody(404, "Annotator " + std::string(req.matches[1]) + " not found."));
+      if (it == kAnnotators.end())
+        return reply(res, 404, errorBody(404, "Annotator " + std::string(req.matches[1]) + " not found."));
       reply(res, 200, Json{{"description", it->second}, {"version", "2023-06-01"}});
     });
     server.Delete(api + "/v1/user_data", [this](const httplib::Request& req, httplib::Response& res) {
@@ -335,7 +344,8 @@ struct StandinService::Impl {
       if (!authorised(req, res) || !versioned(req, res)) return;
       std::lock_guard lock(mutex);
       auto it = cartridges.find(req.matches[1]);
-      if (it == cartridges.end()) return reply(res, 404, errorBody(404, "Cartridge " + std::string(req.matches[1]) + " not found."));
+      if (it == cartridges.end())
+        return reply(res, 404, errorBody(404, "Cartridge " + std::string(req.matches[1]) + " not found."));
       reply(res, 200, it->second);
     });
     auto upload = [this](const httplib::Request& req, httplib::Response& res, int status) {
@@ -343,16 +353,24 @@ struct StandinService::Impl {
       if (!req.has_file("archive_file")) return reply(res, 400, errorBody(400, "The form holds no archive_file part."));
       const auto archive = req.get_file_value("archive_file");
       const std::string id = "cartridge_" + std::to_string(archive.content.size());
-      Json status_ = {{"id", id}, {"name", id}, {"status", "completed"}, {"statusCode", 200}, {"startTime", "2026-01-01T00:00:00Z"}};
+      Json status_ = {{"id", id},
+                      {"name", id},
+                      {"status", "completed"},
+                      {"statusCode", 200},
+                      {"startTime", "2026-01-01T00:00:00Z"}};
       {
         std::lock_guard lock(mutex);
         cartridges[id] = status_;
       }
-      reply(res, status, Json{{"code", status}, {"id", id}, {"name", id}, {"status", "completed"}, {"statusCode", 200}});
+      reply(res, status,
+            Json{{"code", status}, {"id", id}, {"name", id}, {"status", "completed"}, {"statusCode", 200}});
     };
-    server.Post(api + "/v1/cartridges", [upload](const httplib::Request& req, httplib::Response& res) { upload(req, res, 202); });
-    server.Put(api + "/v1/cartridges", [upload](const httplib::Request& req, httplib::Response& res) { upload(req, res, 202); });
-    server.Post(api + "/v1/deploy", [upload](const httplib::Request& req, httplib::Response& res) { upload(req, res, 201); });
+    server.Post(api + "/v1/cartridges",
+                [upload](const httplib::Request& req, httplib::Response& res) { upload(req, res, 202); });
+    server.Put(api + "/v1/cartridges",
+               [upload](const httplib::Request& req, httplib::Response& res) { upload(req, res, 202); });
+    server.Post(api + "/v1/deploy",
+                [upload](const httplib::Request& req, httplib::Response& res) { upload(req, res, 201); });
     server.Get(api + "/v1/status/health_check", [this](const httplib::Request& req, httplib::Response& res) {
       if (!authorised(req, res)) return;
       reply(res, 200, Json{{"serviceState", "OK"}, {"stateDetails", "The stand-in service is running."}});
@@ -375,13 +393,14 @@ StandinService::StandinService(StandinOptions options) : impl_(std::make_unique<
   impl_->registerRoutes();
 }
 
-StandinService::~StandinService() { Stop(); }
+StandinService::~StandinService() {
+  Stop();
+}
 
 int StandinService::Start() {
-  impl_->port = impl_->options.port == 0 ? impl_->server.bind_to_any_port(impl_->options.host)
-                                         : (impl_->server.bind_to_port(impl_->options.host, impl_->options.port)
-                                                ? impl_->options.port
-                                                : -1);
+  impl_->port = impl_->options.port == 0
+                    ? impl_->server.bind_to_any_port(impl_->options.host)
+                    : (impl_->server.bind_to_port(impl_->options.host, impl_->options.port) ? impl_->options.port : -1);
   if (impl_->port < 0) return -1;
   // Bound already: connections queue up until the accept loop runs.
   impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
@@ -394,7 +413,9 @@ void StandinService::Stop() {
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-uint64_t StandinService::Served() const { return impl_->served.load(); }
+uint64_t StandinService::Served() const {
+  return impl_->served.load();
+}
 
 std::string StandinService::ServiceURL() const {
   return "http://" + impl_->options.host + ":" + std::to_string(impl_->port) + kApiBase;

@@ -13,9 +13,9 @@ namespace vexa::tools {
 
 struct StandinOptions {
   std::string host = "127.0.0.1";
-  int port = 0;                       // 0: any free port
+  int port = 0;                        // 0: any free port
   std::string apiKey = "standin-key";  // the key the token endpoint accepts
-  int64_t tokenLifetime = 3600;       // seconds
+  int64_t tokenLifetime = 3600;        // seconds
 };
 
 class StandinService {

@@ -7,9 +7,8 @@ namespace vexa::client::common {
 const std::string& GetSystemInfo() {
   static const std::string info = [] {
     const std::string lang(core::kLanguage);
-    return "(lang=" + lang + "; arch=" + core::BuildArchitecture() +
-           "; os=" + core::BuildOperatingSystem() + "; " + lang +
-           ".version=" + core::CompilerVersion() + ")";
+    return "(lang=" + lang + "; arch=" + core::BuildArchitecture() + "; os=" + core::BuildOperatingSystem() + "; " +
+           lang + ".version=" + core::CompilerVersion() + ")";
   }();
   return info;
 }

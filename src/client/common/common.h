@@ -16,8 +16,7 @@ const std::string& GetUserAgent();
 
 // The headers every operation adds: only "User-Agent". The arguments name the call and are
 // accepted for the operations' sake; no analytics header is sent.
-std::map<std::string, std::string> GetSdkHeaders(const std::string& serviceName,
-                                                 const std::string& serviceVersion,
+std::map<std::string, std::string> GetSdkHeaders(const std::string& serviceName, const std::string& serviceVersion,
                                                  const std::string& operationId);
 
 }  // namespace vexa::client::common

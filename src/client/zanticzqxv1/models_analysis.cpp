@@ -2,11 +2,17 @@
 
 namespace vexa::client::zanticzqxv1 {
 
-AnalyticFlowBeanInput NewAnalyticFlowBeanInput() { return {}; }
+AnalyticFlowBeanInput NewAnalyticFlowBeanInput() {
+  return {};
+}
 
-UnstructuredContainer NewUnstructuredContainer() { return {}; }
+UnstructuredContainer NewUnstructuredContainer() {
+  return {};
+}
 
-ContainerAnnotation NewContainerAnnotation() { return {}; }
+ContainerAnnotation NewContainerAnnotation() {
+  return {};
+}
 
 Result<void> UnmarshalContainerAnnotation(const nlohmann::json& raw, std::optional<ContainerAnnotation>& result) {
   return core::UnmarshalAs(raw, result);

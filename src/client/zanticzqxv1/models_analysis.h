@@ -44,35 +44,34 @@ struct ContainerAnnotation {
   static constexpr auto Fields() {
     using C = ContainerAnnotation;
     // Two lists arrive under upper-case names but are written in lower case.
-    return std::tuple{
-        Member("AllergyInd", &C::AllergyInd).WrittenAs("allergyInd"),
-        Member("AllergyMedicationInd", &C::AllergyMedicationInd),
-        Member("attributeValues", &C::AttributeValues),
-        Member("BathingAssistanceInd", &C::BathingAssistanceInd),
-        Member("WevCancerDiagnosisInd", &C::WevCancerDiagnosisInd),
-        Member("concepts", &C::Concepts),
-        Member("conceptValues", &C::ConceptValues),
-        Member("EjectionFractionInd", &C::EjectionFractionInd).WrittenAs("ejectionFractionInd"),
-        Member("hypotheticalSpans", &C::HypotheticalSpans),
-        Member("LabValueInd", &C::LabValueInd),
-        Member("MedicationInd", &C::MedicationInd),
-        Member("EmailAddressInd", &C::EmailAddressInd),
-        Member("PersonInd", &C::PersonInd),
-        Member("US_PhoneNumberInd", &C::US_PhoneNumberInd),
-        Member("MedicalInstitutionInd", &C::MedicalInstitutionInd),
-        Member("OrganizationInd", &C::OrganizationInd),
-        Member("negatedSpans", &C::NegatedSpans),
-        Member("ProcedureInd", &C::ProcedureInd),
-        Member("SeeingAssistanceInd", &C::SeeingAssistanceInd),
-        Member("SmokingInd", &C::SmokingInd),
-        Member("SymptomDiseaseInd", &C::SymptomDiseaseInd),
-        Member("ToiletingAssistanceInd", &C::ToiletingAssistanceInd),
-        Member("WalkingAssistanceInd", &C::WalkingAssistanceInd),
-        Member("sections", &C::Sections),
-        Member("nluEntities", &C::NluEntities),
-        Member("relations", &C::Relations),
-        Member("spellingCorrections", &C::SpellingCorrections),
-        Member("spellCorrectedText", &C::SpellCorrectedText)};
+    return std::tuple{Member("AllergyInd", &C::AllergyInd).WrittenAs("allergyInd"),
+                      Member("AllergyMedicationInd", &C::AllergyMedicationInd),
+                      Member("attributeValues", &C::AttributeValues),
+                      Member("BathingAssistanceInd", &C::BathingAssistanceInd),
+                      Member("WevCancerDiagnosisInd", &C::WevCancerDiagnosisInd),
+                      Member("concepts", &C::Concepts),
+                      Member("conceptValues", &C::ConceptValues),
+                      Member("EjectionFractionInd", &C::EjectionFractionInd).WrittenAs("ejectionFractionInd"),
+                      Member("hypotheticalSpans", &C::HypotheticalSpans),
+                      Member("LabValueInd", &C::LabValueInd),
+                      Member("MedicationInd", &C::MedicationInd),
+                      Member("EmailAddressInd", &C::EmailAddressInd),
+                      Member("PersonInd", &C::PersonInd),
+                      Member("US_PhoneNumberInd", &C::US_PhoneNumberInd),
+                      Member("MedicalInstitutionInd", &C::MedicalInstitutionInd),
+                      Member("OrganizationInd", &C::OrganizationInd),
+                      Member("negatedSpans", &C::NegatedSpans),
+                      Member("ProcedureInd", &C::ProcedureInd),
+                      Member("SeeingAssistanceInd", &C::SeeingAssistanceInd),
+                      Member("SmokingInd", &C::SmokingInd),
+                      Member("SymptomDiseaseInd", &C::SymptomDiseaseInd),
+                      Member("ToiletingAssistanceInd", &C::ToiletingAssistanceInd),
+                      Member("WalkingAssistanceInd", &C::WalkingAssistanceInd),
+                      Member("sections", &C::Sections),
+                      Member("nluEntities", &C::NluEntities),
+                      Member("relations", &C::Relations),
+                      Member("spellingCorrections", &C::SpellingCorrections),
+                      Member("spellCorrectedText", &C::SpellCorrectedText)};
   }
 };
 
@@ -115,11 +114,8 @@ AnalyticFlowBeanInput NewAnalyticFlowBeanInput();
 UnstructuredContainer NewUnstructuredContainer();
 ContainerAnnotation NewContainerAnnotation();
 
-Result<void> UnmarshalContainerAnnotation(const nlohmann::json& raw,
-                                          std::optional<ContainerAnnotation>& result);
-Result<void> UnmarshalUnstructuredContainer(const nlohmann::json& raw,
-                                            std::optional<UnstructuredContainer>& result);
-Result<void> UnmarshalAnalyticFlowBeanInput(const nlohmann::json& raw,
-                                            std::optional<AnalyticFlowBeanInput>& result);
+Result<void> UnmarshalContainerAnnotation(const nlohmann::json& raw, std::optional<ContainerAnnotation>& result);
+Result<void> UnmarshalUnstructuredContainer(const nlohmann::json& raw, std::optional<UnstructuredContainer>& result);
+Result<void> UnmarshalAnalyticFlowBeanInput(const nlohmann::json& raw, std::optional<AnalyticFlowBeanInput>& result);
 
 }  // namespace vexa::client::zanticzqxv1

@@ -16,7 +16,8 @@ Result<void> UnmarshalConceptValue(const nlohmann::json& raw, std::optional<Conc
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalAttributeValueAnnotation(const nlohmann::json& raw, std::optional<AttributeValueAnnotation>& result) {
+Result<void> UnmarshalAttributeValueAnnotation(const nlohmann::json& raw,
+                                               std::optional<AttributeValueAnnotation>& result) {
   return core::UnmarshalAs(raw, result);
 }
 
@@ -76,7 +77,8 @@ Result<void> UnmarshalCancerAnnotation(const nlohmann::json& raw, std::optional<
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalEjectionFractionAnnotation(const nlohmann::json& raw, std::optional<EjectionFractionAnnotation>& result) {
+Result<void> UnmarshalEjectionFractionAnnotation(const nlohmann::json& raw,
+                                                 std::optional<EjectionFractionAnnotation>& result) {
   return core::UnmarshalAs(raw, result);
 }
 
@@ -96,7 +98,8 @@ Result<void> UnmarshalSmokingAnnotation(const nlohmann::json& raw, std::optional
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalSymptomDiseaseAnnotation(const nlohmann::json& raw, std::optional<SymptomDiseaseAnnotation>& result) {
+Result<void> UnmarshalSymptomDiseaseAnnotation(const nlohmann::json& raw,
+                                               std::optional<SymptomDiseaseAnnotation>& result) {
   return core::UnmarshalAs(raw, result);
 }
 

@@ -27,12 +27,11 @@ struct AssistanceAnnotation {
 
   static constexpr auto Fields() {
     using A = AssistanceAnnotation;
-    return std::tuple_cat(
-        SpanFields<A>(),
-        std::tuple{Member("modality", &A::Modality),
-                   Member("primaryActionNormalizedName", &A::PrimaryActionNormalizedName),
-                   Member("primaryActionSurfaceForm", &A::PrimaryActionSurfaceForm)},
-        SectionFields<A>(), std::tuple{Member("insightModelData", &A::InsightModelData)});
+    return std::tuple_cat(SpanFields<A>(),
+                          std::tuple{Member("modality", &A::Modality),
+                                     Member("primaryActionNormalizedName", &A::PrimaryActionNormalizedName),
+                                     Member("primaryActionSurfaceForm", &A::PrimaryActionSurfaceForm)},
+                          SectionFields<A>(), std::tuple{Member("insightModelData", &A::InsightModelData)});
   }
 };
 
@@ -56,12 +55,11 @@ struct CancerAnnotation {
 
   static constexpr auto Fields() {
     using C = CancerAnnotation;
-    return std::tuple_cat(SpanFields<C>(),
-                          std::tuple{Member("cui", &C::Cui), Member("modality", &C::Modality),
-                                     Member("cancer", &C::Cancer),
-                                     Member("disambiguationData", &C::DisambiguationData)},
-                          SectionFields<C>(),
-                          std::tuple{Member("insightModelData", &C::InsightModelData)});
+    return std::tuple_cat(
+        SpanFields<C>(),
+        std::tuple{Member("cui", &C::Cui), Member("modality", &C::Modality), Member("cancer", &C::Cancer),
+                   Member("disambiguationData", &C::DisambiguationData)},
+        SectionFields<C>(), std::tuple{Member("insightModelData", &C::InsightModelData)});
   }
 };
 
@@ -90,17 +88,16 @@ struct EjectionFractionAnnotation {
 
   static constexpr auto Fields() {
     using E = EjectionFractionAnnotation;
-    return std::tuple_cat(
-        SpanFields<E>(),
-        std::tuple{Member("isRange", &E::IsRange), Member("firstValue", &E::FirstValue),
-                   Member("secondValue", &E::SecondValue),
-                   Member("efAlphabeticValueNormalizedName", &E::EfAlphabeticValueNormalizedName),
-                   Member("efAlphabeticValueSurfaceForm", &E::EfAlphabeticValueSurfaceForm),
-                   Member("efSuffixNormalizedName", &E::EfSuffixNormalizedName),
-                   Member("efSuffixSurfaceForm", &E::EfSuffixSurfaceForm),
-                   Member("efTermNormalizedName", &E::EfTermNormalizedName),
-                   Member("efTermSurfaceForm", &E::EfTermSurfaceForm)},
-        SectionFields<E>(), std::tuple{Member("insightModelData", &E::InsightModelData)});
+    return std::tuple_cat(SpanFields<E>(),
+                          std::tuple{Member("isRange", &E::IsRange), Member("firstValue", &E::FirstValue),
+                                     Member("secondValue", &E::SecondValue),
+                                     Member("efAlphabeticValueNormalizedName", &E::EfAlphabeticValueNormalizedName),
+                                     Member("efAlphabeticValueSurfaceForm", &E::EfAlphabeticValueSurfaceForm),
+                                     Member("efSuffixNormalizedName", &E::EfSuffixNormalizedName),
+                                     Member("efSuffixSurfaceForm", &E::EfSuffixSurfaceForm),
+                                     Member("efTermNormalizedName", &E::EfTermNormalizedName),
+                                     Member("efTermSurfaceForm", &E::EfTermSurfaceForm)},
+                          SectionFields<E>(), std::tuple{Member("insightModelData", &E::InsightModelData)});
   }
 };
 
@@ -126,8 +123,7 @@ struct LabValueAnnotation {
     using L = LabValueAnnotation;
     return std::tuple_cat(
         SpanFields<L>(),
-        std::tuple{Member("dateInMilliseconds", &L::DateInMilliseconds),
-                   Member("labValue", &L::LabValue),
+        std::tuple{Member("dateInMilliseconds", &L::DateInMilliseconds), Member("labValue", &L::LabValue),
                    Member("labTypeNormalizedName", &L::LabTypeNormalizedName),
                    Member("labTypeSurfaceForm", &L::LabTypeSurfaceForm)},
         SectionFields<L>(), std::tuple{Member("insightModelData", &L::InsightModelData)});
@@ -184,8 +180,7 @@ struct ProcedureAnnotation {
                    Member("procedureNormalizedName", &P::ProcedureNormalizedName),
                    Member("procedureSurfaceForm", &P::ProcedureSurfaceForm)},
         SectionFields<P>(),
-        std::tuple{Member("snomedConceptId", &P::SnomedConceptId),
-                   Member("insightModelData", &P::InsightModelData)});
+        std::tuple{Member("snomedConceptId", &P::SnomedConceptId), Member("insightModelData", &P::InsightModelData)});
   }
 };
 
@@ -210,13 +205,12 @@ struct SmokingAnnotation {
 
   static constexpr auto Fields() {
     using S = SmokingAnnotation;
-    return std::tuple_cat(
-        SpanFields<S>(),
-        std::tuple{Member("modality", &S::Modality), Member("current", &S::Current),
-                   Member("participation", &S::Participation),
-                   Member("smokeTermNormalizedName", &S::SmokeTermNormalizedName),
-                   Member("smokeTermSurfaceForm", &S::SmokeTermSurfaceForm)},
-        SectionFields<S>(), std::tuple{Member("insightModelData", &S::InsightModelData)});
+    return std::tuple_cat(SpanFields<S>(),
+                          std::tuple{Member("modality", &S::Modality), Member("current", &S::Current),
+                                     Member("participation", &S::Participation),
+                                     Member("smokeTermNormalizedName", &S::SmokeTermNormalizedName),
+                                     Member("smokeTermSurfaceForm", &S::SmokeTermSurfaceForm)},
+                          SectionFields<S>(), std::tuple{Member("insightModelData", &S::InsightModelData)});
   }
 };
 
@@ -252,9 +246,8 @@ struct SymptomDiseaseAnnotation {
     return std::tuple_cat(
         SpanFields<S>(),
         std::tuple{Member("dateInMilliseconds", &S::DateInMilliseconds),
-                   Member("disambiguationData", &S::DisambiguationData),
-                   Member("ccsCode", &S::CcsCode), Member("cui", &S::Cui),
-                   Member("hccCode", &S::HccCode), Member("icd9Code", &S::Icd9Code),
+                   Member("disambiguationData", &S::DisambiguationData), Member("ccsCode", &S::CcsCode),
+                   Member("cui", &S::Cui), Member("hccCode", &S::HccCode), Member("icd9Code", &S::Icd9Code),
                    Member("icd10Code", &S::Icd10Code), Member("modality", &S::Modality),
                    Member("snomedConceptId", &S::SnomedConceptId),
                    Member("symptomDiseaseNormalizedName", &S::SymptomDiseaseNormalizedName)
@@ -264,20 +257,14 @@ struct SymptomDiseaseAnnotation {
   }
 };
 
-Result<void> UnmarshalAssistanceAnnotation(const nlohmann::json& raw,
-                                           std::optional<AssistanceAnnotation>& result);
-Result<void> UnmarshalCancerAnnotation(const nlohmann::json& raw,
-                                       std::optional<CancerAnnotation>& result);
+Result<void> UnmarshalAssistanceAnnotation(const nlohmann::json& raw, std::optional<AssistanceAnnotation>& result);
+Result<void> UnmarshalCancerAnnotation(const nlohmann::json& raw, std::optional<CancerAnnotation>& result);
 Result<void> UnmarshalEjectionFractionAnnotation(const nlohmann::json& raw,
                                                  std::optional<EjectionFractionAnnotation>& result);
-Result<void> UnmarshalLabValueAnnotation(const nlohmann::json& raw,
-                                         std::optional<LabValueAnnotation>& result);
-Result<void> UnmarshalMedicationAnnotation(const nlohmann::json& raw,
-                                           std::optional<MedicationAnnotation>& result);
-Result<void> UnmarshalProcedureAnnotation(const nlohmann::json& raw,
-                                          std::optional<ProcedureAnnotation>& result);
-Result<void> UnmarshalSmokingAnnotation(const nlohmann::json& raw,
-                                        std::optional<SmokingAnnotation>& result);
+Result<void> UnmarshalLabValueAnnotation(const nlohmann::json& raw, std::optional<LabValueAnnotation>& result);
+Result<void> UnmarshalMedicationAnnotation(const nlohmann::json& raw, std::optional<MedicationAnnotation>& result);
+Result<void> UnmarshalProcedureAnnotation(const nlohmann::json& raw, std::optional<ProcedureAnnotation>& result);
+Result<void> UnmarshalSmokingAnnotation(const nlohmann::json& raw, std::optional<SmokingAnnotation>& result);
 Result<void> UnmarshalSymptomDiseaseAnnotation(const nlohmann::json& raw,
                                                std::optional<SymptomDiseaseAnnotation>& result);
 

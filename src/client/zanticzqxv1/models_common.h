@@ -36,10 +36,14 @@ using core::Member;
 // The eight span fields: begin, end, coveredText, id, type, uid, hypothetical, negated.
 template <class M>
 constexpr auto SpanFields() {
-  return std::tuple{Member("begin", &M::Begin),          Member("end", &M::End),
-                    Member("coveredText", &M::CoveredText), Member("id", &M::ID),
-                    Member("type", &M::Type),            Member("uid", &M::UID),
-                    Member("hypothetical", &M::Hypothetical), Member("negated", &M::Negated)};
+  return std::tuple{Member("begin", &M::Begin),
+                    Member("end", &M::End),
+                    Member("coveredText", &M::CoveredText),
+                    Member("id", &M::ID),
+                    Member("type", &M::Type),
+                    Member("uid", &M::UID),
+                    Member("hypothetical", &M::Hypothetical),
+                    Member("negated", &M::Negated)};
 }
 
 // sectionNormalizedName and sectionSurfaceForm.
@@ -52,8 +56,7 @@ constexpr auto SectionFields() {
 // begin, end, coveredText: the short span of sections, entities, evidence and corrections.
 template <class M>
 constexpr auto ShortSpanFields() {
-  return std::tuple{Member("begin", &M::Begin), Member("end", &M::End),
-                    Member("coveredText", &M::CoveredText)};
+  return std::tuple{Member("begin", &M::Begin), Member("end", &M::End), Member("coveredText", &M::CoveredText)};
 }
 
 // Lets nlohmann::json take a model directly (nlohmann::json j = profile;), written by the same

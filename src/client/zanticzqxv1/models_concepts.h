@@ -16,12 +16,12 @@ struct Disambiguation {
 // The vocabulary codes shared by concepts and attribute values, cptCode to sourceVersion.
 template <class M>
 constexpr auto VocabularyCodeFields() {
-  return std::tuple{Member("cptCode", &M::CptCode),         Member("icd9Code", &M::Icd9Code),
-                    Member("icd10Code", &M::Icd10Code),     Member("loincId", &M::LoincId),
-                    Member("meshId", &M::MeshId),           Member("name", &M::Name),
-                    Member("nciCode", &M::NciCode),         Member("preferredName", &M::PreferredName),
-                    Member("rxNormId", &M::RxNormId),       Member("snomedConceptId", &M::SnomedConceptId),
-                    Member("source", &M::Source),           Member("sourceVersion", &M::SourceVersion)};
+  return std::tuple{Member("cptCode", &M::CptCode),     Member("icd9Code", &M::Icd9Code),
+                    Member("icd10Code", &M::Icd10Code), Member("loincId", &M::LoincId),
+                    Member("meshId", &M::MeshId),       Member("name", &M::Name),
+                    Member("nciCode", &M::NciCode),     Member("preferredName", &M::PreferredName),
+                    Member("rxNormId", &M::RxNormId),   Member("snomedConceptId", &M::SnomedConceptId),
+                    Member("source", &M::Source),       Member("sourceVersion", &M::SourceVersion)};
 }
 
 struct Annotation {
@@ -78,15 +78,13 @@ struct Concept {
   OptList<Concept> DerivedFrom;
 
   static constexpr auto Fields() {
-    return std::tuple_cat(SpanFields<Concept>(),
-                          std::tuple{Member("cui", &Concept::Cui),
-                                     Member("disambiguationData", &Concept::DisambiguationData)},
-                          SectionFields<Concept>(), VocabularyCodeFields<Concept>(),
-                          std::tuple{Member("semanticType", &Concept::SemanticType),
-                                     Member("vocabs", &Concept::Vocabs),
-                                     Member("insightModelData", &Concept::InsightModelData),
-                                     Member("ruleId", &Concept::RuleId),
-                                     Member("derivedFrom", &Concept::DerivedFrom)});
+    return std::tuple_cat(
+        SpanFields<Concept>(),
+        std::tuple{Member("cui", &Concept::Cui), Member("disambiguationData", &Concept::DisambiguationData)},
+        SectionFields<Concept>(), VocabularyCodeFields<Concept>(),
+        std::tuple{Member("semanticType", &Concept::SemanticType), Member("vocabs", &Concept::Vocabs),
+                   Member("insightModelData", &Concept::InsightModelData), Member("ruleId", &Concept::RuleId),
+                   Member("derivedFrom", &Concept::DerivedFrom)});
   }
 };
 
@@ -118,12 +116,10 @@ struct ConceptValue {
   static constexpr auto Fields() {
     using C = ConceptValue;
     return std::tuple_cat(
-        SpanFields<C>(), std::tuple{Member("cui", &C::Cui), Member("dimension", &C::Dimension)},
-        SectionFields<C>(),
+        SpanFields<C>(), std::tuple{Member("cui", &C::Cui), Member("dimension", &C::Dimension)}, SectionFields<C>(),
         std::tuple{Member("preferredName", &C::PreferredName), Member("trigger", &C::Trigger),
-                   Member("value", &C::Value), Member("source", &C::Source),
-                   Member("ruleId", &C::RuleId), Member("derivedFrom", &C::DerivedFrom),
-                   Member("unit", &C::Unit), Member("values", &C::Values),
+                   Member("value", &C::Value), Member("source", &C::Source), Member("ruleId", &C::RuleId),
+                   Member("derivedFrom", &C::DerivedFrom), Member("unit", &C::Unit), Member("values", &C::Values),
                    Member("rangeBegin", &C::RangeBegin), Member("rangeEnd", &C::RangeEnd)});
   }
 };
@@ -138,9 +134,8 @@ struct AttributeValueEntry {
 
   static constexpr auto Fields() {
     using A = AttributeValueEntry;
-    return std::tuple{Member("value", &A::Value), Member("unit", &A::Unit),
-                      Member("frequency", &A::Frequency), Member("duration", &A::Duration),
-                      Member("dimension", &A::Dimension)};
+    return std::tuple{Member("value", &A::Value), Member("unit", &A::Unit), Member("frequency", &A::Frequency),
+                      Member("duration", &A::Duration), Member("dimension", &A::Dimension)};
   }
 };
 
@@ -182,13 +177,12 @@ struct AttributeValueAnnotation {
     using A = AttributeValueAnnotation;
     return std::tuple_cat(
         SpanFields<A>(),
-        std::tuple{Member("concept", &A::Concept),
-                   Member("disambiguationData", &A::DisambiguationData)},
+        std::tuple{Member("concept", &A::Concept), Member("disambiguationData", &A::DisambiguationData)},
         SectionFields<A>(), VocabularyCodeFields<A>(),
         std::tuple{Member("values", &A::Values), Member("vocabs", &A::Vocabs),
-                   Member("insightModelData", &A::InsightModelData),
-                   Member("ccsCode", &A::CcsCode), Member("hccCode", &A::HccCode),
-                   Member("ruleId", &A::RuleId), Member("derivedFrom", &A::DerivedFrom)});
+                   Member("insightModelData", &A::InsightModelData), Member("ccsCode", &A::CcsCode),
+                   Member("hccCode", &A::HccCode), Member("ruleId", &A::RuleId),
+                   Member("derivedFrom", &A::DerivedFrom)});
   }
 };
 
@@ -205,8 +199,7 @@ struct NegatedSpan {
   OptGenericObjects Trigger;
 
   static constexpr auto Fields() {
-    return std::tuple_cat(SpanFields<NegatedSpan>(),
-                          std::tuple{Member("trigger", &NegatedSpan::Trigger)});
+    return std::tuple_cat(SpanFields<NegatedSpan>(), std::tuple{Member("trigger", &NegatedSpan::Trigger)});
   }
 };
 
@@ -221,9 +214,8 @@ struct SectionTrigger {
 
   static constexpr auto Fields() {
     using S = SectionTrigger;
-    return std::tuple_cat(ShortSpanFields<S>(),
-                          std::tuple{Member("source", &S::Source), Member("type", &S::Type),
-                                     Member("sectionNormalizedName", &S::SectionNormalizedName)});
+    return std::tuple_cat(ShortSpanFields<S>(), std::tuple{Member("source", &S::Source), Member("type", &S::Type),
+                                                           Member("sectionNormalizedName", &S::SectionNormalizedName)});
   }
 };
 
@@ -238,9 +230,8 @@ struct SectionAnnotation {
 
   static constexpr auto Fields() {
     using S = SectionAnnotation;
-    return std::tuple_cat(ShortSpanFields<S>(),
-                          std::tuple{Member("sectionType", &S::SectionType),
-                                     Member("type", &S::Type), Member("trigger", &S::Trigger)});
+    return std::tuple_cat(ShortSpanFields<S>(), std::tuple{Member("sectionType", &S::SectionType),
+                                                           Member("type", &S::Type), Member("trigger", &S::Trigger)});
   }
 };
 
@@ -258,11 +249,10 @@ struct NluEntities {
 
   static constexpr auto Fields() {
     using N = NluEntities;
-    return std::tuple_cat(ShortSpanFields<N>(),
-                          std::tuple{Member("type", &N::Type), Member("source", &N::Source),
-                                     Member("relevance", &N::Relevance), Member("uid", &N::UID),
-                                     Member("negated", &N::Negated),
-                                     Member("hypothetical", &N::Hypothetical)});
+    return std::tuple_cat(
+        ShortSpanFields<N>(),
+        std::tuple{Member("type", &N::Type), Member("source", &N::Source), Member("relevance", &N::Relevance),
+                   Member("uid", &N::UID), Member("negated", &N::Negated), Member("hypothetical", &N::Hypothetical)});
   }
 };
 
@@ -299,8 +289,7 @@ struct Suggestion {
   OptText Text;
 
   static constexpr auto Fields() {
-    return std::tuple{Member("applied", &Suggestion::Applied),
-                      Member("confidence", &Suggestion::Confidence),
+    return std::tuple{Member("applied", &Suggestion::Applied), Member("confidence", &Suggestion::Confidence),
                       Member("semTypes", &Suggestion::SemTypes), Member("text", &Suggestion::Text)};
   }
 };
@@ -335,22 +324,17 @@ Result<void> UnmarshalConcept(const nlohmann::json& raw, std::optional<Concept>&
 Result<void> UnmarshalConceptValue(const nlohmann::json& raw, std::optional<ConceptValue>& result);
 Result<void> UnmarshalAttributeValueAnnotation(const nlohmann::json& raw,
                                                std::optional<AttributeValueAnnotation>& result);
-Result<void> UnmarshalAttributeValueEntry(const nlohmann::json& raw,
-                                          std::optional<AttributeValueEntry>& result);
+Result<void> UnmarshalAttributeValueEntry(const nlohmann::json& raw, std::optional<AttributeValueEntry>& result);
 Result<void> UnmarshalDisambiguation(const nlohmann::json& raw, std::optional<Disambiguation>& result);
 Result<void> UnmarshalNegatedSpan(const nlohmann::json& raw, std::optional<NegatedSpan>& result);
-Result<void> UnmarshalSectionAnnotation(const nlohmann::json& raw,
-                                        std::optional<SectionAnnotation>& result);
+Result<void> UnmarshalSectionAnnotation(const nlohmann::json& raw, std::optional<SectionAnnotation>& result);
 Result<void> UnmarshalSectionTrigger(const nlohmann::json& raw, std::optional<SectionTrigger>& result);
 Result<void> UnmarshalNluEntities(const nlohmann::json& raw, std::optional<NluEntities>& result);
 Result<void> UnmarshalRelations(const nlohmann::json& raw, std::optional<Relations>& result);
 Result<void> UnmarshalNodeAnnotation(const nlohmann::json& raw, std::optional<NodeAnnotation>& result);
-Result<void> UnmarshalNodeEntityAnnotation(const nlohmann::json& raw,
-                                           std::optional<NodeEntityAnnotation>& result);
-Result<void> UnmarshalSpellingCorrection(const nlohmann::json& raw,
-                                         std::optional<SpellingCorrection>& result);
+Result<void> UnmarshalNodeEntityAnnotation(const nlohmann::json& raw, std::optional<NodeEntityAnnotation>& result);
+Result<void> UnmarshalSpellingCorrection(const nlohmann::json& raw, std::optional<SpellingCorrection>& result);
 Result<void> UnmarshalSuggestion(const nlohmann::json& raw, std::optional<Suggestion>& result);
-Result<void> UnmarshalSpellCorrectedText(const nlohmann::json& raw,
-                                         std::optional<SpellCorrectedText>& result);
+Result<void> UnmarshalSpellCorrectedText(const nlohmann::json& raw, std::optional<SpellCorrectedText>& result);
 
 }  // namespace vexa::client::zanticzqxv1

@@ -86,7 +86,8 @@ Result<void> UnmarshalListZqxCartridges(const nlohmann::json& raw, std::optional
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalDeployCartridgeResponse(const nlohmann::json& raw, std::optional<DeployCartridgeResponse>& result) {
+Result<void> UnmarshalDeployCartridgeResponse(const nlohmann::json& raw,
+                                              std::optional<DeployCartridgeResponse>& result) {
   return core::UnmarshalAs(raw, result);
 }
 

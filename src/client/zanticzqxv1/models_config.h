@@ -14,8 +14,7 @@ struct ConfigurationEntity {
 
   static constexpr auto Fields() {
     return std::tuple{Member("id", &ConfigurationEntity::ID), Member("type", &ConfigurationEntity::Type),
-                      Member("uid", &ConfigurationEntity::Uid),
-                      Member("mergeid", &ConfigurationEntity::Mergeid)};
+                      Member("uid", &ConfigurationEntity::Uid), Member("mergeid", &ConfigurationEntity::Mergeid)};
   }
 };
 
@@ -27,8 +26,8 @@ struct Entity {
   OptInt Mergeid;
 
   static constexpr auto Fields() {
-    return std::tuple{Member("id", &Entity::ID), Member("type", &Entity::Type),
-                      Member("uid", &Entity::Uid), Member("mergeid", &Entity::Mergeid)};
+    return std::tuple{Member("id", &Entity::ID), Member("type", &Entity::Type), Member("uid", &Entity::Uid),
+                      Member("mergeid", &Entity::Mergeid)};
   }
 };
 
@@ -154,14 +153,11 @@ struct ServiceError {
   OptText Href;
 
   static constexpr auto Fields() {
-    return std::tuple{Member("code", &ServiceError::Code),
-                      Member("message", &ServiceError::Message),
-                      Member("level", &ServiceError::Level),
-                      Member("description", &ServiceError::Description),
-                      Member("moreInfo", &ServiceError::MoreInfo),
-                      Member("correlationId", &ServiceError::CorrelationID),
-                      Member("artifact", &ServiceError::Artifact),
-                      Member("href", &ServiceError::Href)};
+    return std::tuple{
+        Member("code", &ServiceError::Code),         Member("message", &ServiceError::Message),
+        Member("level", &ServiceError::Level),       Member("description", &ServiceError::Description),
+        Member("moreInfo", &ServiceError::MoreInfo), Member("correlationId", &ServiceError::CorrelationID),
+        Member("artifact", &ServiceError::Artifact), Member("href", &ServiceError::Href)};
   }
 };
 
@@ -198,9 +194,7 @@ struct ListZqxCartridges {
   static constexpr std::string_view kTypeName = "ListZqxCartridges";
   OptList<ZqxCartridges> Cartridges;
 
-  static constexpr auto Fields() {
-    return std::tuple{Member("cartridges", &ListZqxCartridges::Cartridges)};
-  }
+  static constexpr auto Fields() { return std::tuple{Member("cartridges", &ListZqxCartridges::Cartridges)}; }
 };
 
 struct DeployCartridgeResponse {
@@ -257,17 +251,14 @@ struct ServiceStatus {
 Result<void> UnmarshalZqxProfile(const nlohmann::json& raw, std::optional<ZqxProfile>& result);
 Result<void> UnmarshalZqxFlow(const nlohmann::json& raw, std::optional<ZqxFlow>& result);
 Result<void> UnmarshalAnnotator(const nlohmann::json& raw, std::optional<Annotator>& result);
-Result<void> UnmarshalConfigurationEntity(const nlohmann::json& raw,
-                                          std::optional<ConfigurationEntity>& result);
+Result<void> UnmarshalConfigurationEntity(const nlohmann::json& raw, std::optional<ConfigurationEntity>& result);
 Result<void> UnmarshalEntity(const nlohmann::json& raw, std::optional<Entity>& result);
 Result<void> UnmarshalAnnotatorFlow(const nlohmann::json& raw, std::optional<AnnotatorFlow>& result);
 Result<void> UnmarshalFlow(const nlohmann::json& raw, std::optional<Flow>& result);
 Result<void> UnmarshalFlowEntry(const nlohmann::json& raw, std::optional<FlowEntry>& result);
-Result<void> UnmarshalAnnotatorDescription(const nlohmann::json& raw,
-                                           std::optional<AnnotatorDescription>& result);
+Result<void> UnmarshalAnnotatorDescription(const nlohmann::json& raw, std::optional<AnnotatorDescription>& result);
 Result<void> UnmarshalZqxCartridges(const nlohmann::json& raw, std::optional<ZqxCartridges>& result);
-Result<void> UnmarshalListZqxCartridges(const nlohmann::json& raw,
-                                        std::optional<ListZqxCartridges>& result);
+Result<void> UnmarshalListZqxCartridges(const nlohmann::json& raw, std::optional<ListZqxCartridges>& result);
 Result<void> UnmarshalDeployCartridgeResponse(const nlohmann::json& raw,
                                               std::optional<DeployCartridgeResponse>& result);
 Result<void> UnmarshalServiceStatus(const nlohmann::json& raw, std::optional<ServiceStatus>& result);

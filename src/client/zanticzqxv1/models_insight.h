@@ -16,8 +16,7 @@ struct Usage {
   static constexpr auto Fields() {
     return std::tuple{Member("explicitScore", &Usage::ExplicitScore),
                       Member("patientReportedScore", &Usage::PatientReportedScore),
-                      Member("discussedScore", &Usage::DiscussedScore),
-                      Member("takenScore", &Usage::TakenScore),
+                      Member("discussedScore", &Usage::DiscussedScore), Member("takenScore", &Usage::TakenScore),
                       Member("labMeasurementScore", &Usage::LabMeasurementScore)};
   }
 };
@@ -47,8 +46,7 @@ struct Task {
 
   static constexpr auto Fields() {
     return std::tuple{Member("therapeuticScore", &Task::TherapeuticScore),
-                      Member("diagnosticScore", &Task::DiagnosticScore),
-                      Member("labTestScore", &Task::LabTestScore),
+                      Member("diagnosticScore", &Task::DiagnosticScore), Member("labTestScore", &Task::LabTestScore),
                       Member("surgicalTaskScore", &Task::SurgicalTaskScore),
                       Member("clinicalAssessmentScore", &Task::ClinicalAssessmenttScore)};
   }
@@ -63,8 +61,7 @@ struct Type {
   OptNumber ConditionManagementScore;
 
   static constexpr auto Fields() {
-    return std::tuple{Member("deviceScore", &Type::DeviceScore),
-                      Member("materialScore", &Type::MaterialScore),
+    return std::tuple{Member("deviceScore", &Type::DeviceScore), Member("materialScore", &Type::MaterialScore),
                       Member("medicationScore", &Type::MedicationScore),
                       Member("procedureScore", &Type::ProcedureScore),
                       Member("conditionManagementScore", &Type::ConditionManagementScore)};
@@ -74,8 +71,7 @@ struct Type {
 // The four medication events share their fields: score, allergyScore, usage.
 template <class M>
 constexpr auto EventFields() {
-  return std::tuple{Member("score", &M::Score), Member("allergyScore", &M::AllergyScore),
-                    Member("usage", &M::Usage)};
+  return std::tuple{Member("score", &M::Score), Member("allergyScore", &M::AllergyScore), Member("usage", &M::Usage)};
 }
 
 struct StartedEvent {
@@ -160,8 +156,7 @@ struct ProcedureInsight {
 
   static constexpr auto Fields() {
     return std::tuple{Member("task", &ProcedureInsight::Task), Member("type", &ProcedureInsight::Type),
-                      Member("usage", &ProcedureInsight::Usage),
-                      Member("modifiers", &ProcedureInsight::Modifiers)};
+                      Member("usage", &ProcedureInsight::Usage), Member("modifiers", &ProcedureInsight::Modifiers)};
   }
 };
 
@@ -222,35 +217,26 @@ struct InsightModel {
   std::optional<NormalityInsight> Normality;
 
   static constexpr auto Fields() {
-    return std::tuple{Member("procedure", &InsightModel::Procedure),
-                      Member("diagnosis", &InsightModel::Diagnosis),
-                      Member("medication", &InsightModel::Medication),
-                      Member("normality", &InsightModel::Normality)};
+    return std::tuple{Member("procedure", &InsightModel::Procedure), Member("diagnosis", &InsightModel::Diagnosis),
+                      Member("medication", &InsightModel::Medication), Member("normality", &InsightModel::Normality)};
   }
 };
 
 Result<void> UnmarshalInsightModel(const nlohmann::json& raw, std::optional<InsightModel>& result);
-Result<void> UnmarshalProcedureInsight(const nlohmann::json& raw,
-                                       std::optional<ProcedureInsight>& result);
-Result<void> UnmarshalDiagnosisInsight(const nlohmann::json& raw,
-                                       std::optional<DiagnosisInsight>& result);
-Result<void> UnmarshalMedicationInsight(const nlohmann::json& raw,
-                                        std::optional<MedicationInsight>& result);
-Result<void> UnmarshalNormalityInsight(const nlohmann::json& raw,
-                                       std::optional<NormalityInsight>& result);
+Result<void> UnmarshalProcedureInsight(const nlohmann::json& raw, std::optional<ProcedureInsight>& result);
+Result<void> UnmarshalDiagnosisInsight(const nlohmann::json& raw, std::optional<DiagnosisInsight>& result);
+Result<void> UnmarshalMedicationInsight(const nlohmann::json& raw, std::optional<MedicationInsight>& result);
+Result<void> UnmarshalNormalityInsight(const nlohmann::json& raw, std::optional<NormalityInsight>& result);
 Result<void> UnmarshalUsage(const nlohmann::json& raw, std::optional<Usage>& result);
 Result<void> UnmarshalNormalityUsage(const nlohmann::json& raw, std::optional<NormalityUsage>& result);
 Result<void> UnmarshalTask(const nlohmann::json& raw, std::optional<Task>& result);
 Result<void> UnmarshalType(const nlohmann::json& raw, std::optional<Type>& result);
 Result<void> UnmarshalStartedEvent(const nlohmann::json& raw, std::optional<StartedEvent>& result);
 Result<void> UnmarshalStoppedEvent(const nlohmann::json& raw, std::optional<StoppedEvent>& result);
-Result<void> UnmarshalDoseChangedEvent(const nlohmann::json& raw,
-                                       std::optional<DoseChangedEvent>& result);
+Result<void> UnmarshalDoseChangedEvent(const nlohmann::json& raw, std::optional<DoseChangedEvent>& result);
 Result<void> UnmarshalAdverseEvent(const nlohmann::json& raw, std::optional<AdverseEvent>& result);
-Result<void> UnmarshalDiagnosisModifier(const nlohmann::json& raw,
-                                        std::optional<DiagnosisModifier>& result);
-Result<void> UnmarshalProcedureModifier(const nlohmann::json& raw,
-                                        std::optional<ProcedureModifier>& result);
+Result<void> UnmarshalDiagnosisModifier(const nlohmann::json& raw, std::optional<DiagnosisModifier>& result);
+Result<void> UnmarshalProcedureModifier(const nlohmann::json& raw, std::optional<ProcedureModifier>& result);
 Result<void> UnmarshalEvidence(const nlohmann::json& raw, std::optional<Evidence>& result);
 Result<void> UnmarshalSite(const nlohmann::json& raw, std::optional<Site>& result);
 

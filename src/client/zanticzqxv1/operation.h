@@ -27,7 +27,7 @@ struct Operation {
   // Every member has a default so that operations may name only what they use.
   std::string_view paramName{};  // "createProfileOptions": used in the presence and validation texts
   const char* method = nullptr;
-  const char* pathSegment = nullptr;  // "v1/profiles"
+  const char* pathSegment = nullptr;                             // "v1/profiles"
   std::optional<std::string> Options::*pathParameter = nullptr;  // the record's ID or FlowID
   bool sendVersion = true;
   // Step (c) of the headers, in order; each replaces an earlier value of the same name.
@@ -41,13 +41,10 @@ struct Operation {
 };
 
 // Steps 4 to 6 of every operation, over a validated record.
-[[nodiscard]] Result<core::RequestBuilder> StartRequest(const ZanticZqxV1& client,
-                                                        const char* method,
-                                                        const char* pathSegment,
-                                                        const std::string* pathParameter,
-                                                        const HeaderMap& callerHeaders,
-                                                        const std::vector<std::pair<std::string, std::string>>& ownHeaders,
-                                                        bool sendVersion);
+[[nodiscard]] Result<core::RequestBuilder> StartRequest(
+    const ZanticZqxV1& client, const char* method, const char* pathSegment, const std::string* pathParameter,
+    const HeaderMap& callerHeaders, const std::vector<std::pair<std::string, std::string>>& ownHeaders,
+    bool sendVersion);
 
 // Steps 8 and 9: build and send.
 ResponseReturn BuildAndSend(ZanticZqxV1& client, core::RequestBuilder& builder, bool decodeAnswer);
@@ -81,7 +78,9 @@ void PutIfPresent(BodyMembers& body, const char* name, const std::optional<T>& v
 }
 
 // "true" / "false".
-inline std::string BoolText(bool value) { return value ? "true" : "false"; }
+inline std::string BoolText(bool value) {
+  return value ? "true" : "false";
+}
 
 template <class Options>
 ResponseReturn Send(ZanticZqxV1& client, const Options* options, const Operation<Options>& op) {
@@ -96,8 +95,8 @@ ResponseReturn Send(ZanticZqxV1& client, const Options* options, const Operation
     const auto& value = options->*(op.pathParameter);
     if (value) parameter = &*value;
   }
-  auto builder = StartRequest(client, op.method, op.pathSegment, parameter, options->Headers,
-                              op.ownHeaders, op.sendVersion);
+  auto builder =
+      StartRequest(client, op.method, op.pathSegment, parameter, options->Headers, op.ownHeaders, op.sendVersion);
   if (!builder) return {nullptr, core::ServiceError(builder.error())};
   if (op.fill) {
     if (auto ok = op.fill(*options, *builder); !ok) return {nullptr, core::ServiceError(ok.error())};
@@ -142,8 +141,7 @@ ResultReturn<M> DecodeResult(ResponseReturn sent, core::Unmarshaller<M> unmarsha
 // Result form with a map from member name to model.
 template <class M>
 ResultReturn<std::map<std::string, M>> DecodeMapResult(ResponseReturn sent, core::Unmarshaller<M> unmarshal) {
-  ResultReturn<std::map<std::string, M>> out{std::nullopt, std::move(sent.Response),
-                                             std::move(sent.Error)};
+  ResultReturn<std::map<std::string, M>> out{std::nullopt, std::move(sent.Response), std::move(sent.Error)};
   if (out.Error || out.Response == nullptr) return out;
   const nlohmann::json* raw = AnswerObject(*out.Response);
   if (raw == nullptr) {

@@ -3,7 +3,9 @@
 
 namespace vexa::client::zanticzqxv1 {
 
-RunPipelineOptions NewRunPipelineOptions() { return {}; }
+RunPipelineOptions NewRunPipelineOptions() {
+  return {};
+}
 RunPipelineWithFlowOptions NewRunPipelineWithFlowOptions(std::string flowID, bool returnAnalyzedText) {
   return RunPipelineWithFlowOptions{}.SetFlowID(std::move(flowID)).SetReturnAnalyzedText(returnAnalyzedText);
 }

@@ -17,11 +17,11 @@ const std::vector<std::pair<std::string, std::string>> kContentJson = {{"Content
 // annotator flows under `listName`.
 template <class List>
 nlohmann::ordered_json configurationBody(const std::optional<std::string>& id, const std::optional<std::string>& name,
-                                 const std::optional<std::string>& description,
-                                 const std::optional<std::string>& publishedDate,
-                                 const std::optional<bool>& publish, const std::optional<std::string>& version,
-                                 const std::optional<std::string>& cartridgeId, const char* listName,
-                                 const std::optional<List>& list) {
+                                         const std::optional<std::string>& description,
+                                         const std::optional<std::string>& publishedDate,
+                                         const std::optional<bool>& publish, const std::optional<std::string>& version,
+                                         const std::optional<std::string>& cartridgeId, const char* listName,
+                                         const std::optional<List>& list) {
   detail::BodyMembers body;
   PutIfPresent(body, "id", id);
   PutIfPresent(body, "name", name);
@@ -36,16 +36,36 @@ nlohmann::ordered_json configurationBody(const std::optional<std::string>& id, c
 
 }  // namespace
 
-GetProfilesOptions NewGetProfilesOptions() { return {}; }
-CreateProfileOptions NewCreateProfileOptions() { return {}; }
-GetProfilesByIdOptions NewGetProfilesByIdOptions(std::string id) { return GetProfilesByIdOptions{}.SetID(std::move(id)); }
-UpdateProfileOptions NewUpdateProfileOptions(std::string id) { return UpdateProfileOptions{}.SetID(std::move(id)); }
-DeleteProfileOptions NewDeleteProfileOptions(std::string id) { return DeleteProfileOptions{}.SetID(std::move(id)); }
-GetFlowsOptions NewGetFlowsOptions() { return {}; }
-CreateFlowsOptions NewCreateFlowsOptions() { return {}; }
-GetFlowsByIdOptions NewGetFlowsByIdOptions(std::string id) { return GetFlowsByIdOptions{}.SetID(std::move(id)); }
-UpdateFlowsOptions NewUpdateFlowsOptions(std::string id) { return UpdateFlowsOptions{}.SetID(std::move(id)); }
-DeleteFlowsOptions NewDeleteFlowsOptions(std::string id) { return DeleteFlowsOptions{}.SetID(std::move(id)); }
+GetProfilesOptions NewGetProfilesOptions() {
+  return {};
+}
+CreateProfileOptions NewCreateProfileOptions() {
+  return {};
+}
+GetProfilesByIdOptions NewGetProfilesByIdOptions(std::string id) {
+  return GetProfilesByIdOptions{}.SetID(std::move(id));
+}
+UpdateProfileOptions NewUpdateProfileOptions(std::string id) {
+  return UpdateProfileOptions{}.SetID(std::move(id));
+}
+DeleteProfileOptions NewDeleteProfileOptions(std::string id) {
+  return DeleteProfileOptions{}.SetID(std::move(id));
+}
+GetFlowsOptions NewGetFlowsOptions() {
+  return {};
+}
+CreateFlowsOptions NewCreateFlowsOptions() {
+  return {};
+}
+GetFlowsByIdOptions NewGetFlowsByIdOptions(std::string id) {
+  return GetFlowsByIdOptions{}.SetID(std::move(id));
+}
+UpdateFlowsOptions NewUpdateFlowsOptions(std::string id) {
+  return UpdateFlowsOptions{}.SetID(std::move(id));
+}
+DeleteFlowsOptions NewDeleteFlowsOptions(std::string id) {
+  return DeleteFlowsOptions{}.SetID(std::move(id));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Profiles
@@ -82,17 +102,16 @@ ResultReturn<ZqxProfile> ZanticZqxV1::GetProfilesByID(const GetProfilesByIdOptio
 
 ResponseReturn ZanticZqxV1::UpdateProfile(const UpdateProfileOptions* options) {
   using O = UpdateProfileOptions;
-  static const Operation<O> op{
-      .paramName = "updateProfileOptions",
-      .method = "PUT",
-      .pathSegment = kProfiles,
-      .pathParameter = &O::ID,
-      .ownHeaders = kContentJson,
-      .fill = [](const O& o, core::RequestBuilder& builder) {
-        return builder.SetBodyContentJSON(configurationBody(o.NewID, o.NewName, o.NewDescription,
-                                                            o.NewPublishedDate, o.NewPublish, o.NewVersion,
-                                                            o.NewCartridgeID, "annotators", o.NewAnnotators));
-      }};
+  static const Operation<O> op{.paramName = "updateProfileOptions",
+                               .method = "PUT",
+                               .pathSegment = kProfiles,
+                               .pathParameter = &O::ID,
+                               .ownHeaders = kContentJson,
+                               .fill = [](const O& o, core::RequestBuilder& builder) {
+                                 return builder.SetBodyContentJSON(configurationBody(
+                                     o.NewID, o.NewName, o.NewDescription, o.NewPublishedDate, o.NewPublish,
+                                     o.NewVersion, o.NewCartridgeID, "annotators", o.NewAnnotators));
+                               }};
   return detail::DecodeResponse<ZqxProfile>(detail::Send(*this, options, op), UnmarshalZqxProfile);
 }
 
@@ -114,16 +133,15 @@ ResultReturn<std::map<std::string, ZqxFlow>> ZanticZqxV1::GetFlows(const GetFlow
 
 ResponseReturn ZanticZqxV1::CreateFlows(const CreateFlowsOptions* options) {
   using O = CreateFlowsOptions;
-  static const Operation<O> op{
-      .paramName = "createFlowsOptions",
-      .method = "POST",
-      .pathSegment = kFlows,
-      .ownHeaders = kContentJson,
-      .fill = [](const O& o, core::RequestBuilder& builder) {
-        return builder.SetBodyContentJSON(configurationBody(o.ID, o.Name, o.Description, o.PublishedDate, o.Publish,
-                                                            o.Version, o.CartridgeID, "annotatorFlows",
-                                                            o.AnnotatorFlows));
-      }};
+  static const Operation<O> op{.paramName = "createFlowsOptions",
+                               .method = "POST",
+                               .pathSegment = kFlows,
+                               .ownHeaders = kContentJson,
+                               .fill = [](const O& o, core::RequestBuilder& builder) {
+                                 return builder.SetBodyContentJSON(
+                                     configurationBody(o.ID, o.Name, o.Description, o.PublishedDate, o.Publish,
+                                                       o.Version, o.CartridgeID, "annotatorFlows", o.AnnotatorFlows));
+                               }};
   return detail::DecodeResponse<ZqxFlow>(detail::Send(*this, options, op), UnmarshalZqxFlow);
 }
 
@@ -139,17 +157,16 @@ ResultReturn<ZqxFlow> ZanticZqxV1::GetFlowsByID(const GetFlowsByIdOptions* optio
 
 ResponseReturn ZanticZqxV1::UpdateFlows(const UpdateFlowsOptions* options) {
   using O = UpdateFlowsOptions;
-  static const Operation<O> op{
-      .paramName = "updateFlowsOptions",
-      .method = "PUT",
-      .pathSegment = kFlows,
-      .pathParameter = &O::ID,
-      .ownHeaders = kContentJson,
-      .fill = [](const O& o, core::RequestBuilder& builder) {
-        return builder.SetBodyContentJSON(configurationBody(o.NewID, o.NewName, o.NewDescription,
-                                                            o.NewPublishedDate, o.NewPublish, o.NewVersion,
-                                                            o.NewCartridgeID, "annotatorFlows", o.NewAnnotatorFlows));
-      }};
+  static const Operation<O> op{.paramName = "updateFlowsOptions",
+                               .method = "PUT",
+                               .pathSegment = kFlows,
+                               .pathParameter = &O::ID,
+                               .ownHeaders = kContentJson,
+                               .fill = [](const O& o, core::RequestBuilder& builder) {
+                                 return builder.SetBodyContentJSON(configurationBody(
+                                     o.NewID, o.NewName, o.NewDescription, o.NewPublishedDate, o.NewPublish,
+                                     o.NewVersion, o.NewCartridgeID, "annotatorFlows", o.NewAnnotatorFlows));
+                               }};
   return detail::DecodeResponse<ZqxFlow>(detail::Send(*this, options, op), UnmarshalZqxFlow);
 }
 

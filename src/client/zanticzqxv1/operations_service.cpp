@@ -17,8 +17,7 @@ Result<void> requireArchive(const O& o) {
 // One part "archive_file" with the fixed file name "filename", whatever the file is called.
 template <class O>
 void addArchive(const O& o, core::RequestBuilder& builder) {
-  builder.AddFormData("archive_file", "filename", o.ArchiveFileContentType.value_or(""),
-                      core::Contents(o.ArchiveFile));
+  builder.AddFormData("archive_file", "filename", o.ArchiveFileContentType.value_or(""), core::Contents(o.ArchiveFile));
 }
 
 template <class O>
@@ -39,17 +38,33 @@ Operation<O> uploadOperation(std::string_view paramName, const char* method, con
 
 }  // namespace
 
-GetAnnotatorsOptions NewGetAnnotatorsOptions() { return {}; }
+GetAnnotatorsOptions NewGetAnnotatorsOptions() {
+  return {};
+}
 GetAnnotatorsByIdOptions NewGetAnnotatorsByIdOptions(std::string id) {
   return GetAnnotatorsByIdOptions{}.SetID(std::move(id));
 }
-DeleteUserSpecificArtifactsOptions NewDeleteUserSpecificArtifactsOptions() { return {}; }
-CartridgesGetOptions NewCartridgesGetOptions() { return {}; }
-CartridgesPostMultipartOptions NewCartridgesPostMultipartOptions() { return {}; }
-CartridgesPutMultipartOptions NewCartridgesPutMultipartOptions() { return {}; }
-CartridgesGetIdOptions NewCartridgesGetIdOptions(std::string id) { return CartridgesGetIdOptions{}.SetID(std::move(id)); }
-DeployCartridgeOptions NewDeployCartridgeOptions() { return {}; }
-GetHealthCheckStatusOptions NewGetHealthCheckStatusOptions() { return {}; }
+DeleteUserSpecificArtifactsOptions NewDeleteUserSpecificArtifactsOptions() {
+  return {};
+}
+CartridgesGetOptions NewCartridgesGetOptions() {
+  return {};
+}
+CartridgesPostMultipartOptions NewCartridgesPostMultipartOptions() {
+  return {};
+}
+CartridgesPutMultipartOptions NewCartridgesPutMultipartOptions() {
+  return {};
+}
+CartridgesGetIdOptions NewCartridgesGetIdOptions(std::string id) {
+  return CartridgesGetIdOptions{}.SetID(std::move(id));
+}
+DeployCartridgeOptions NewDeployCartridgeOptions() {
+  return {};
+}
+GetHealthCheckStatusOptions NewGetHealthCheckStatusOptions() {
+  return {};
+}
 
 ResultReturn<std::map<std::string, AnnotatorDescription>> ZanticZqxV1::GetAnnotators(
     const GetAnnotatorsOptions* options) {
@@ -69,9 +84,9 @@ ResultReturn<AnnotatorDescription> ZanticZqxV1::GetAnnotatorsByID(const GetAnnot
 
 ResponseReturn ZanticZqxV1::DeleteUserSpecificArtifacts(const DeleteUserSpecificArtifactsOptions* options) {
   static const Operation<DeleteUserSpecificArtifactsOptions> op{.paramName = "deleteUserSpecificArtifactsOptions",
-                                                               .method = "DELETE",
-                                                               .pathSegment = "v1/user_data",
-                                                               .decodeAnswer = false};
+                                                                .method = "DELETE",
+                                                                .pathSegment = "v1/user_data",
+                                                                .decodeAnswer = false};
   return detail::Send(*this, options, op);
 }
 

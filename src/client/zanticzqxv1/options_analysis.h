@@ -19,15 +19,30 @@ struct RunPipelineOptions {
   static constexpr std::string_view kTypeName = "RunPipelineOptions";
   std::optional<std::vector<UnstructuredContainer>> Unstructured{};  // required; may be empty
   std::optional<std::vector<AnnotatorFlow>> AnnotatorFlows{};        // required; may be empty
-  std::optional<bool> DebugTextRestore{};    // query debug_text_restore when present
-  std::optional<bool> ReturnAnalyzedText;  // query return_analyzed_text when present
+  std::optional<bool> DebugTextRestore{};                            // query debug_text_restore when present
+  std::optional<bool> ReturnAnalyzedText;                            // query return_analyzed_text when present
   HeaderMap Headers{};
 
-  RunPipelineOptions& SetUnstructured(std::vector<UnstructuredContainer> v) { Unstructured = std::move(v); return *this; }
-  RunPipelineOptions& SetAnnotatorFlows(std::vector<AnnotatorFlow> v) { AnnotatorFlows = std::move(v); return *this; }
-  RunPipelineOptions& SetDebugTextRestore(bool v) { DebugTextRestore = v; return *this; }
-  RunPipelineOptions& SetReturnAnalyzedText(bool v) { ReturnAnalyzedText = v; return *this; }
-  RunPipelineOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
+  RunPipelineOptions& SetUnstructured(std::vector<UnstructuredContainer> v) {
+    Unstructured = std::move(v);
+    return *this;
+  }
+  RunPipelineOptions& SetAnnotatorFlows(std::vector<AnnotatorFlow> v) {
+    AnnotatorFlows = std::move(v);
+    return *this;
+  }
+  RunPipelineOptions& SetDebugTextRestore(bool v) {
+    DebugTextRestore = v;
+    return *this;
+  }
+  RunPipelineOptions& SetReturnAnalyzedText(bool v) {
+    ReturnAnalyzedText = v;
+    return *this;
+  }
+  RunPipelineOptions& SetHeaders(HeaderMap headers) {
+    Headers = std::move(headers);
+    return *this;
+  }
   static constexpr auto Fields() {
     return std::tuple{core::Param("Unstructured", &RunPipelineOptions::Unstructured).Required(),
                       core::Param("AnnotatorFlows", &RunPipelineOptions::AnnotatorFlows).Required()};
@@ -46,16 +61,34 @@ struct RunPipelineWithFlowOptions {
   std::optional<bool> DebugTextRestore{};
   HeaderMap Headers{};
 
-  RunPipelineWithFlowOptions& SetFlowID(std::string v) { FlowID = std::move(v); return *this; }
-  RunPipelineWithFlowOptions& SetReturnAnalyzedText(bool v) { ReturnAnalyzedText = v; return *this; }
+  RunPipelineWithFlowOptions& SetFlowID(std::string v) {
+    FlowID = std::move(v);
+    return *this;
+  }
+  RunPipelineWithFlowOptions& SetReturnAnalyzedText(bool v) {
+    ReturnAnalyzedText = v;
+    return *this;
+  }
   RunPipelineWithFlowOptions& SetAnalyticFlowBeanInput(zanticzqxv1::AnalyticFlowBeanInput v) {
     AnalyticFlowBeanInput = std::move(v);
     return *this;
   }
-  RunPipelineWithFlowOptions& SetBody(std::string v) { Body = std::move(v); return *this; }
-  RunPipelineWithFlowOptions& SetContentType(std::string v) { ContentType = std::move(v); return *this; }
-  RunPipelineWithFlowOptions& SetDebugTextRestore(bool v) { DebugTextRestore = v; return *this; }
-  RunPipelineWithFlowOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
+  RunPipelineWithFlowOptions& SetBody(std::string v) {
+    Body = std::move(v);
+    return *this;
+  }
+  RunPipelineWithFlowOptions& SetContentType(std::string v) {
+    ContentType = std::move(v);
+    return *this;
+  }
+  RunPipelineWithFlowOptions& SetDebugTextRestore(bool v) {
+    DebugTextRestore = v;
+    return *this;
+  }
+  RunPipelineWithFlowOptions& SetHeaders(HeaderMap headers) {
+    Headers = std::move(headers);
+    return *this;
+  }
   static constexpr auto Fields() {
     return std::tuple{core::Param("FlowID", &RunPipelineWithFlowOptions::FlowID).Required(),
                       core::Param("ReturnAnalyzedText", &RunPipelineWithFlowOptions::ReturnAnalyzedText).Required()};

@@ -38,7 +38,7 @@ struct CartridgesGetIdOptions : ByIdOptions<CartridgesGetIdOptions> {
 // operation reads it to its end while building the request and never closes it.
 template <class Self>
 struct ArchiveUpload : WithHeaders<Self> {
-  std::shared_ptr<std::istream> ArchiveFile{};        // tested by the operation, not by validation
+  std::shared_ptr<std::istream> ArchiveFile{};          // tested by the operation, not by validation
   std::optional<std::string> ArchiveFileContentType{};  // absent: the part has no Content-Type
 
   Self& SetArchiveFile(std::shared_ptr<std::istream> file) {
@@ -65,7 +65,10 @@ struct DeployCartridgeOptions : ArchiveUpload<DeployCartridgeOptions> {
   static constexpr std::string_view kTypeName = "DeployCartridgeOptions";
   std::optional<bool> Update{};  // query "update" when present
 
-  DeployCartridgeOptions& SetUpdate(bool v) { Update = v; return *this; }
+  DeployCartridgeOptions& SetUpdate(bool v) {
+    Update = v;
+    return *this;
+  }
   static constexpr auto Fields() { return std::tuple<>{}; }
 };
 
@@ -75,9 +78,18 @@ struct GetHealthCheckStatusOptions {
   std::optional<std::string> Format{};  // query "format" when present
   HeaderMap Headers{};
 
-  GetHealthCheckStatusOptions& SetAccept(std::string v) { Accept = std::move(v); return *this; }
-  GetHealthCheckStatusOptions& SetFormat(std::string v) { Format = std::move(v); return *this; }
-  GetHealthCheckStatusOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
+  GetHealthCheckStatusOptions& SetAccept(std::string v) {
+    Accept = std::move(v);
+    return *this;
+  }
+  GetHealthCheckStatusOptions& SetFormat(std::string v) {
+    Format = std::move(v);
+    return *this;
+  }
+  GetHealthCheckStatusOptions& SetHeaders(HeaderMap headers) {
+    Headers = std::move(headers);
+    return *this;
+  }
   static constexpr auto Fields() { return std::tuple<>{}; }
 };
 

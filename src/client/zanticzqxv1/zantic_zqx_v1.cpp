@@ -12,8 +12,7 @@ std::map<std::string, std::string> GetSdkHeaders() {
   return common::GetSdkHeaders(DefaultServiceName, "V1", "");
 }
 
-std::expected<std::shared_ptr<ZanticZqxV1>, core::ServiceError> NewZanticZqxV1(
-    const ZanticZqxV1Options& options) {
+std::expected<std::shared_ptr<ZanticZqxV1>, core::ServiceError> NewZanticZqxV1(const ZanticZqxV1Options& options) {
   if (auto valid = core::ValidateStruct(&options, "options"); !valid) {
     return std::unexpected(core::ServiceError(valid.error()));
   }
@@ -44,7 +43,8 @@ std::expected<std::shared_ptr<ZanticZqxV1>, core::ServiceError> NewZanticZqxV1Us
   auto client = NewZanticZqxV1(options);
   if (!client) return client;
   // A failure here means the construction failed: no partly configured client is handed out.
-  if (auto configured = (*client)->Service->ConfigureService(options.ServiceName, options.CredentialsFile); !configured) {
+  if (auto configured = (*client)->Service->ConfigureService(options.ServiceName, options.CredentialsFile);
+      !configured) {
     return std::unexpected(core::ServiceError(configured.error()));
   }
   if (!options.URL.empty()) {
@@ -55,7 +55,9 @@ std::expected<std::shared_ptr<ZanticZqxV1>, core::ServiceError> NewZanticZqxV1Us
   return client;
 }
 
-Result<void> ZanticZqxV1::SetServiceURL(const std::string& url) { return Service->SetServiceURL(url); }
+Result<void> ZanticZqxV1::SetServiceURL(const std::string& url) {
+  return Service->SetServiceURL(url);
+}
 
 namespace detail {
 
@@ -63,9 +65,8 @@ void SetHeader(core::RequestBuilder& builder, const std::string& name, std::stri
   core::ReplaceHeader(builder.Header, name, std::move(value));
 }
 
-Result<core::RequestBuilder> StartRequest(const ZanticZqxV1& client, const char* method,
-                                          const char* pathSegment, const std::string* pathParameter,
-                                          const HeaderMap& callerHeaders,
+Result<core::RequestBuilder> StartRequest(const ZanticZqxV1& client, const char* method, const char* pathSegment,
+                                          const std::string* pathParameter, const HeaderMap& callerHeaders,
                                           const std::vector<std::pair<std::string, std::string>>& ownHeaders,
                                           bool sendVersion) {
   core::RequestBuilder builder(method);

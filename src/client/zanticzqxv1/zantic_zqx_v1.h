@@ -32,21 +32,18 @@ namespace vexa::client::zanticzqxv1 {
 // The key of the service's external configuration (ZANTIC_ZQX_URL, ZANTIC_ZQX_APIKEY, ...).
 inline constexpr const char* DefaultServiceName = "zantic_zqx";
 // The service's public endpoint; a setting of this build. Operation paths are appended to it.
-inline constexpr const char* DefaultServiceURL =
-    "https://us-east.zantic.cumulo.cloud/services/zantic/api";
+inline constexpr const char* DefaultServiceURL = "https://us-east.zantic.cumulo.cloud/services/zantic/api";
 
 struct ZanticZqxV1Options {
   static constexpr std::string_view kTypeName = "ZanticZqxV1Options";
 
-  std::string ServiceName{};                              // empty: DefaultServiceName
-  std::string URL{};                                      // empty: none given
-  std::shared_ptr<core::Authenticator> Authenticator{};   // null: from the environment
-  std::optional<std::string> Version{};                   // required (an empty text is accepted)
-  std::string CredentialsFile{};                          // empty: the usual search
+  std::string ServiceName{};                             // empty: DefaultServiceName
+  std::string URL{};                                     // empty: none given
+  std::shared_ptr<core::Authenticator> Authenticator{};  // null: from the environment
+  std::optional<std::string> Version{};                  // required (an empty text is accepted)
+  std::string CredentialsFile{};                         // empty: the usual search
 
-  static constexpr auto Fields() {
-    return std::tuple{core::Param("Version", &ZanticZqxV1Options::Version).Required()};
-  }
+  static constexpr auto Fields() { return std::tuple{core::Param("Version", &ZanticZqxV1Options::Version).Required()}; }
 };
 
 // What the operations return: the result form (typed result, response, error) ...
@@ -67,8 +64,8 @@ class ZanticZqxV1;
 // Fills in the default service name and, when none is given, the authenticator from the
 // environment (both written back into `options`), builds the client, applies the external
 // configuration and then the explicit URL, which wins over both the default and the external one.
-[[nodiscard]] std::expected<std::shared_ptr<ZanticZqxV1>, core::ServiceError>
-NewZanticZqxV1UsingExternalConfig(ZanticZqxV1Options& options);
+[[nodiscard]] std::expected<std::shared_ptr<ZanticZqxV1>, core::ServiceError> NewZanticZqxV1UsingExternalConfig(
+    ZanticZqxV1Options& options);
 // Uses only what the record holds.
 [[nodiscard]] std::expected<std::shared_ptr<ZanticZqxV1>, core::ServiceError> NewZanticZqxV1(
     const ZanticZqxV1Options& options);
@@ -104,15 +101,12 @@ class ZanticZqxV1 {
   ResultReturn<AnalyticFlowBeanInput> RunPipelineWithFlow(const RunPipelineWithFlowOptions* options);
 
   // Annotators, tenant artifacts, cartridges, health
-  ResultReturn<std::map<std::string, AnnotatorDescription>> GetAnnotators(
-      const GetAnnotatorsOptions* options);
+  ResultReturn<std::map<std::string, AnnotatorDescription>> GetAnnotators(const GetAnnotatorsOptions* options);
   ResultReturn<AnnotatorDescription> GetAnnotatorsByID(const GetAnnotatorsByIdOptions* options);
   ResponseReturn DeleteUserSpecificArtifacts(const DeleteUserSpecificArtifactsOptions* options);
   ResultReturn<ListZqxCartridges> CartridgesGet(const CartridgesGetOptions* options);
-  ResultReturn<DeployCartridgeResponse> CartridgesPostMultipart(
-      const CartridgesPostMultipartOptions* options);
-  ResultReturn<DeployCartridgeResponse> CartridgesPutMultipart(
-      const CartridgesPutMultipartOptions* options);
+  ResultReturn<DeployCartridgeResponse> CartridgesPostMultipart(const CartridgesPostMultipartOptions* options);
+  ResultReturn<DeployCartridgeResponse> CartridgesPutMultipart(const CartridgesPutMultipartOptions* options);
   ResultReturn<ZqxCartridges> CartridgesGetID(const CartridgesGetIdOptions* options);
   ResultReturn<DeployCartridgeResponse> DeployCartridge(const DeployCartridgeOptions* options);
   ResultReturn<ServiceStatus> GetHealthCheckStatus(const GetHealthCheckStatusOptions* options);

@@ -98,8 +98,12 @@ std::string Command::CommandPath() const {
   return parent_ ? parent_->CommandPath() + " " + Name() : Name();
 }
 
-Command& Command::Root() { return parent_ ? parent_->Root() : *this; }
-const Command& Command::Root() const { return parent_ ? parent_->Root() : *this; }
+Command& Command::Root() {
+  return parent_ ? parent_->Root() : *this;
+}
+const Command& Command::Root() const {
+  return parent_ ? parent_->Root() : *this;
+}
 
 Command& Command::AddCommand(std::unique_ptr<Command> child) {
   child->parent_ = this;
@@ -302,6 +306,8 @@ Result<void> Command::Execute(const std::vector<std::string>& args) {
   return result;
 }
 
-void Command::VisitChangedFlags(const std::function<void(Flag&)>& fn) const { AllFlags().Visit(fn); }
+void Command::VisitChangedFlags(const std::function<void(Flag&)>& fn) const {
+  AllFlags().Visit(fn);
+}
 
 }  // namespace vexa::platform::cmdtree

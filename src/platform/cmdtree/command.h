@@ -23,8 +23,7 @@ using HelpFunc = std::function<void(Command& command, const std::vector<std::str
 using Renderer = std::function<std::string(const Command& command)>;
 // Checks the words left after flag parsing (`positional`); `flagArgs` are the words after the
 // command's path as given, for messages that point at where a word stood.
-using ArgsValidator = std::function<Result<void>(const Command& command,
-                                                 const std::vector<std::string>& positional,
+using ArgsValidator = std::function<Result<void>(const Command& command, const std::vector<std::string>& positional,
                                                  const std::vector<std::string>& flagArgs)>;
 
 class Command {
@@ -33,15 +32,15 @@ class Command {
   Command(const Command&) = delete;
   Command& operator=(const Command&) = delete;
 
-  std::string use;         // use line; its first word is the name
+  std::string use;  // use line; its first word is the name
   std::string shortHelp;
   std::string longHelp;
   std::string example;
   std::vector<std::string> aliases;
   std::string deprecated;  // non-empty marks the command deprecated
   bool hidden = false;
-  Action action;           // empty: the command is not runnable
-  ArgsValidator args;      // empty: any words are accepted and handed to the action
+  Action action;               // empty: the command is not runnable
+  ArgsValidator args;          // empty: any words are accepted and handed to the action
   bool silenceErrors = false;  // the tree never prints the error itself
   bool silenceUsage = false;   // no usage text after flag errors
 

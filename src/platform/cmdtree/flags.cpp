@@ -125,8 +125,8 @@ std::string FlagSet::FlagUsages() const {
   size_t widest = 0;
   for (const Flag* flag : Sorted()) {
     if (flag->Hidden()) continue;
-    std::string left = flag->Shorthand().empty() ? "      --" + flag->Name()
-                                                 : "  -" + flag->Shorthand() + ", --" + flag->Name();
+    std::string left =
+        flag->Shorthand().empty() ? "      --" + flag->Name() : "  -" + flag->Shorthand() + ", --" + flag->Name();
     if (const std::string word = flag->TypeWord(); !word.empty()) left += " " + word;
     widest = std::max(widest, left.size());
     lines.emplace_back(std::move(left), flag);
@@ -147,7 +147,9 @@ std::string FlagSet::FlagUsages() const {
 
 namespace {
 
-Result<void> needsArgument(std::string_view what) { return Fail("flag needs an argument: " + std::string(what)); }
+Result<void> needsArgument(std::string_view what) {
+  return Fail("flag needs an argument: " + std::string(what));
+}
 
 std::string displayName(const Flag& flag) {
   return flag.Shorthand().empty() ? "--" + flag.Name() : "-" + flag.Shorthand() + ", --" + flag.Name();

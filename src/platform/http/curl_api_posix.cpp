@@ -12,8 +12,7 @@ constexpr char kCurlLibrary[] = "libcurl.so.4";
 template <class F>
 void lookUp(void* library, const char* name, F*& slot, std::string& missing) {
   slot = reinterpret_cast<F*>(dlsym(library, name));
-  if (slot == nullptr && missing.empty())
-    missing = name;
+  if (slot == nullptr && missing.empty()) missing = name;
 }
 
 }  // namespace
@@ -22,8 +21,7 @@ std::expected<CurlApi, std::string> OpenCurlFile(const std::string& file) {
   void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
     const char* why = dlerror();
-    return std::unexpected("cannot load the HTTP library " + file + ": " +
-                           (why != nullptr ? why : "unknown error"));
+    return std::unexpected("cannot load the HTTP library " + file + ": " + (why != nullptr ? why : "unknown error"));
   }
   CurlApi api{};
   std::string missing;

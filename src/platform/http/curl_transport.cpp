@@ -24,9 +24,9 @@ BodyLimit gBodyLimit;
 // variadic setter (an int, a bool) would be read wrongly, so only those get through.
 template <class T>
 void setOption(const CurlApi& api, CURL* handle, CURLoption option, T value) {
-  static_assert(std::is_same_v<T, long> || std::is_same_v<T, curl_off_t> || std::is_pointer_v<T> ||
-                    std::is_null_pointer_v<T>,
-                "libcurl options take a long, a curl_off_t or a pointer");
+  static_assert(
+      std::is_same_v<T, long> || std::is_same_v<T, curl_off_t> || std::is_pointer_v<T> || std::is_null_pointer_v<T>,
+      "libcurl options take a long, a curl_off_t or a pointer");
   api.easySetopt(handle, option, value);
 }
 
@@ -110,8 +110,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   } else if (line == "\r\n" || line == "\n") {
     exchange.headersDone = true;
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-    exchange.response.headers[CanonicalHeaderKey(trim(line.substr(0, colon)))].push_back(
-        trim(line.substr(colon + 1)));
+    exchange.response.headers[CanonicalHeaderKey(trim(line.substr(0, colon)))].push_back(trim(line.substr(colon + 1)));
     if (exchange.keepRaw) {
       exchange.rawHeaders.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
     }
@@ -168,16 +167,15 @@ std::string proxyUserInfo(const std::string& proxy) {
   const auto from = start == std::string::npos ? 0 : start + 3;
   const auto end = proxy.find_first_of("/?#", from);
   const auto at = proxy.rfind('@', end == std::string::npos ? proxy.size() : end);
-  if (at == std::string::npos || at < from)
-    return {};
+  if (at == std::string::npos || at < from) return {};
   return proxy.substr(from, at - from);
 }
 
 // The failure of an exchange that went through `proxy`, naming the proxy (never its
 // credentials): the tunnel it refused, the connection that it did not take, or any other
 // failure on the way.
-Failure proxyFailure(Failure failure, const std::string& where, const std::string& detail,
-                     CURLcode code, long connectCode, const std::string& proxy) {
+Failure proxyFailure(Failure failure, const std::string& where, const std::string& detail, CURLcode code,
+                     long connectCode, const std::string& proxy) {
   const std::string shown = DisplayProxy(proxy);
   std::string text = detail;
   if (const std::string userInfo = proxyUserInfo(proxy); !userInfo.empty()) {
@@ -187,8 +185,7 @@ Failure proxyFailure(Failure failure, const std::string& where, const std::strin
   }
   if (connectCode >= 300) {
     failure.kind = FailureKind::kConnection;
-    failure.message = where + "the proxy " + shown +
-                      " refused the connection: " + std::to_string(connectCode) + " " +
+    failure.message = where + "the proxy " + shown + " refused the connection: " + std::to_string(connectCode) + " " +
                       StatusText(static_cast<int>(connectCode));
   } else if (code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_CONNECT) {
     failure.message = where + "cannot reach the proxy " + shown + ": " + text;
@@ -209,12 +206,10 @@ bool decodedByCurl(const std::string& coding) {
 class CurlTransport final : public Transport {
  public:
   explicit CurlTransport(const TransportOptions& options)
-      : options_(options),
-        proxies_(options.proxy ? *options.proxy : ProxySettings::FromEnvironment()) {}
+      : options_(options), proxies_(options.proxy ? *options.proxy : ProxySettings::FromEnvironment()) {}
   ~CurlTransport() override {
     // A handle exists only once the library has been loaded.
-    if (handle_ != nullptr)
-      internal::Curl()->easyCleanup(handle_);
+    if (handle_ != nullptr) internal::Curl()->easyCleanup(handle_);
   }
   CurlTransport(const CurlTransport&) = delete;
   CurlTransport& operator=(const CurlTransport&) = delete;
@@ -223,8 +218,8 @@ class CurlTransport final : public Transport {
     const std::string where = request.method + " \"" + displayUrl(request.url) + "\": ";
     const std::string scheme = schemeOf(request.url);
     if (scheme != "http" && scheme != "https") {
-      return std::unexpected(Failure{FailureKind::kInvalidRequest,
-                                     where + "unsupported protocol scheme \"" + scheme + "\""});
+      return std::unexpected(
+          Failure{FailureKind::kInvalidRequest, where + "unsupported protocol scheme \"" + scheme + "\""});
     }
     for (const auto& [name, value] : request.headers) {
       if (auto ok = ValidateHeaderField(name, value); !ok) {
@@ -233,8 +228,7 @@ class CurlTransport final : public Transport {
     }
     // The library is loaded on the first request of the process, not before.
     const auto& loaded = internal::Curl();
-    if (!loaded)
-      return std::unexpected(Failure{FailureKind::kConnection, where + loaded.error()});
+    if (!loaded) return std::unexpected(Failure{FailureKind::kConnection, where + loaded.error()});
     const CurlApi& api = *loaded;
     HeaderList headers(api);
     for (const auto& [name, value] : request.headers) {
@@ -247,8 +241,7 @@ class CurlTransport final : public Transport {
     if (!hasHeader(request, "Expect")) headers.Append("Expect:");
 
     std::lock_guard<std::mutex> guard(mutex_);
-    if (handle_ == nullptr)
-      handle_ = api.easyInit();
+    if (handle_ == nullptr) handle_ = api.easyInit();
     if (handle_ == nullptr) {
       return std::unexpected(Failure{FailureKind::kConnection, where + "no HTTP handle"});
     }
@@ -263,8 +256,8 @@ class CurlTransport final : public Transport {
     char errorText[CURL_ERROR_SIZE] = {0};
     CURL* h = handle_;
     api.easyReset(h);
-    const long timeoutMs = static_cast<long>(
-        (options_.timeout.count() > 0 ? options_.timeout : DefaultTimeout()).count());
+    const long timeoutMs =
+        static_cast<long>((options_.timeout.count() > 0 ? options_.timeout : DefaultTimeout()).count());
     setOption(api, h, CURLOPT_SHARE, sharedCache(api).Handle());
     setOption(api, h, CURLOPT_URL, request.url.c_str());
     setOption(api, h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -318,25 +311,20 @@ class CurlTransport final : public Transport {
     }
     setOption(api, h, CURLOPT_CUSTOMREQUEST, method.c_str());
 
-    const Trace::Started started =
-        trace != nullptr
-            ? trace->Request(request, proxy.empty() ? std::string() : DisplayProxy(proxy))
-            : Trace::Started{};
+    const Trace::Started started = trace != nullptr
+                                       ? trace->Request(request, proxy.empty() ? std::string() : DisplayProxy(proxy))
+                                       : Trace::Started{};
     const CURLcode code = api.easyPerform(h);
     setOption(api, h, CURLOPT_HTTPHEADER, nullptr);
     if (exchange.bodyTooLarge) {
-      std::string text = where + "the answer is larger than the limit of " +
-                         std::to_string(limit.bytes) + " bytes";
-      if (!limit.setting.empty())
-        text += " (set with " + limit.setting + ")";
-      if (trace != nullptr)
-        trace->Failure(started, text);
+      std::string text = where + "the answer is larger than the limit of " + std::to_string(limit.bytes) + " bytes";
+      if (!limit.setting.empty()) text += " (set with " + limit.setting + ")";
+      if (trace != nullptr) trace->Failure(started, text);
       return std::unexpected(Failure{FailureKind::kConnection, std::move(text)});
     }
     const std::string detail = errorText[0] != '\0' ? trim(errorText) : api.easyStrerror(code);
     long connectCode = 0;
-    if (!proxy.empty())
-      api.easyGetinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+    if (!proxy.empty()) api.easyGetinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
     if (code != CURLE_OK && !exchange.headersDone) {
       Failure failure{FailureKind::kConnection, where + detail};
       switch (code) {
@@ -353,10 +341,8 @@ class CurlTransport final : public Transport {
         default:
           break;
       }
-      if (!proxy.empty())
-        failure = proxyFailure(std::move(failure), where, detail, code, connectCode, proxy);
-      if (trace != nullptr)
-        trace->Failure(started, failure.message);
+      if (!proxy.empty()) failure = proxyFailure(std::move(failure), where, detail, code, connectCode, proxy);
+      if (trace != nullptr) trace->Failure(started, failure.message);
       return std::unexpected(std::move(failure));
     }
     long status = 0;
@@ -371,9 +357,8 @@ class CurlTransport final : public Transport {
     }
     // 407 comes from a proxy by definition: the answer is the proxy's, not the server's.
     if (!proxy.empty() && status == 407) {
-      return std::unexpected(
-          Failure{FailureKind::kConnection, where + "the proxy " + DisplayProxy(proxy) +
-                                                " refused the request: 407 " + StatusText(407)});
+      return std::unexpected(Failure{FailureKind::kConnection, where + "the proxy " + DisplayProxy(proxy) +
+                                                                   " refused the request: 407 " + StatusText(407)});
     }
     auto& responseHeaders = exchange.response.headers;
     if (const auto it = responseHeaders.find("Content-Encoding");

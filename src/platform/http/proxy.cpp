@@ -13,8 +13,7 @@ namespace {
 
 std::string firstSet(const char* lowerName, const char* upperName) {
   std::string value = os::Getenv(lowerName);
-  if (value.empty())
-    value = os::Getenv(upperName);
+  if (value.empty()) value = os::Getenv(upperName);
   return value;
 }
 
@@ -26,8 +25,7 @@ struct UrlParts {
 
 std::optional<UrlParts> parseUrl(std::string_view url) {
   const auto schemeEnd = url.find("://");
-  if (schemeEnd == std::string_view::npos)
-    return std::nullopt;
+  if (schemeEnd == std::string_view::npos) return std::nullopt;
   UrlParts parts;
   parts.scheme = text::ToLower(url.substr(0, schemeEnd));
   std::string_view authority = url.substr(schemeEnd + 3);
@@ -38,28 +36,23 @@ std::optional<UrlParts> parseUrl(std::string_view url) {
   std::string_view portText;
   if (authority.starts_with('[')) {
     const auto close = authority.find(']');
-    if (close == std::string_view::npos)
-      return std::nullopt;
+    if (close == std::string_view::npos) return std::nullopt;
     parts.host = text::ToLower(authority.substr(1, close - 1));
-    if (close + 1 < authority.size() && authority[close + 1] == ':')
-      portText = authority.substr(close + 2);
+    if (close + 1 < authority.size() && authority[close + 1] == ':') portText = authority.substr(close + 2);
   } else {
     const auto colon = authority.rfind(':');
     parts.host = text::ToLower(authority.substr(0, colon));
-    if (colon != std::string_view::npos)
-      portText = authority.substr(colon + 1);
+    if (colon != std::string_view::npos) portText = authority.substr(colon + 1);
   }
   if (!portText.empty()) {
     int port = 0;
     for (const char c : portText) {
-      if (c < '0' || c > '9' || port > 65535)
-        return std::nullopt;
+      if (c < '0' || c > '9' || port > 65535) return std::nullopt;
       port = port * 10 + (c - '0');
     }
     parts.port = port;
   }
-  if (parts.port < 0)
-    parts.port = parts.scheme == "https" ? 443 : 80;
+  if (parts.port < 0) parts.port = parts.scheme == "https" ? 443 : 80;
   return parts;
 }
 
@@ -73,19 +66,16 @@ std::optional<std::uint32_t> parseIPv4(std::string_view text) {
       part = part * 10 + static_cast<std::uint32_t>(text[digits] - '0');
       ++digits;
     }
-    if (digits == 0 || part > 255)
-      return std::nullopt;
+    if (digits == 0 || part > 255) return std::nullopt;
     value = (value << 8) | part;
     text.remove_prefix(digits);
     ++parts;
     if (parts < 4) {
-      if (text.empty() || text.front() != '.')
-        return std::nullopt;
+      if (text.empty() || text.front() != '.') return std::nullopt;
       text.remove_prefix(1);
     }
   }
-  if (!text.empty())
-    return std::nullopt;
+  if (!text.empty()) return std::nullopt;
   return value;
 }
 
@@ -93,50 +83,40 @@ bool cidrMatches(std::string_view entry, std::string_view host) {
   const auto slash = entry.find('/');
   const auto network = parseIPv4(entry.substr(0, slash));
   const auto address = parseIPv4(host);
-  if (!network || !address)
-    return false;
+  if (!network || !address) return false;
   int bits = 0;
   const std::string_view bitsText = entry.substr(slash + 1);
-  if (bitsText.empty() || bitsText.size() > 2)
-    return false;
+  if (bitsText.empty() || bitsText.size() > 2) return false;
   for (const char c : bitsText) {
-    if (c < '0' || c > '9')
-      return false;
+    if (c < '0' || c > '9') return false;
     bits = bits * 10 + (c - '0');
   }
-  if (bits > 32)
-    return false;
+  if (bits > 32) return false;
   const std::uint32_t mask = bits == 0 ? 0 : ~std::uint32_t{0} << (32 - bits);
   return (*network & mask) == (*address & mask);
 }
 
 bool entryMatches(std::string entry, std::string_view host, int port) {
-  if (entry == "*")
-    return true;
-  if (entry.find('/') != std::string::npos)
-    return cidrMatches(entry, host);
+  if (entry == "*") return true;
+  if (entry.find('/') != std::string::npos) return cidrMatches(entry, host);
   int entryPort = -1;
   if (entry.starts_with('[')) {
     const auto close = entry.find(']');
-    if (close == std::string::npos)
-      return false;
-    if (close + 1 < entry.size() && entry[close + 1] == ':')
-      entryPort = std::atoi(entry.c_str() + close + 2);
+    if (close == std::string::npos) return false;
+    if (close + 1 < entry.size() && entry[close + 1] == ':') entryPort = std::atoi(entry.c_str() + close + 2);
     entry = entry.substr(1, close - 1);
   } else if (const auto colon = entry.find(':');
              colon != std::string::npos && entry.find(':', colon + 1) == std::string::npos) {
     entryPort = std::atoi(entry.c_str() + colon + 1);
     entry.resize(colon);
   }
-  if (entryPort >= 0 && entryPort != port)
-    return false;
-  if (entry.starts_with("*."))
-    entry.erase(0, 1);
+  if (entryPort >= 0 && entryPort != port) return false;
+  if (entry.starts_with("*.")) entry.erase(0, 1);
   if (entry.starts_with('.')) {
     return host == std::string_view(entry).substr(1) || host.ends_with(entry);
   }
-  return host == entry || (host.size() > entry.size() && host.ends_with(entry) &&
-                           host[host.size() - entry.size() - 1] == '.');
+  return host == entry ||
+         (host.size() > entry.size() && host.ends_with(entry) && host[host.size() - entry.size() - 1] == '.');
 }
 
 }  // namespace
@@ -148,8 +128,7 @@ ProxySettings ProxySettings::FromEnvironment() {
   settings.noProxy = firstSet("no_proxy", "NO_PROXY");
   if (settings.httpsProxy.empty() && settings.httpProxy.empty()) {
     if (auto system = SystemProxySettings()) {
-      if (settings.noProxy.empty())
-        return *system;
+      if (settings.noProxy.empty()) return *system;
       system->noProxy = settings.noProxy;  // NO_PROXY still excludes hosts
       return *system;
     }
@@ -159,15 +138,12 @@ ProxySettings ProxySettings::FromEnvironment() {
 
 std::string ProxySettings::ProxyFor(std::string_view url) const {
   const auto parts = parseUrl(url);
-  if (!parts)
-    return {};
+  if (!parts) return {};
   const std::string& proxy = parts->scheme == "https"  ? httpsProxy
                              : parts->scheme == "http" ? httpProxy
                                                        : std::string();
-  if (proxy.empty())
-    return {};
-  if (NoProxyMatches(noProxy, parts->host, parts->port))
-    return {};
+  if (proxy.empty()) return {};
+  if (NoProxyMatches(noProxy, parts->host, parts->port)) return {};
   return proxy;
 }
 
@@ -178,10 +154,8 @@ bool NoProxyMatches(std::string_view noProxy, std::string_view host, int port) {
     const auto end = noProxy.find_first_of(", \t", start);
     const std::string_view entry =
         noProxy.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (!entry.empty() && entryMatches(text::ToLower(entry), wanted, port))
-      return true;
-    if (end == std::string_view::npos)
-      break;
+    if (!entry.empty() && entryMatches(text::ToLower(entry), wanted, port)) return true;
+    if (end == std::string_view::npos) break;
     start = end + 1;
   }
   return false;
@@ -196,8 +170,7 @@ std::string DisplayProxy(std::string_view proxyUrl) {
   }
   const auto authorityEnd = url.find_first_of("/?#", schemeEnd + 3);
   const auto at = url.rfind('@', authorityEnd == std::string::npos ? url.size() : authorityEnd);
-  if (at != std::string::npos && at > schemeEnd)
-    url.erase(schemeEnd + 3, at - schemeEnd - 2);
+  if (at != std::string::npos && at > schemeEnd) url.erase(schemeEnd + 3, at - schemeEnd - 2);
   return url;
 }
 

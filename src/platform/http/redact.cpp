@@ -37,18 +37,15 @@ std::size_t stringEnd(std::string_view text, std::size_t i) {
 
 // The index after the JSON value that starts at `i` (the end of the text when it is cut off).
 std::size_t valueEnd(std::string_view text, std::size_t i) {
-  if (i >= text.size())
-    return text.size();
-  if (text[i] == '"')
-    return std::min(stringEnd(text, i), text.size());
+  if (i >= text.size()) return text.size();
+  if (text[i] == '"') return std::min(stringEnd(text, i), text.size());
   if (text[i] == '{' || text[i] == '[') {
     int depth = 0;
     for (std::size_t j = i; j < text.size(); ++j) {
       const char c = text[j];
       if (c == '"') {
         j = stringEnd(text, j);
-        if (j == std::string_view::npos)
-          return text.size();
+        if (j == std::string_view::npos) return text.size();
         --j;
       } else if (c == '{' || c == '[') {
         ++depth;
@@ -59,19 +56,14 @@ std::size_t valueEnd(std::string_view text, std::size_t i) {
     return text.size();
   }
   std::size_t j = i;
-  while (j < text.size() && text[j] != ',' && text[j] != '}' && text[j] != ']' &&
-         !isJsonSpace(text[j]))
-    ++j;
+  while (j < text.size() && text[j] != ',' && text[j] != '}' && text[j] != ']' && !isJsonSpace(text[j])) ++j;
   return j;
 }
 
 int hexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
@@ -81,8 +73,7 @@ std::string formDecode(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '+') {
       out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-               hexValue(text[i + 2]) >= 0) {
+    } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
       out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
       i += 2;
     } else {
@@ -93,17 +84,14 @@ std::string formDecode(std::string_view text) {
 }
 
 std::string base64Decode(std::string_view text) {
-  static constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   unsigned buffer = 0;
   int bits = 0;
   for (const char c : text) {
-    if (c == '=')
-      break;
+    if (c == '=') break;
     const auto v = kAlphabet.find(c);
-    if (v == std::string_view::npos)
-      return {};
+    if (v == std::string_view::npos) return {};
     buffer = (buffer << 6) | static_cast<unsigned>(v);
     bits += 6;
     if (bits >= 8) {
@@ -115,20 +103,17 @@ std::string base64Decode(std::string_view text) {
 }
 
 std::string base64Encode(std::string_view bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
                        static_cast<unsigned char>(bytes[i + 2]);
     for (int shift = 18; shift >= 0; shift -= 6) out += kAlphabet[(v >> shift) & 63];
   }
   if (i < bytes.size()) {
     unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size())
-      v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
     out += kAlphabet[(v >> 18) & 63];
     out += kAlphabet[(v >> 12) & 63];
     out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
@@ -200,11 +185,9 @@ std::vector<std::string> encodedForms(std::string_view secret) {
 bool isSecretHeader(const std::string& lowerName) {
   std::string name = lowerName;
   std::replace(name.begin(), name.end(), '-', '_');
-  if (name == "cookie" || name == "set_cookie" || IsSecretName(name))
-    return true;
+  if (name == "cookie" || name == "set_cookie" || IsSecretName(name)) return true;
   for (const char* word : {"apikey", "api_key", "secret", "password", "token"}) {
-    if (name.find(word) != std::string::npos)
-      return true;
+    if (name.find(word) != std::string::npos) return true;
   }
   return false;
 }
@@ -213,10 +196,9 @@ bool isSecretHeader(const std::string& lowerName) {
 
 bool IsSecretName(std::string_view name) {
   const std::string key = lower(name);
-  for (const char* secret : {"apikey", "api_key", "client_secret", "password", "passcode",
-                             "refresh_token", "access_token", "id_token"}) {
-    if (key == secret)
-      return true;
+  for (const char* secret :
+       {"apikey", "api_key", "client_secret", "password", "passcode", "refresh_token", "access_token", "id_token"}) {
+    if (key == secret) return true;
   }
   return false;
 }
@@ -240,8 +222,7 @@ std::string RedactJson(std::string_view text, std::vector<std::string>* found) {
     out.append(text.substr(quote, end - quote));
     i = end;
     const std::size_t colon = skipSpace(text, i);
-    if (colon >= text.size() || text[colon] != ':' ||
-        !IsSecretName(text.substr(quote + 1, end - quote - 2))) {
+    if (colon >= text.size() || text[colon] != ':' || !IsSecretName(text.substr(quote + 1, end - quote - 2))) {
       continue;
     }
     const std::size_t value = skipSpace(text, colon + 1);
@@ -282,8 +263,7 @@ std::string RedactForm(std::string_view text, std::vector<std::string>* found) {
     } else {
       out.append(pair);
     }
-    if (end == std::string_view::npos)
-      break;
+    if (end == std::string_view::npos) break;
     out += '&';
     start = end + 1;
   }
@@ -291,11 +271,9 @@ std::string RedactForm(std::string_view text, std::vector<std::string>* found) {
 }
 
 void Redactor::learn(std::string_view secret) {
-  if (secret.size() < kMinSecret)
-    return;
+  if (secret.size() < kMinSecret) return;
   auto add = [this](std::string form) {
-    if (std::find(secrets_.begin(), secrets_.end(), form) == secrets_.end())
-      secrets_.push_back(std::move(form));
+    if (std::find(secrets_.begin(), secrets_.end(), form) == secrets_.end()) secrets_.push_back(std::move(form));
   };
   add(std::string(secret));
   for (std::string& form : encodedForms(secret)) add(std::move(form));
@@ -318,8 +296,7 @@ std::string Redactor::Header(std::string_view name, std::string_view value) {
     if (lower(scheme) == "basic") {
       const std::string decoded = base64Decode(credentials);
       learn(decoded);
-      if (const auto colon = decoded.find(':'); colon != std::string::npos)
-        learn(decoded.substr(colon + 1));
+      if (const auto colon = decoded.find(':'); colon != std::string::npos) learn(decoded.substr(colon + 1));
     }
     return std::string(scheme) + " " + std::string(kPrivateDataHidden);
   }
@@ -335,8 +312,7 @@ std::string Redactor::Url(std::string_view url) {
   const std::size_t schemeEnd = out.find("://");
   if (schemeEnd != std::string::npos) {
     const std::size_t authorityEnd = out.find_first_of("/?#", schemeEnd + 3);
-    const std::size_t at =
-        out.rfind('@', authorityEnd == std::string::npos ? out.size() : authorityEnd);
+    const std::size_t at = out.rfind('@', authorityEnd == std::string::npos ? out.size() : authorityEnd);
     if (at != std::string::npos && at > schemeEnd) {
       const std::size_t colon = out.find(':', schemeEnd + 3);
       if (colon != std::string::npos && colon < at) {
@@ -349,11 +325,9 @@ std::string Redactor::Url(std::string_view url) {
   const std::size_t query = out.find('?');
   if (query != std::string::npos) {
     const std::size_t fragment = out.find('#', query);
-    const std::size_t length =
-        fragment == std::string::npos ? std::string::npos : fragment - query - 1;
+    const std::size_t length = fragment == std::string::npos ? std::string::npos : fragment - query - 1;
     std::vector<std::string> found;
-    const std::string redacted =
-        RedactForm(std::string_view(out).substr(query + 1, length), &found);
+    const std::string redacted = RedactForm(std::string_view(out).substr(query + 1, length), &found);
     for (const std::string& secret : found) learn(secret);
     out.replace(query + 1, length == std::string::npos ? out.size() : length, redacted);
   }
@@ -363,8 +337,7 @@ std::string Redactor::Url(std::string_view url) {
 std::string Redactor::Body(std::string_view body, bool form) {
   std::vector<std::string> found;
   std::string out = RedactJson(body, &found);
-  if (form)
-    out = RedactForm(out, &found);
+  if (form) out = RedactForm(out, &found);
   for (const std::string& secret : found) learn(secret);
   return Scrub(std::move(out));
 }

@@ -6,8 +6,8 @@
 #include "platform/http/transport.h"
 #include "platform/os/append_file.h"
 #include "platform/os/console.h"
-#include "platform/text/text.h"
 #include "platform/os/console_text.h"
+#include "platform/text/text.h"
 
 namespace vexa::platform::http {
 namespace {
@@ -20,19 +20,17 @@ std::string timestamp(std::chrono::system_clock::time_point when) {
   const year_month_day date{day};
   const hh_mm_ss time{ms - day};
   char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
-                static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
-                static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()),
-                static_cast<int>(time.subseconds().count()));
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
   return text;
 }
 
 template <class Headers>
 std::string contentTypeOf(const Headers& headers) {
   for (const auto& [name, value] : headers) {
-    if (text::ToLower(name) == "content-type")
-      return value;
+    if (text::ToLower(name) == "content-type") return value;
   }
   return {};
 }
@@ -44,8 +42,7 @@ std::string parameter(std::string_view value, std::string_view name) {
   while ((at = text.find(';', at)) != std::string::npos) {
     ++at;
     while (at < text.size() && text[at] == ' ') ++at;
-    if (text.compare(at, name.size(), name) != 0 || text.compare(at + name.size(), 1, "=") != 0)
-      continue;
+    if (text.compare(at, name.size(), name) != 0 || text.compare(at + name.size(), 1, "=") != 0) continue;
     std::string_view found = value.substr(at + name.size() + 1);
     if (found.starts_with('"')) {
       found.remove_prefix(1);
@@ -60,24 +57,20 @@ std::string parameter(std::string_view value, std::string_view name) {
 // not parse as one.
 std::optional<std::string> multipartSummary(std::string_view contentType, std::string_view body) {
   const std::string boundary = parameter(contentType, "boundary");
-  if (boundary.empty())
-    return std::nullopt;
+  if (boundary.empty()) return std::nullopt;
   const std::string delimiter = "--" + boundary;
   std::string lines;
   int parts = 0;
   std::size_t at = body.find(delimiter);
   while (at != std::string_view::npos) {
     at += delimiter.size();
-    if (body.compare(at, 2, "--") == 0)
-      break;
+    if (body.compare(at, 2, "--") == 0) break;
     const std::size_t headStart = at + 2;  // after CRLF
     const std::size_t headEnd = body.find("\r\n\r\n", headStart);
-    if (headEnd == std::string_view::npos)
-      return std::nullopt;
+    if (headEnd == std::string_view::npos) return std::nullopt;
     const std::size_t contentStart = headEnd + 4;
     const std::size_t next = body.find("\r\n" + delimiter, contentStart);
-    if (next == std::string_view::npos)
-      return std::nullopt;
+    if (next == std::string_view::npos) return std::nullopt;
     std::string name, fileName, type;
     const std::string_view head = body.substr(headStart, headEnd - headStart);
     std::size_t lineStart = 0;
@@ -85,39 +78,33 @@ std::optional<std::string> multipartSummary(std::string_view contentType, std::s
       const std::size_t lineEnd = std::min(head.find("\r\n", lineStart), head.size());
       const std::string_view line = head.substr(lineStart, lineEnd - lineStart);
       const std::string key = text::ToLower(line.substr(0, line.find(':')));
-      const std::string_view value = line.find(':') == std::string_view::npos
-                                         ? std::string_view()
-                                         : line.substr(line.find(':') + 1);
+      const std::string_view value =
+          line.find(':') == std::string_view::npos ? std::string_view() : line.substr(line.find(':') + 1);
       if (key == "content-disposition") {
         name = parameter(value, "name");
         fileName = parameter(value, "filename");
       } else if (key == "content-type") {
-        type = std::string(value.substr(value.find_first_not_of(' ') == std::string_view::npos
-                                            ? value.size()
-                                            : value.find_first_not_of(' ')));
+        type = std::string(value.substr(
+            value.find_first_not_of(' ') == std::string_view::npos ? value.size() : value.find_first_not_of(' ')));
       }
       lineStart = lineEnd + 2;
     }
     ++parts;
     lines += "  part \"" + name + "\"";
-    if (!fileName.empty())
-      lines += ", file \"" + fileName + "\"";
-    if (!type.empty())
-      lines += ", type " + type;
+    if (!fileName.empty()) lines += ", file \"" + fileName + "\"";
+    if (!type.empty()) lines += ", type " + type;
     lines += ", " + std::to_string(next - contentStart) + " bytes\n";
     at = next + 2;
   }
-  return "[multipart body of " + std::to_string(body.size()) + " bytes in " +
-         std::to_string(parts) + (parts == 1 ? " part]\n" : " parts]\n") + lines;
+  return "[multipart body of " + std::to_string(body.size()) + " bytes in " + std::to_string(parts) +
+         (parts == 1 ? " part]\n" : " parts]\n") + lines;
 }
 
 bool isBinary(std::string_view contentType, std::string_view body) {
   const std::string type = text::ToLower(contentType.substr(0, contentType.find(';')));
-  for (const char* prefix :
-       {"image/", "audio/", "video/", "application/octet-stream", "application/zip",
-        "application/gzip", "application/x-gzip", "application/pdf"}) {
-    if (type.starts_with(prefix))
-      return true;
+  for (const char* prefix : {"image/", "audio/", "video/", "application/octet-stream", "application/zip",
+                             "application/gzip", "application/x-gzip", "application/pdf"}) {
+    if (type.starts_with(prefix)) return true;
   }
   return body.substr(0, kTraceBodyLimit).find('\0') != std::string_view::npos;
 }
@@ -143,8 +130,7 @@ class FileSink final : public TraceSink {
 
 }  // namespace
 
-Trace::Trace(std::shared_ptr<TraceSink> sink, WallClock clock)
-    : sink_(std::move(sink)), clock_(std::move(clock)) {}
+Trace::Trace(std::shared_ptr<TraceSink> sink, WallClock clock) : sink_(std::move(sink)), clock_(std::move(clock)) {}
 
 std::string Trace::header(std::string_view title) const {
   const auto now = clock_ ? clock_() : std::chrono::system_clock::now();
@@ -152,14 +138,11 @@ std::string Trace::header(std::string_view title) const {
 }
 
 std::string Trace::body(std::string_view contentType, std::string_view bytes) {
-  if (bytes.empty())
-    return {};
+  if (bytes.empty()) return {};
   if (text::ToLower(contentType).starts_with("multipart/")) {
-    if (auto summary = multipartSummary(contentType, bytes))
-      return *summary;
+    if (auto summary = multipartSummary(contentType, bytes)) return *summary;
   }
-  if (isBinary(contentType, bytes))
-    return "[binary body of " + std::to_string(bytes.size()) + " bytes]\n";
+  if (isBinary(contentType, bytes)) return "[binary body of " + std::to_string(bytes.size()) + " bytes]\n";
   const bool form = text::ToLower(contentType).starts_with("application/x-www-form-urlencoded");
   std::string text = redactor_.Body(bytes, form);
   if (text.size() > kTraceBodyLimit) {
@@ -167,27 +150,23 @@ std::string Trace::body(std::string_view contentType, std::string_view bytes) {
     // Never in the middle of a UTF-8 sequence.
     while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
     text.resize(cut);
-    text += "\n[body cut: the first " + std::to_string(cut) + " bytes of " +
-            std::to_string(bytes.size()) + " are shown]";
+    text +=
+        "\n[body cut: the first " + std::to_string(cut) + " bytes of " + std::to_string(bytes.size()) + " are shown]";
   }
-  if (!text.ends_with('\n'))
-    text += '\n';
+  if (!text.ends_with('\n')) text += '\n';
   return text;
 }
 
 Trace::Started Trace::Request(const http::Request& request, std::string_view proxy) {
   std::lock_guard lock(mutex_);
   std::string text = header("REQUEST");
-  if (!proxy.empty())
-    text += " via proxy " + std::string(proxy);
+  if (!proxy.empty()) text += " via proxy " + std::string(proxy);
   text += "\n" + request.method + " " + redactor_.Url(request.url) + "\n";
-  for (const auto& [name, value] : request.headers)
-    text += name + ": " + redactor_.Header(name, value) + "\n";
+  for (const auto& [name, value] : request.headers) text += name + ": " + redactor_.Header(name, value) + "\n";
   text += "\n";
   if (const auto* bytes = std::get_if<std::string>(&request.body)) {
     const std::string shown = body(contentTypeOf(request.headers), *bytes);
-    if (!shown.empty())
-      text += shown + "\n";
+    if (!shown.empty()) text += shown + "\n";
   } else if (const auto* stream = std::get_if<std::shared_ptr<std::istream>>(&request.body);
              stream != nullptr && *stream) {
     text += "[body read from a stream while sending; not shown]\n\n";
@@ -197,27 +176,23 @@ Trace::Started Trace::Request(const http::Request& request, std::string_view pro
 }
 
 void Trace::Response(Started started, const Answer& answer) {
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - started);
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   std::lock_guard lock(mutex_);
   std::string text = header("RESPONSE") + " Elapsed: " + std::to_string(elapsed.count()) + "ms\n";
   text += answer.statusLine + "\n";
-  for (const auto& [name, value] : answer.headers)
-    text += name + ": " + redactor_.Header(name, value) + "\n";
+  for (const auto& [name, value] : answer.headers) text += name + ": " + redactor_.Header(name, value) + "\n";
   text += "\n";
   const std::string shown = body(contentTypeOf(answer.headers), answer.body);
-  if (!shown.empty())
-    text += shown;
-  if (answer.bodyError)
-    text += "[the body did not arrive whole: " + redactor_.Scrub(*answer.bodyError) + "]\n";
-  if (!shown.empty() || answer.bodyError)
-    text += "\n";
+  if (!shown.empty()) text += shown;
+  if (answer.bodyError) text += "[the body did not arrive whole: " + redactor_.Scrub(*answer.bodyError) + "]\n";
+  if (!shown.empty() || answer.bodyError) text += "\n";
   write(std::move(text));
 }
 
 void Trace::Failure(Started started, std::string_view message) {
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - started);
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   std::lock_guard lock(mutex_);
   write(header("RESPONSE") + " Elapsed: " + std::to_string(elapsed.count()) +
         "ms\nNo answer: " + redactor_.Scrub(std::string(message)) + "\n\n");
@@ -231,12 +206,9 @@ void Trace::write(std::string text) {
 
 Result<std::shared_ptr<Trace>> OpenTrace(const std::string& setting) {
   const std::string value = text::ToLower(setting);
-  if (value.empty() || value == "false")
-    return std::shared_ptr<Trace>();
-  if (value == "true")
-    return std::make_shared<Trace>(std::make_shared<StderrSink>());
-  if (auto ok = os::AppendFile(setting, "", 0600); !ok)
-    return Fail(ok.error().message);
+  if (value.empty() || value == "false") return std::shared_ptr<Trace>();
+  if (value == "true") return std::make_shared<Trace>(std::make_shared<StderrSink>());
+  if (auto ok = os::AppendFile(setting, "", 0600); !ok) return Fail(ok.error().message);
   return std::make_shared<Trace>(std::make_shared<FileSink>(setting));
 }
 

@@ -22,30 +22,19 @@ using Args = std::span<const Value>;
 
 std::string DescribeTypes(unsigned mask) {
   std::vector<std::string> names;
-  if ((mask & kAny) == kAny)
-    return "any value";
-  if (mask & kNull)
-    names.push_back("null");
-  if (mask & kBoolean)
-    names.push_back("a boolean");
-  if (mask & kNumber)
-    names.push_back("a number");
-  if (mask & kString)
-    names.push_back("a string");
-  if (mask & kArray)
-    names.push_back("an array");
-  if (mask & kObject)
-    names.push_back("an object");
-  if (mask & kExpref)
-    names.push_back("an expression reference (&expr)");
-  if (mask & kArrayOfNumbers)
-    names.push_back("an array of numbers");
-  if (mask & kArrayOfStrings)
-    names.push_back("an array of strings");
+  if ((mask & kAny) == kAny) return "any value";
+  if (mask & kNull) names.push_back("null");
+  if (mask & kBoolean) names.push_back("a boolean");
+  if (mask & kNumber) names.push_back("a number");
+  if (mask & kString) names.push_back("a string");
+  if (mask & kArray) names.push_back("an array");
+  if (mask & kObject) names.push_back("an object");
+  if (mask & kExpref) names.push_back("an expression reference (&expr)");
+  if (mask & kArrayOfNumbers) names.push_back("an array of numbers");
+  if (mask & kArrayOfStrings) names.push_back("an array of strings");
   std::string out;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0)
-      out += i + 1 == names.size() ? " or " : ", ";
+    if (i > 0) out += i + 1 == names.size() ? " or " : ", ";
     out += names[i];
   }
   return out;
@@ -79,10 +68,8 @@ bool AllOf(Value array, Type type) {
 
 bool Accepts(unsigned mask, Value value) {
   Type type = value.type();
-  if (mask & BitOf(type))
-    return true;
-  if (type != Type::Array)
-    return false;
+  if (mask & BitOf(type)) return true;
+  if (type != Type::Array) return false;
   return ((mask & kArrayOfNumbers) && AllOf(value, Type::Number)) ||
          ((mask & kArrayOfStrings) && AllOf(value, Type::String));
 }
@@ -93,8 +80,7 @@ std::string DescribeValue(Value value) {
     return "an array with elements of other or mixed types";
   }
   std::string_view name = TypeName(type);
-  if (type == Type::Null)
-    return "null";
+  if (type == Type::Null) return "null";
   std::string article = (name[0] == 'a' || name[0] == 'e' || name[0] == 'o') ? "an " : "a ";
   return article + std::string(name);
 }
@@ -108,8 +94,7 @@ std::vector<Value> Elements(Value array) {
 
 // Numbers before strings is never needed: callers only order values of one type.
 bool Less(Value a, Value b) {
-  if (a.type() == Type::Number)
-    return a.number() < b.number();
+  if (a.type() == Type::Number) return a.number() < b.number();
   return a.string() < b.string();
 }
 
@@ -125,8 +110,7 @@ std::vector<Value> Keys(Interpreter& in, const char* function, Value array, Valu
                 "every element, but gave " + DescribeValue(key));
     }
     if (!keys.empty() && keys.front().type() != type) {
-      TypeError(std::string(function) +
-                "(): the expression must give only numbers or only strings, but gave both");
+      TypeError(std::string(function) + "(): the expression must give only numbers or only strings, but gave both");
     }
     keys.push_back(key);
   });
@@ -151,8 +135,7 @@ Value Sum(Interpreter& in, Args a) {
 
 Value Avg(Interpreter& in, Args a) {
   std::size_t size = ArraySize(a[0]);
-  if (size == 0)
-    return Value::Null();
+  if (size == 0) return Value::Null();
   double total = 0;
   ForEachElement(a[0], [&](Value element) { total += element.number(); });
   return in.arena().Number(total / static_cast<double>(size));
@@ -160,8 +143,7 @@ Value Avg(Interpreter& in, Args a) {
 
 Value Contains(Interpreter&, Args a) {
   if (a[0].type() == Type::String) {
-    if (a[1].type() != Type::String)
-      return Value::Bool(false);
+    if (a[1].type() != Type::String) return Value::Bool(false);
     return Value::Bool(a[0].string().find(a[1].string()) != std::string::npos);
   }
   bool found = false;
@@ -181,8 +163,7 @@ Value Join(Interpreter& in, Args a) {
   std::string out;
   bool first = true;
   ForEachElement(a[1], [&](Value element) {
-    if (!first)
-      out += glue;
+    if (!first) out += glue;
     first = false;
     out += element.string();
   });
@@ -191,8 +172,7 @@ Value Join(Interpreter& in, Args a) {
 
 Value KeysOf(Interpreter& in, Args a) {
   List& out = in.arena().NewList();
-  ForEachMember(a[0],
-                [&](const std::string& key, Value) { out.push_back(in.arena().String(key)); });
+  ForEachMember(a[0], [&](const std::string& key, Value) { out.push_back(in.arena().String(key)); });
   return in.arena().Seal(out);
 }
 
@@ -222,8 +202,7 @@ Value Map(Interpreter& in, Args a) {
 
 Value Extreme(Args a, bool want_max) {
   std::vector<Value> elements = Elements(a[0]);
-  if (elements.empty())
-    return Value::Null();
+  if (elements.empty()) return Value::Null();
   auto it = want_max ? std::max_element(elements.begin(), elements.end(), Less)
                      : std::min_element(elements.begin(), elements.end(), Less);
   return *it;
@@ -237,12 +216,10 @@ Value Min(Interpreter&, Args a) {
 
 Value ExtremeBy(Interpreter& in, Args a, bool want_max, const char* name) {
   std::vector<Value> keys = Keys(in, name, a[0], a[1]);
-  if (keys.empty())
-    return Value::Null();
+  if (keys.empty()) return Value::Null();
   std::size_t best = 0;
   for (std::size_t i = 1; i < keys.size(); ++i) {
-    if (want_max ? Less(keys[best], keys[i]) : Less(keys[i], keys[best]))
-      best = i;
+    if (want_max ? Less(keys[best], keys[i]) : Less(keys[i], keys[best])) best = i;
   }
   return ArrayAt(a[0], best);
 }
@@ -256,16 +233,14 @@ Value MinBy(Interpreter& in, Args a) {
 Value Merge(Interpreter& in, Args a) {
   Object& out = in.arena().NewObject();
   for (Value object : a) {
-    ForEachMember(object,
-                  [&](const std::string& key, Value member) { out.insert_or_assign(key, member); });
+    ForEachMember(object, [&](const std::string& key, Value member) { out.insert_or_assign(key, member); });
   }
   return in.arena().Seal(out);
 }
 
 Value NotNull(Interpreter&, Args a) {
   for (Value v : a) {
-    if (!v.IsNull())
-      return v;
+    if (!v.IsNull()) return v;
   }
   return Value::Null();
 }
@@ -285,8 +260,7 @@ std::string ReverseText(const std::string& text) {
 }
 
 Value Reverse(Interpreter& in, Args a) {
-  if (a[0].type() == Type::String)
-    return in.arena().String(ReverseText(a[0].string()));
+  if (a[0].type() == Type::String) return in.arena().String(ReverseText(a[0].string()));
   List& out = in.arena().NewList();
   out = Elements(a[0]);
   std::reverse(out.begin(), out.end());
@@ -304,8 +278,7 @@ Value SortBy(Interpreter& in, Args a) {
   std::vector<Value> keys = Keys(in, "sort_by", a[0], a[1]);
   std::vector<std::size_t> order(keys.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t x, std::size_t y) { return Less(keys[x], keys[y]); });
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return Less(keys[x], keys[y]); });
   List& out = in.arena().NewList();
   out.reserve(order.size());
   for (std::size_t i : order) out.push_back(ArrayAt(a[0], i));
@@ -313,25 +286,21 @@ Value SortBy(Interpreter& in, Args a) {
 }
 
 Value ToArray(Interpreter& in, Args a) {
-  if (a[0].type() == Type::Array)
-    return a[0];
+  if (a[0].type() == Type::Array) return a[0];
   List& out = in.arena().NewList();
   out.push_back(a[0]);
   return in.arena().Seal(out);
 }
 
 Value ToString(Interpreter& in, Args a) {
-  if (a[0].type() == Type::String)
-    return a[0];
+  if (a[0].type() == Type::String) return a[0];
   return in.arena().String(ToJsonText(a[0]));
 }
 
 // Accepts JSON's number syntax only; anything else converts to null.
 Value ToNumber(Interpreter& in, Args a) {
-  if (a[0].type() == Type::Number)
-    return a[0];
-  if (a[0].type() != Type::String)
-    return Value::Null();
+  if (a[0].type() == Type::Number) return a[0];
+  if (a[0].type() != Type::String) return Value::Null();
   const std::string& text = a[0].string();
   std::size_t i = 0;
   auto digits = [&] {
@@ -339,28 +308,21 @@ Value ToNumber(Interpreter& in, Args a) {
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
     return i > start;
   };
-  if (i < text.size() && text[i] == '-')
-    ++i;
-  if (!digits())
-    return Value::Null();
+  if (i < text.size() && text[i] == '-') ++i;
+  if (!digits()) return Value::Null();
   if (i < text.size() && text[i] == '.') {
     ++i;
-    if (!digits())
-      return Value::Null();
+    if (!digits()) return Value::Null();
   }
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-      ++i;
-    if (!digits())
-      return Value::Null();
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return Value::Null();
   }
-  if (i != text.size())
-    return Value::Null();
+  if (i != text.size()) return Value::Null();
   double value = 0;
   auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc() || !std::isfinite(value))
-    return Value::Null();
+  if (result.ec != std::errc() || !std::isfinite(value)) return Value::Null();
   return in.arena().Number(value);
 }
 
@@ -401,21 +363,19 @@ const std::array kFunctions = {
 
 const Function* FindFunction(std::string_view name) {
   for (const Function& function : kFunctions) {
-    if (function.name == name)
-      return &function;
+    if (function.name == name) return &function;
   }
   return nullptr;
 }
 
 void CheckArity(const Function& function, std::size_t count) {
   std::size_t expected = function.parameters.size();
-  if (function.variadic ? count >= expected : count == expected)
-    return;
+  if (function.variadic ? count >= expected : count == expected) return;
   std::string plural = expected == 1 ? " argument" : " arguments";
-  std::string wanted = function.variadic ? "at least " + std::to_string(expected) + plural
-                                         : std::to_string(expected) + plural;
-  Throw(JmesError::Kind::InvalidArity, std::string(function.name) + "() takes " + wanted +
-                                           ", but was given " + std::to_string(count));
+  std::string wanted =
+      function.variadic ? "at least " + std::to_string(expected) + plural : std::to_string(expected) + plural;
+  Throw(JmesError::Kind::InvalidArity,
+        std::string(function.name) + "() takes " + wanted + ", but was given " + std::to_string(count));
 }
 
 Value CallFunction(const Function& function, Interpreter& interpreter, Args args) {

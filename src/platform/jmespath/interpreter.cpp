@@ -12,18 +12,15 @@ Value Interpreter::Eval(const Node& node, Value current) {
     case NodeKind::Identity:
       return current;
     case NodeKind::Field:
-      if (current.type() != Type::Object)
-        return Value::Null();
+      if (current.type() != Type::Object) return Value::Null();
       return Member(current, node.name);
     case NodeKind::Literal:
       return Value::Of(node.literal);
     case NodeKind::Index: {
-      if (current.type() != Type::Array)
-        return Value::Null();
+      if (current.type() != Type::Array) return Value::Null();
       auto size = static_cast<std::int64_t>(ArraySize(current));
       std::int64_t index = node.index < 0 ? node.index + size : node.index;
-      if (index < 0 || index >= size)
-        return Value::Null();
+      if (index < 0 || index >= size) return Value::Null();
       return ArrayAt(current, static_cast<std::size_t>(index));
     }
     case NodeKind::Slice:
@@ -31,8 +28,7 @@ Value Interpreter::Eval(const Node& node, Value current) {
     case NodeKind::Subexpression:
       for (const auto& child : node.children) {
         current = Eval(*child, current);
-        if (current.IsNull())
-          break;
+        if (current.IsNull()) break;
       }
       return current;
     case NodeKind::IndexExpression:
@@ -40,47 +36,39 @@ Value Interpreter::Eval(const Node& node, Value current) {
       return current;
     case NodeKind::Projection: {
       Value base = Eval(*node.children[0], current);
-      if (base.type() != Type::Array)
-        return Value::Null();
+      if (base.type() != Type::Array) return Value::Null();
       List& out = arena_.NewList();
       out.reserve(ArraySize(base));
       ForEachElement(base, [&](Value element) {
         Value result = Eval(*node.children[1], element);
-        if (!result.IsNull())
-          out.push_back(result);
+        if (!result.IsNull()) out.push_back(result);
       });
       return arena_.Seal(out);
     }
     case NodeKind::ValueProjection: {
       Value base = Eval(*node.children[0], current);
-      if (base.type() != Type::Object)
-        return Value::Null();
+      if (base.type() != Type::Object) return Value::Null();
       List& out = arena_.NewList();
       ForEachMember(base, [&](const std::string&, Value member) {
         Value result = Eval(*node.children[1], member);
-        if (!result.IsNull())
-          out.push_back(result);
+        if (!result.IsNull()) out.push_back(result);
       });
       return arena_.Seal(out);
     }
     case NodeKind::FilterProjection: {
       Value base = Eval(*node.children[0], current);
-      if (base.type() != Type::Array)
-        return Value::Null();
+      if (base.type() != Type::Array) return Value::Null();
       List& out = arena_.NewList();
       ForEachElement(base, [&](Value element) {
-        if (!IsTruthy(Eval(*node.children[2], element)))
-          return;
+        if (!IsTruthy(Eval(*node.children[2], element))) return;
         Value result = Eval(*node.children[1], element);
-        if (!result.IsNull())
-          out.push_back(result);
+        if (!result.IsNull()) out.push_back(result);
       });
       return arena_.Seal(out);
     }
     case NodeKind::Flatten: {
       Value base = Eval(*node.children[0], current);
-      if (base.type() != Type::Array)
-        return Value::Null();
+      if (base.type() != Type::Array) return Value::Null();
       List& out = arena_.NewList();
       ForEachElement(base, [&](Value element) {
         if (element.type() == Type::Array) {
@@ -97,8 +85,7 @@ Value Interpreter::Eval(const Node& node, Value current) {
       Value value = Value::Null();
       for (const auto& child : node.children) {
         value = Eval(*child, current);
-        if (IsTruthy(value))
-          break;
+        if (IsTruthy(value)) break;
       }
       return value;
     }
@@ -106,24 +93,21 @@ Value Interpreter::Eval(const Node& node, Value current) {
       Value value = Value::Null();
       for (const auto& child : node.children) {
         value = Eval(*child, current);
-        if (!IsTruthy(value))
-          break;
+        if (!IsTruthy(value)) break;
       }
       return value;
     }
     case NodeKind::Not:
       return Value::Bool(!IsTruthy(Eval(*node.children[0], current)));
     case NodeKind::MultiSelectList: {
-      if (current.IsNull())
-        return current;
+      if (current.IsNull()) return current;
       List& out = arena_.NewList();
       out.reserve(node.children.size());
       for (const auto& child : node.children) out.push_back(Eval(*child, current));
       return arena_.Seal(out);
     }
     case NodeKind::MultiSelectHash: {
-      if (current.IsNull())
-        return current;
+      if (current.IsNull()) return current;
       Object& out = arena_.NewObject();
       for (std::size_t i = 0; i < node.children.size(); ++i) {
         out.insert_or_assign(node.keys[i], Eval(*node.children[i], current));
@@ -145,18 +129,15 @@ Value Interpreter::Eval(const Node& node, Value current) {
 
 // Python's slice semantics; the numbers are clamped by the lexer, so nothing here overflows.
 Value Interpreter::Slice(const Node& node, Value current) {
-  if (current.type() != Type::Array)
-    return Value::Null();
+  if (current.type() != Type::Array) return Value::Null();
   auto size = static_cast<std::int64_t>(ArraySize(current));
   std::int64_t step = node.slice[2].value_or(1);
   auto bound = [&](const std::optional<std::int64_t>& given, std::int64_t fallback) {
-    if (!given)
-      return fallback;
+    if (!given) return fallback;
     std::int64_t v = *given;
     if (v < 0) {
       v += size;
-      if (v < 0)
-        v = step < 0 ? -1 : 0;
+      if (v < 0) v = step < 0 ? -1 : 0;
     } else if (v >= size) {
       v = step < 0 ? size - 1 : size;
     }
@@ -189,8 +170,7 @@ Value Interpreter::Compare(const Node& node, Value current) {
       break;
   }
   // Ordering is defined for numbers only; anything else compares to null.
-  if (left.type() != Type::Number || right.type() != Type::Number)
-    return Value::Null();
+  if (left.type() != Type::Number || right.type() != Type::Number) return Value::Null();
   double a = left.number();
   double b = right.number();
   switch (node.comparison) {

@@ -35,13 +35,11 @@ Match& Match::operator=(Match&&) noexcept = default;
 Match::~Match() = default;
 
 nlohmann::json Match::Release() && {
-  if (built_ != nullptr)
-    return std::move(*built_);
+  if (built_ != nullptr) return std::move(*built_);
   return platform::json::Copy(*value_);
 }
 
-Expression::Expression(std::shared_ptr<const detail::Program> program)
-    : program_(std::move(program)) {}
+Expression::Expression(std::shared_ptr<const detail::Program> program) : program_(std::move(program)) {}
 
 const std::string& Expression::Text() const {
   return program_->text;
@@ -80,16 +78,13 @@ std::expected<Match, JmesError> Expression::Evaluate(const nlohmann::json& docum
 
 std::expected<nlohmann::json, JmesError> Expression::Search(const nlohmann::json& document) const {
   auto match = Evaluate(document);
-  if (!match)
-    return std::unexpected(std::move(match.error()));
+  if (!match) return std::unexpected(std::move(match.error()));
   return std::move(*match).Release();
 }
 
-std::expected<nlohmann::json, JmesError> Search(std::string_view expression,
-                                                const nlohmann::json& document) {
+std::expected<nlohmann::json, JmesError> Search(std::string_view expression, const nlohmann::json& document) {
   auto compiled = Expression::Compile(expression);
-  if (!compiled)
-    return std::unexpected(std::move(compiled.error()));
+  if (!compiled) return std::unexpected(std::move(compiled.error()));
   return compiled->Search(document);
 }
 

@@ -71,7 +71,6 @@ class Expression {
 };
 
 // Compiles and evaluates in one step.
-std::expected<nlohmann::json, JmesError> Search(std::string_view expression,
-                                                const nlohmann::json& document);
+std::expected<nlohmann::json, JmesError> Search(std::string_view expression, const nlohmann::json& document);
 
 }  // namespace vexa::platform::jmespath

@@ -33,8 +33,7 @@ bool WithinDepth(const Json& root) {
   while (!pending.empty()) {
     auto [json, depth] = pending.back();
     pending.pop_back();
-    if (depth > kMaxDepth)
-      return false;
+    if (depth > kMaxDepth) return false;
     if (json->is_array() || json->is_object()) {
       for (const Json& child : *json) pending.emplace_back(&child, depth + 1);
     }
@@ -59,8 +58,7 @@ class Lexer {
     std::vector<Token> tokens;
     while (true) {
       while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
-      if (pos_ >= text_.size())
-        break;
+      if (pos_ >= text_.size()) break;
       tokens.push_back(Next());
     }
     Token eof;
@@ -73,9 +71,7 @@ class Lexer {
  private:
   static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-  char Peek(std::size_t ahead = 1) const {
-    return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0';
-  }
+  char Peek(std::size_t ahead = 1) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
 
   Token Simple(TokenKind kind, std::size_t length) {
     Token token;
@@ -88,10 +84,8 @@ class Lexer {
 
   Token Next() {
     char c = text_[pos_];
-    if (IsIdentifierStart(c))
-      return Identifier();
-    if (IsDigit(c) || (c == '-' && IsDigit(Peek())))
-      return Number();
+    if (IsIdentifierStart(c)) return Identifier();
+    if (IsDigit(c) || (c == '-' && IsDigit(Peek()))) return Number();
     switch (c) {
       case '.':
         return Simple(TokenKind::Dot, 1);
@@ -114,10 +108,8 @@ class Lexer {
       case '@':
         return Simple(TokenKind::Current, 1);
       case '[':
-        if (Peek() == ']')
-          return Simple(TokenKind::Flatten, 2);
-        if (Peek() == '?')
-          return Simple(TokenKind::Filter, 2);
+        if (Peek() == ']') return Simple(TokenKind::Flatten, 2);
+        if (Peek() == '?') return Simple(TokenKind::Filter, 2);
         return Simple(TokenKind::LBracket, 1);
       case '|':
         return Peek() == '|' ? Simple(TokenKind::Or, 2) : Simple(TokenKind::Pipe, 1);
@@ -130,8 +122,7 @@ class Lexer {
       case '>':
         return Peek() == '=' ? Simple(TokenKind::GreaterEqual, 2) : Simple(TokenKind::Greater, 1);
       case '=':
-        if (Peek() == '=')
-          return Simple(TokenKind::Equal, 2);
+        if (Peek() == '=') return Simple(TokenKind::Equal, 2);
         ThrowSyntaxError(text_, pos_, "'=' is not an operator; use '==' to compare");
       case '"':
         return QuotedIdentifier();
@@ -146,8 +137,7 @@ class Lexer {
     }
     std::size_t length = 1;
     while (pos_ + length < text_.size() && IsContinuation(text_[pos_ + length])) ++length;
-    ThrowSyntaxError(text_, pos_,
-                     "unexpected character '" + std::string(text_.substr(pos_, length)) + "'");
+    ThrowSyntaxError(text_, pos_, "unexpected character '" + std::string(text_.substr(pos_, length)) + "'");
   }
 
   Token Identifier() {
@@ -164,8 +154,7 @@ class Lexer {
   Token Number() {
     std::size_t start = pos_;
     bool negative = text_[pos_] == '-';
-    if (negative)
-      ++pos_;
+    if (negative) ++pos_;
     std::int64_t value = 0;
     while (pos_ < text_.size() && IsDigit(text_[pos_])) {
       std::int64_t digit = text_[pos_] - '0';
@@ -184,12 +173,10 @@ class Lexer {
   std::size_t FindClosing(char delimiter, const char* what) {
     std::size_t i = pos_ + 1;
     while (i < text_.size() && text_[i] != delimiter) {
-      if (text_[i] == '\\' && i + 1 < text_.size())
-        ++i;
+      if (text_[i] == '\\' && i + 1 < text_.size()) ++i;
       ++i;
     }
-    if (i >= text_.size())
-      ThrowSyntaxError(text_, pos_, std::string("unterminated ") + what);
+    if (i >= text_.size()) ThrowSyntaxError(text_, pos_, std::string("unterminated ") + what);
     return i;
   }
 
@@ -246,8 +233,7 @@ class Lexer {
       ThrowSyntaxError(text_, pos_, "invalid JSON in literal `" + source + "`");
     }
     if (!WithinDepth(parsed)) {
-      ThrowSyntaxError(text_, pos_,
-                       "literal nested deeper than " + std::to_string(kMaxDepth) + " levels");
+      ThrowSyntaxError(text_, pos_, "literal nested deeper than " + std::to_string(kMaxDepth) + " levels");
     }
     NormalizeNumbers(parsed);
     Token token;
@@ -334,8 +320,7 @@ std::string DescribeToken(const Token& token) {
     case TokenKind::UnquotedIdentifier:
     case TokenKind::QuotedIdentifier:
       if (token.text.size() <= 40)
-        return DescribeToken(token.kind) + " " +
-               Json(token.text).dump(-1, ' ', false, Json::error_handler_t::replace);
+        return DescribeToken(token.kind) + " " + Json(token.text).dump(-1, ' ', false, Json::error_handler_t::replace);
       return DescribeToken(token.kind);
     case TokenKind::Number:
       return "number " + std::to_string(token.number);
@@ -349,16 +334,14 @@ std::vector<Token> Tokenize(std::string_view text) {
 }
 
 void ThrowSyntaxError(std::string_view text, std::size_t position, const std::string& detail) {
-  if (position > text.size())
-    position = text.size();
+  if (position > text.size()) position = text.size();
   std::size_t column = CodePointCount(text.substr(0, position)) + 1;
 
   // A window of code points around the position, control characters shown as spaces.
   std::size_t start = position;
   for (std::size_t n = 0; start > 0 && n < kContext;) {
     --start;
-    if (!IsContinuation(text[start]))
-      ++n;
+    if (!IsContinuation(text[start])) ++n;
   }
   std::size_t end = position;
   for (std::size_t n = 0; end < text.size() && n <= kContext;) {
@@ -367,16 +350,14 @@ void ThrowSyntaxError(std::string_view text, std::size_t position, const std::st
     ++n;
   }
   std::string snippet = start > 0 ? "..." : "";
-  std::size_t caret =
-      CodePointCount(snippet) + CodePointCount(text.substr(start, position - start));
+  std::size_t caret = CodePointCount(snippet) + CodePointCount(text.substr(start, position - start));
   for (char c : text.substr(start, end - start)) {
     snippet += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
   }
-  if (end < text.size())
-    snippet += "...";
+  if (end < text.size()) snippet += "...";
 
-  std::string message = "syntax error at column " + std::to_string(column) + ": " + detail +
-                        "\n  " + snippet + "\n  " + std::string(caret, ' ') + "^";
+  std::string message = "syntax error at column " + std::to_string(column) + ": " + detail + "\n  " + snippet + "\n  " +
+                        std::string(caret, ' ') + "^";
   throw EngineError{JmesError{JmesError::Kind::Syntax, std::move(message), position}};
 }
 

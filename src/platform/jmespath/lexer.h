@@ -62,7 +62,6 @@ std::vector<Token> Tokenize(std::string_view text);
 
 // Builds the syntax error for a position in the expression: names the column and shows the
 // surrounding text with a caret under the offending character.
-[[noreturn]] void ThrowSyntaxError(std::string_view text, std::size_t position,
-                                   const std::string& detail);
+[[noreturn]] void ThrowSyntaxError(std::string_view text, std::size_t position, const std::string& detail);
 
 }  // namespace vexa::platform::jmespath::detail

@@ -96,32 +96,26 @@ class Parser {
   // Counts the nesting of Expression calls, which is how the parser recurses.
   struct DepthGuard {
     explicit DepthGuard(Parser& parser) : parser(parser) {
-      if (++parser.nesting_ > kMaxDepth)
-        parser.TooDeep();
+      if (++parser.nesting_ > kMaxDepth) parser.TooDeep();
     }
     ~DepthGuard() { --parser.nesting_; }
     Parser& parser;
   };
 
   const Token& Current() const { return tokens_[pos_]; }
-  TokenKind Lookahead(std::size_t n) const {
-    return tokens_[std::min(pos_ + n, tokens_.size() - 1)].kind;
-  }
+  TokenKind Lookahead(std::size_t n) const { return tokens_[std::min(pos_ + n, tokens_.size() - 1)].kind; }
   void Advance() {
-    if (pos_ + 1 < tokens_.size())
-      ++pos_;
+    if (pos_ + 1 < tokens_.size()) ++pos_;
   }
 
   [[noreturn]] void Fail(const Token& token, const std::string& detail) const {
     ThrowSyntaxError(text_, token.position, detail);
   }
   [[noreturn]] void TooDeep() const {
-    Fail(Current(),
-         "the expression is nested more than " + std::to_string(kMaxDepth) + " levels deep");
+    Fail(Current(), "the expression is nested more than " + std::to_string(kMaxDepth) + " levels deep");
   }
   [[noreturn]] void Unexpected(const Token& token) const {
-    if (token.kind == TokenKind::Eof)
-      Fail(token, "the expression is incomplete");
+    if (token.kind == TokenKind::Eof) Fail(token, "the expression is incomplete");
     Fail(token, "unexpected " + DescribeToken(token));
   }
 
@@ -139,8 +133,7 @@ class Parser {
   }
   void Adopt(Node& parent, NodePtr child) {
     parent.depth = std::max(parent.depth, child->depth + 1);
-    if (parent.depth > kMaxDepth)
-      TooDeep();
+    if (parent.depth > kMaxDepth) TooDeep();
     parent.children.push_back(std::move(child));
   }
   NodePtr Make(NodeKind kind, NodePtr a) {
@@ -192,9 +185,8 @@ class Parser {
         }
         return Field(token);
       case TokenKind::Star: {
-        NodePtr right = Current().kind == TokenKind::RBracket
-                            ? Make(NodeKind::Identity)
-                            : ProjectionRhs(BindingPower(TokenKind::Star));
+        NodePtr right = Current().kind == TokenKind::RBracket ? Make(NodeKind::Identity)
+                                                              : ProjectionRhs(BindingPower(TokenKind::Star));
         return Make(NodeKind::ValueProjection, Make(NodeKind::Identity), std::move(right));
       }
       case TokenKind::Filter:
@@ -264,8 +256,7 @@ class Parser {
       case TokenKind::LessEqual:
       case TokenKind::Greater:
       case TokenKind::GreaterEqual: {
-        NodePtr node =
-            Make(NodeKind::Comparator, std::move(left), Expression(BindingPower(token.kind)));
+        NodePtr node = Make(NodeKind::Comparator, std::move(left), Expression(BindingPower(token.kind)));
         node->comparison = ComparisonOf(token.kind);
         return node;
       }
@@ -274,13 +265,11 @@ class Parser {
           return ProjectIfSlice(std::move(left), IndexOrSlice());
         }
         if (Current().kind != TokenKind::Star) {
-          Fail(Current(),
-               "expected an index, a slice or '*' inside '[ ]', found " + DescribeToken(Current()));
+          Fail(Current(), "expected an index, a slice or '*' inside '[ ]', found " + DescribeToken(Current()));
         }
         Advance();
         Match(TokenKind::RBracket);
-        return Make(NodeKind::Projection, std::move(left),
-                    ProjectionRhs(BindingPower(TokenKind::Star)));
+        return Make(NodeKind::Projection, std::move(left), ProjectionRhs(BindingPower(TokenKind::Star)));
       default:
         Unexpected(token);
     }
@@ -295,9 +284,8 @@ class Parser {
   NodePtr LedFilter(NodePtr left) {
     NodePtr condition = Expression(0);
     Match(TokenKind::RBracket);
-    NodePtr right = Current().kind == TokenKind::Flatten
-                        ? Make(NodeKind::Identity)
-                        : ProjectionRhs(BindingPower(TokenKind::Filter));
+    NodePtr right = Current().kind == TokenKind::Flatten ? Make(NodeKind::Identity)
+                                                         : ProjectionRhs(BindingPower(TokenKind::Filter));
     NodePtr node = Make(NodeKind::FilterProjection, std::move(left), std::move(right));
     Adopt(*node, std::move(condition));
     return node;
@@ -305,22 +293,19 @@ class Parser {
 
   NodePtr LedFlatten(NodePtr left) {
     NodePtr flattened = Make(NodeKind::Flatten, std::move(left));
-    return Make(NodeKind::Projection, std::move(flattened),
-                ProjectionRhs(BindingPower(TokenKind::Flatten)));
+    return Make(NodeKind::Projection, std::move(flattened), ProjectionRhs(BindingPower(TokenKind::Flatten)));
   }
 
   NodePtr FunctionCall(const Token& paren, NodePtr left) {
-    if (left->kind != NodeKind::Field)
-      Fail(paren, "only a plain name can be called as a function");
+    if (left->kind != NodeKind::Field) Fail(paren, "only a plain name can be called as a function");
     std::vector<NodePtr> args;
     if (Current().kind != TokenKind::RParen) {
       while (true) {
         args.push_back(Expression(0));
-        if (Current().kind == TokenKind::RParen)
-          break;
+        if (Current().kind == TokenKind::RParen) break;
         if (Current().kind != TokenKind::Comma) {
-          Fail(Current(), "expected ',' or ')' in the arguments of " + left->name + "(), found " +
-                              DescribeToken(Current()));
+          Fail(Current(),
+               "expected ',' or ')' in the arguments of " + left->name + "(), found " + DescribeToken(Current()));
         }
         Advance();
       }
@@ -339,8 +324,7 @@ class Parser {
   }
 
   NodePtr IndexOrSlice() {
-    if (Lookahead(0) == TokenKind::Colon || Lookahead(1) == TokenKind::Colon)
-      return Slice();
+    if (Lookahead(0) == TokenKind::Colon || Lookahead(1) == TokenKind::Colon) return Slice();
     NodePtr node = Make(NodeKind::Index);
     node->index = Current().number;
     Match(TokenKind::Number);
@@ -353,13 +337,11 @@ class Parser {
     int part = 0;
     while (Current().kind != TokenKind::RBracket) {
       if (Current().kind == TokenKind::Colon) {
-        if (++part == 3)
-          Fail(Current(), "a slice has at most three parts (start:stop:step)");
+        if (++part == 3) Fail(Current(), "a slice has at most three parts (start:stop:step)");
       } else if (Current().kind == TokenKind::Number && !node->slice[part]) {
         node->slice[part] = Current().number;
       } else {
-        Fail(Current(),
-             "expected a number, ':' or ']' in a slice, found " + DescribeToken(Current()));
+        Fail(Current(), "expected a number, ':' or ']' in a slice, found " + DescribeToken(Current()));
       }
       Advance();
     }
@@ -380,18 +362,14 @@ class Parser {
     } else {
       indexed = Make(NodeKind::IndexExpression, std::move(left), std::move(right));
     }
-    if (!slice)
-      return indexed;
-    return Make(NodeKind::Projection, std::move(indexed),
-                ProjectionRhs(BindingPower(TokenKind::Star)));
+    if (!slice) return indexed;
+    return Make(NodeKind::Projection, std::move(indexed), ProjectionRhs(BindingPower(TokenKind::Star)));
   }
 
   NodePtr ProjectionRhs(int binding_power) {
     TokenKind kind = Current().kind;
-    if (BindingPower(kind) < kProjectionStop)
-      return Make(NodeKind::Identity);
-    if (kind == TokenKind::LBracket || kind == TokenKind::Filter)
-      return Expression(binding_power);
+    if (BindingPower(kind) < kProjectionStop) return Make(NodeKind::Identity);
+    if (kind == TokenKind::LBracket || kind == TokenKind::Filter) return Expression(binding_power);
     if (kind == TokenKind::Dot) {
       Advance();
       return DotRhs(binding_power);
@@ -412,8 +390,7 @@ class Parser {
         Advance();
         return MultiSelectHash();
       default:
-        Fail(Current(), "expected an identifier, '*', '[' or '{' after '.', found " +
-                            DescribeToken(Current()));
+        Fail(Current(), "expected an identifier, '*', '[' or '{' after '.', found " + DescribeToken(Current()));
     }
   }
 
@@ -421,8 +398,7 @@ class Parser {
     NodePtr node = Make(NodeKind::MultiSelectList);
     while (true) {
       Adopt(*node, Expression(0));
-      if (Current().kind == TokenKind::RBracket)
-        break;
+      if (Current().kind == TokenKind::RBracket) break;
       Match(TokenKind::Comma);
     }
     Match(TokenKind::RBracket);
@@ -440,8 +416,7 @@ class Parser {
       Advance();
       Match(TokenKind::Colon);
       Adopt(*node, Expression(0));
-      if (Current().kind == TokenKind::RBrace)
-        break;
+      if (Current().kind == TokenKind::RBrace) break;
       Match(TokenKind::Comma);
     }
     Match(TokenKind::RBrace);

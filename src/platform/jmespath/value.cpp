@@ -19,8 +19,7 @@ const Json kFalse = Json(false);
 constexpr std::size_t kMaxTextBytes = std::size_t{1} << 28;
 
 [[noreturn]] void TooLarge(std::size_t limit) {
-  Throw(JmesError::Kind::InvalidValue,
-        "the query result would hold more than " + std::to_string(limit) + " values");
+  Throw(JmesError::Kind::InvalidValue, "the query result would hold more than " + std::to_string(limit) + " values");
 }
 
 std::size_t CountCopy(Value root, std::size_t limit);
@@ -98,9 +97,7 @@ void OpenText(std::string& out, Value value, std::vector<TextFrame>& stack) {
       out += '{';
       TextFrame frame;
       frame.object = true;
-      ForEachMember(value, [&](const std::string& key, Value member) {
-        frame.items.emplace_back(&key, member);
-      });
+      ForEachMember(value, [&](const std::string& key, Value member) { frame.items.emplace_back(&key, member); });
       stack.push_back(std::move(frame));
       return;
     }
@@ -169,20 +166,17 @@ Type Value::type() const {
 }
 
 std::size_t ArraySize(Value array) {
-  if (array.tag() == Value::Tag::List)
-    return array.list().size();
+  if (array.tag() == Value::Tag::List) return array.list().size();
   return array.json().size();
 }
 
 Value ArrayAt(Value array, std::size_t index) {
-  if (array.tag() == Value::Tag::List)
-    return array.list()[index];
+  if (array.tag() == Value::Tag::List) return array.list()[index];
   return Value::Of(array.json().get_ref<const Json::array_t&>()[index]);
 }
 
 std::size_t ObjectSize(Value object) {
-  if (object.tag() == Value::Tag::Object)
-    return object.object().size();
+  if (object.tag() == Value::Tag::Object) return object.object().size();
   return object.json().size();
 }
 
@@ -223,58 +217,47 @@ bool Equal(Value a, Value b) {
   while (!pending.empty()) {
     auto [x, y] = pending.back();
     pending.pop_back();
-    if (x.SameAs(y))
-      continue;
+    if (x.SameAs(y)) continue;
     if (++compared > kMaxResultNodes) {
       Throw(JmesError::Kind::InvalidValue, "the values are too large to compare");
     }
     Type type = x.type();
-    if (type != y.type())
-      return false;
+    if (type != y.type()) return false;
     switch (type) {
       case Type::Null:
         break;
       case Type::Boolean:
-        if (x.boolean() != y.boolean())
-          return false;
+        if (x.boolean() != y.boolean()) return false;
         break;
       case Type::Number:
-        if (x.number() != y.number())
-          return false;
+        if (x.number() != y.number()) return false;
         break;
       case Type::String:
-        if (x.string() != y.string())
-          return false;
+        if (x.string() != y.string()) return false;
         break;
       case Type::Expref:
-        if (&x.node() != &y.node())
-          return false;
+        if (&x.node() != &y.node()) return false;
         break;
       case Type::Array: {
         std::size_t size = ArraySize(x);
-        if (size != ArraySize(y))
-          return false;
+        if (size != ArraySize(y)) return false;
         for (std::size_t i = 0; i < size; ++i) pending.emplace_back(ArrayAt(x, i), ArrayAt(y, i));
         break;
       }
       case Type::Object: {
-        if (ObjectSize(x) != ObjectSize(y))
-          return false;
+        if (ObjectSize(x) != ObjectSize(y)) return false;
         bool missing = false;
         ForEachMember(x, [&](const std::string& key, Value member) {
-          if (missing)
-            return;
-          bool found = y.tag() == Value::Tag::Object
-                           ? y.object().contains(key)
-                           : y.json().get_ref<const Json::object_t&>().contains(key);
+          if (missing) return;
+          bool found = y.tag() == Value::Tag::Object ? y.object().contains(key)
+                                                     : y.json().get_ref<const Json::object_t&>().contains(key);
           if (!found) {
             missing = true;
             return;
           }
           pending.emplace_back(member, Member(y, key));
         });
-        if (missing)
-          return false;
+        if (missing) return false;
         break;
       }
     }
@@ -297,8 +280,7 @@ std::string ToJsonText(Value value) {
       stack.pop_back();
       continue;
     }
-    if (frame.next > 0)
-      out += ',';
+    if (frame.next > 0) out += ',';
     auto [key, item] = frame.items[frame.next++];
     if (key != nullptr) {
       AppendQuoted(out, *key);
@@ -313,10 +295,8 @@ std::string ToJsonText(Value value) {
 }
 
 std::string FormatNumber(double value) {
-  if (!std::isfinite(value))
-    return "null";
-  if (value == 0)
-    return "0";
+  if (!std::isfinite(value)) return "null";
+  if (value == 0) return "0";
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
@@ -329,8 +309,7 @@ std::string FormatNumber(double value) {
   std::size_t e = text.find('e');
   std::string digits;
   for (char c : text.substr(0, e)) {
-    if (c != '.')
-      digits += c;
+    if (c != '.') digits += c;
   }
   int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
   int k = static_cast<int>(digits.size());
@@ -431,30 +410,26 @@ Json Copy(Value value) {
 }  // namespace
 
 Json Materialize(Value value) {
-  if (CountCopy(value, kMaxResultNodes) > kMaxResultNodes)
-    TooLarge(kMaxResultNodes);
+  if (CountCopy(value, kMaxResultNodes) > kMaxResultNodes) TooLarge(kMaxResultNodes);
   return Copy(value);
 }
 
 Value Arena::Seal(const List& list) {
   built_ += list.size() + 1;
-  if (built_ > kMaxBuiltValues)
-    TooLarge(kMaxBuiltValues);
+  if (built_ > kMaxBuiltValues) TooLarge(kMaxBuiltValues);
   return Value::Of(list);
 }
 
 Value Arena::Seal(const Object& object) {
   built_ += object.size() + 1;
-  if (built_ > kMaxBuiltValues)
-    TooLarge(kMaxBuiltValues);
+  if (built_ > kMaxBuiltValues) TooLarge(kMaxBuiltValues);
   return Value::Of(object);
 }
 
 std::size_t CodePointCount(std::string_view text) {
   std::size_t count = 0;
   for (char c : text) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-      ++count;
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
   }
   return count;
 }

@@ -49,11 +49,12 @@ constexpr std::array<bool, 256> kPlain = [] {
   return plain;
 }();
 
-bool plainAscii(unsigned char c) { return kPlain[c]; }
+bool plainAscii(unsigned char c) {
+  return kPlain[c];
+}
 
 void appendBase64(std::string& out, const std::vector<std::uint8_t>& bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   out += '"';
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
@@ -133,14 +134,30 @@ void AppendQuoted(std::string& out, std::string_view text) {
     if (c < 0x80) {
       flush();
       switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default: appendUnicodeEscape(out, c); break;  // other controls and < > &
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        default:
+          appendUnicodeEscape(out, c);
+          break;  // other controls and < > &
       }
       run = ++i;
       continue;
@@ -257,9 +274,13 @@ void appendCompact(std::string& out, const J& value) {
 
 }  // namespace
 
-void AppendCompact(std::string& out, const nlohmann::json& value) { appendCompact(out, value); }
+void AppendCompact(std::string& out, const nlohmann::json& value) {
+  appendCompact(out, value);
+}
 
-void AppendCompact(std::string& out, const nlohmann::ordered_json& value) { appendCompact(out, value); }
+void AppendCompact(std::string& out, const nlohmann::ordered_json& value) {
+  appendCompact(out, value);
+}
 
 void AppendIndented(std::string& out, const nlohmann::json& value, int indent, int level) {
   if (value.is_object()) {
@@ -315,16 +336,23 @@ std::string WriteIndented(const nlohmann::json& value, int indent) {
 
 std::string KindName(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::object: return "object";
-    case nlohmann::json::value_t::array: return "array";
-    case nlohmann::json::value_t::string: return "string";
-    case nlohmann::json::value_t::boolean: return "bool";
+    case nlohmann::json::value_t::object:
+      return "object";
+    case nlohmann::json::value_t::array:
+      return "array";
+    case nlohmann::json::value_t::string:
+      return "string";
+    case nlohmann::json::value_t::boolean:
+      return "bool";
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float: return "number";
-    case nlohmann::json::value_t::binary: return "binary";
+    case nlohmann::json::value_t::number_float:
+      return "number";
+    case nlohmann::json::value_t::binary:
+      return "binary";
     case nlohmann::json::value_t::null:
-    case nlohmann::json::value_t::discarded: return "null";
+    case nlohmann::json::value_t::discarded:
+      return "null";
   }
   return "null";
 }

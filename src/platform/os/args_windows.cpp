@@ -13,8 +13,7 @@ std::vector<std::string> CommandLineArgs(int, const char* const*) {
   int count = 0;
   wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
   std::vector<std::string> args;
-  if (words == nullptr)
-    return args;
+  if (words == nullptr) return args;
   for (int i = 1; i < count; ++i) args.push_back(Narrow(words[i]));
   ::LocalFree(words);
   return args;

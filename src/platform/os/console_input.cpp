@@ -91,8 +91,7 @@ Result<std::string> ReadConsoleLineNoEcho() {
     char byte = 0;
     const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n < 0) {
-      if (errno == EINTR)
-        continue;
+      if (errno == EINTR) continue;
       result = Fail(std::string("read: ") + std::strerror(errno));
       break;
     }
@@ -104,11 +103,9 @@ Result<std::string> ReadConsoleLineNoEcho() {
       result = line;
       break;
     }
-    if (byte == '\r')
-      continue;
+    if (byte == '\r') continue;
     if (byte == '\b') {
-      if (!line.empty())
-        line.pop_back();
+      if (!line.empty()) line.pop_back();
       continue;
     }
     line += byte;

@@ -7,12 +7,16 @@
 
 namespace vexa::platform::os {
 namespace {
-int fdOf(Stream stream) { return stream == Stream::Out ? STDOUT_FILENO : STDERR_FILENO; }
+int fdOf(Stream stream) {
+  return stream == Stream::Out ? STDOUT_FILENO : STDERR_FILENO;
+}
 }  // namespace
 
 void InitStandardStreams() {}
 
-bool IsConsole(Stream stream) { return ::isatty(fdOf(stream)) == 1; }
+bool IsConsole(Stream stream) {
+  return ::isatty(fdOf(stream)) == 1;
+}
 
 void WriteAll(Stream stream, std::string_view bytes) {
   const int fd = fdOf(stream);
@@ -26,6 +30,8 @@ void WriteAll(Stream stream, std::string_view bytes) {
   }
 }
 
-void IgnoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
+void IgnoreBrokenPipe() {
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
 }  // namespace vexa::platform::os

@@ -45,15 +45,12 @@ StreamState& stateOf(Stream stream) {
 
 // Looks at the handle once, on first use, so that the state follows what the stream is.
 void prepare(Stream stream, StreamState& s) {
-  if (s.prepared)
-    return;
+  if (s.prepared) return;
   s.prepared = true;
   s.handle = ::GetStdHandle(stream == Stream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   DWORD mode = 0;
-  s.console = s.handle != nullptr && s.handle != INVALID_HANDLE_VALUE &&
-              ::GetConsoleMode(s.handle, &mode) != 0;
-  if (!s.console)
-    return;
+  s.console = s.handle != nullptr && s.handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(s.handle, &mode) != 0;
+  if (!s.console) return;
   s.originalMode = mode;
   if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0) {
     s.terminalSequences = true;
@@ -72,8 +69,7 @@ void writeBytes(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
     const DWORD chunk = static_cast<DWORD>(bytes.size() > (1u << 30) ? (1u << 30) : bytes.size());
-    if (::WriteFile(handle, bytes.data(), chunk, &written, nullptr) == 0 || written == 0)
-      return;
+    if (::WriteFile(handle, bytes.data(), chunk, &written, nullptr) == 0 || written == 0) return;
     bytes.remove_prefix(written);
   }
 }
@@ -85,8 +81,7 @@ void writeConsoleText(HANDLE handle, std::string_view utf8) {
     DWORD written = 0;
     // Large single writes fail on some consoles; 8K characters at a time always work.
     const DWORD chunk = static_cast<DWORD>(rest.size() > 8192 ? 8192 : rest.size());
-    if (::WriteConsoleW(handle, rest.data(), chunk, &written, nullptr) == 0 || written == 0)
-      return;
+    if (::WriteConsoleW(handle, rest.data(), chunk, &written, nullptr) == 0 || written == 0) return;
     rest.remove_prefix(written);
   }
 }
@@ -97,15 +92,11 @@ size_t completePrefix(std::string_view bytes) {
   const size_t n = bytes.size();
   for (size_t back = 1; back <= 3 && back <= n; ++back) {
     const auto c = static_cast<unsigned char>(bytes[n - back]);
-    if ((c & 0xc0) == 0x80)
-      continue;  // continuation byte: look further back
+    if ((c & 0xc0) == 0x80) continue;  // continuation byte: look further back
     size_t need = 1;
-    if ((c & 0xe0) == 0xc0)
-      need = 2;
-    if ((c & 0xf0) == 0xe0)
-      need = 3;
-    if ((c & 0xf8) == 0xf0)
-      need = 4;
+    if ((c & 0xe0) == 0xc0) need = 2;
+    if ((c & 0xf0) == 0xe0) need = 3;
+    if ((c & 0xf8) == 0xf0) need = 4;
     return need > back ? n - back : n;
   }
   return n;
@@ -130,8 +121,7 @@ void writeConsole(StreamState& s, std::string_view bytes) {
     std::string_view params;
     char final = 0;
     const size_t length = ControlSequenceAt(bytes, i, params, final);
-    if (length == 0)
-      continue;
+    if (length == 0) continue;
     writeConsoleText(s.handle, bytes.substr(textStart, i - textStart));
     if (final == 'm') {
       s.attributes = ApplyGraphicRendition(params, s.attributes, s.defaultAttributes);
@@ -147,9 +137,7 @@ void writeConsole(StreamState& s, std::string_view bytes) {
 // The C++ stream buffer of std::cout and std::cerr: collects bytes and hands them to WriteAll.
 class StandardStreamBuffer : public std::streambuf {
  public:
-  explicit StandardStreamBuffer(Stream stream) : stream_(stream) {
-    setp(buffer_, buffer_ + sizeof buffer_);
-  }
+  explicit StandardStreamBuffer(Stream stream) : stream_(stream) { setp(buffer_, buffer_ + sizeof buffer_); }
 
  protected:
   int_type overflow(int_type c) override {
@@ -175,8 +163,7 @@ class StandardStreamBuffer : public std::streambuf {
 
  private:
   void flushBuffer() {
-    if (pptr() > pbase())
-      WriteAll(stream_, std::string_view(pbase(), static_cast<size_t>(pptr() - pbase())));
+    if (pptr() > pbase()) WriteAll(stream_, std::string_view(pbase(), static_cast<size_t>(pptr() - pbase())));
     setp(buffer_, buffer_ + sizeof buffer_);
   }
   Stream stream_;
@@ -227,14 +214,12 @@ void RestoreConsoles() {
     auto& s = stateOf(stream);
     // A writer that still holds the stream keeps it; the exit must not wait for it.
     std::unique_lock lock(s.mutex, std::try_to_lock);
-    if (!lock || !s.console)
-      continue;
+    if (!lock || !s.console) continue;
     if (!s.terminalSequences && s.attributes != s.defaultAttributes) {
       ::SetConsoleTextAttribute(s.handle, s.defaultAttributes);
     }
     // The console belongs to the shell that started us; leave it as we found it.
-    if (s.modeChanged)
-      ::SetConsoleMode(s.handle, s.originalMode);
+    if (s.modeChanged) ::SetConsoleMode(s.handle, s.originalMode);
   }
 }
 

@@ -12,11 +12,9 @@ std::optional<std::string> LookupEnv(const std::string& name) {
   std::wstring value(256, L'\0');
   for (;;) {
     ::SetLastError(ERROR_SUCCESS);
-    const DWORD n =
-        ::GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    const DWORD n = ::GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
     if (n == 0) {
-      if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND)
-        return std::nullopt;
+      if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
       return std::string();  // set, but empty
     }
     if (n < value.size()) {
@@ -37,8 +35,7 @@ bool Setenv(const std::string& name, const std::string& value) {
 
 bool Unsetenv(const std::string& name) {
   // Removing a variable that is not set is no failure, as with unsetenv.
-  return ::SetEnvironmentVariableW(Widen(name).c_str(), nullptr) != 0 ||
-         ::GetLastError() == ERROR_ENVVAR_NOT_FOUND;
+  return ::SetEnvironmentVariableW(Widen(name).c_str(), nullptr) != 0 || ::GetLastError() == ERROR_ENVVAR_NOT_FOUND;
 }
 
 }  // namespace vexa::platform::os

@@ -6,8 +6,7 @@ namespace vexa::platform::os {
 
 std::vector<std::string> Environ() {
   std::vector<std::string> all;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
-    all.emplace_back(*entry);
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) all.emplace_back(*entry);
   return all;
 }
 

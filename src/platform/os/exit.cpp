@@ -22,6 +22,8 @@ void ExitProcess(int status) {
   internal::EndProcess(status);
 }
 
-ExitHandler SetExitHandler(ExitHandler handler) { return std::exchange(handlerSlot(), std::move(handler)); }
+ExitHandler SetExitHandler(ExitHandler handler) {
+  return std::exchange(handlerSlot(), std::move(handler));
+}
 
 }  // namespace vexa::platform::os

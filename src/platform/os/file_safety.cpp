@@ -17,8 +17,7 @@ std::string NotRegularFileText(const std::string& path) {
 std::string TemporaryNameBeside(const std::string& path, unsigned long processId) {
   static std::atomic<unsigned> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  return path + ".tmp-" + std::to_string(processId) + "-" + std::to_string(stamp) + "-" +
-         std::to_string(++counter);
+  return path + ".tmp-" + std::to_string(processId) + "-" + std::to_string(stamp) + "-" + std::to_string(++counter);
 }
 
 }  // namespace vexa::platform::os::internal

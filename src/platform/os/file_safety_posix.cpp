@@ -29,10 +29,8 @@ std::string temporaryName(const std::string& path) {
 
 FileError errorFrom(int code, const std::string& op, const std::string& path) {
   FileErrorKind kind = FileErrorKind::Other;
-  if (code == ENOENT)
-    kind = FileErrorKind::NotFound;
-  if (code == EACCES || code == EPERM)
-    kind = FileErrorKind::Permission;
+  if (code == ENOENT) kind = FileErrorKind::NotFound;
+  if (code == EACCES || code == EPERM) kind = FileErrorKind::Permission;
   return FileError{kind, op + " " + path + ": " + std::strerror(code)};
 }
 
@@ -41,8 +39,7 @@ bool writeAll(int fd, const std::string& bytes) {
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
-      if (errno == EINTR)
-        continue;
+      if (errno == EINTR) continue;
       return false;
     }
     done += static_cast<std::size_t>(n);
@@ -54,8 +51,7 @@ bool writeAll(int fd, const std::string& bytes) {
 // the path itself when it does not exist yet.
 std::string followLinks(const std::string& path) {
   char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr)
-    return path;
+  if (real == nullptr) return path;
   std::string out(real);
   std::free(real);
   return out;
@@ -63,8 +59,7 @@ std::string followLinks(const std::string& path) {
 
 std::string folderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos)
-    return ".";
+  if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -73,8 +68,7 @@ std::string folderOf(const std::string& path) {
 FileResult<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes) {
   // Non-blocking, so that opening a FIFO without a writer returns at once.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0)
-    return std::unexpected(errorFrom(errno, "open", path));
+  if (fd < 0) return std::unexpected(errorFrom(errno, "open", path));
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int code = errno;
@@ -99,14 +93,12 @@ FileResult<std::string> ReadRegularFile(const std::string& path, std::size_t max
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
-      if (errno == EINTR)
-        continue;
+      if (errno == EINTR) continue;
       const int code = errno;
       ::close(fd);
       return std::unexpected(errorFrom(code, "read", path));
     }
-    if (n == 0)
-      break;
+    if (n == 0) break;
     // The file may grow while it is read.
     if (static_cast<std::size_t>(n) > maxBytes - out.size()) {
       ::close(fd);
@@ -121,23 +113,18 @@ FileResult<std::string> ReadRegularFile(const std::string& path, std::size_t max
 FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) {
   const std::string target = followLinks(path);
   const std::string temporary = temporaryName(target);
-  const int fd =
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
   // Errors name the file the caller knows, not the temporary one.
-  if (fd < 0)
-    return std::unexpected(errorFrom(errno, "open", path));
+  if (fd < 0) return std::unexpected(errorFrom(errno, "open", path));
   auto fail = [&](const char* op, int code) -> FileResult<void> {
     ::close(fd);
     ::unlink(temporary.c_str());
     return std::unexpected(errorFrom(code, op, path));
   };
   // The umask may have narrowed the bits; the file gets exactly what was asked.
-  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0)
-    return fail("chmod", errno);
-  if (!writeAll(fd, bytes))
-    return fail("write", errno);
-  if (::fsync(fd) != 0)
-    return fail("sync", errno);
+  if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) return fail("chmod", errno);
+  if (!writeAll(fd, bytes)) return fail("write", errno);
+  if (::fsync(fd) != 0) return fail("sync", errno);
   if (::close(fd) != 0) {
     const int code = errno;
     ::unlink(temporary.c_str());
@@ -149,8 +136,7 @@ FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, 
     return std::unexpected(errorFrom(code, "rename", path));
   }
   // The rename itself reaches the disk with the folder's entry.
-  if (const int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      dir >= 0) {
+  if (const int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
@@ -160,11 +146,9 @@ FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, 
 FileResult<FileLock> FileLock::Acquire(const std::string& path) {
   const std::string lockPath = followLinks(path) + ".lock";
   const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return std::unexpected(errorFrom(errno, "open", path));
+  if (fd < 0) return std::unexpected(errorFrom(errno, "open", path));
   while (::flock(fd, LOCK_EX) != 0) {
-    if (errno == EINTR)
-      continue;
+    if (errno == EINTR) continue;
     const int code = errno;
     ::close(fd);
     return std::unexpected(errorFrom(code, "lock", path));
@@ -174,8 +158,7 @@ FileResult<FileLock> FileLock::Acquire(const std::string& path) {
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
-    if (handle_ != kNone)
-      ::close(static_cast<int>(handle_));  // closing releases the lock
+    if (handle_ != kNone) ::close(static_cast<int>(handle_));  // closing releases the lock
     handle_ = other.handle_;
     other.handle_ = kNone;
   }
@@ -183,8 +166,7 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 }
 
 FileLock::~FileLock() {
-  if (handle_ != kNone)
-    ::close(static_cast<int>(handle_));
+  if (handle_ != kNone) ::close(static_cast<int>(handle_));
 }
 
 }  // namespace vexa::platform::os

@@ -22,8 +22,7 @@ bool writeAll(HANDLE file, const std::string& bytes) {
     const std::size_t left = bytes.size() - done;
     const DWORD chunk = static_cast<DWORD>(left > (1u << 30) ? (1u << 30) : left);
     DWORD n = 0;
-    if (::WriteFile(file, bytes.data() + done, chunk, &n, nullptr) == 0)
-      return false;
+    if (::WriteFile(file, bytes.data() + done, chunk, &n, nullptr) == 0) return false;
     done += n;
   }
   return true;
@@ -38,11 +37,9 @@ FileResult<std::string> ReadRegularFile(const std::string& path, std::size_t max
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return std::unexpected(WindowsFileError(ERROR_INVALID_FUNCTION, "read", path));
   // Opening does not wait: a pipe with no free instance fails with "pipe busy".
-  HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    return std::unexpected(lastError("open", path));
+  HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::unexpected(lastError("open", path));
   FileResult<std::string> out{std::string()};
   LARGE_INTEGER size{};
   // Pipes, consoles and devices such as NUL are not files on a disk; reading one could wait
@@ -52,8 +49,7 @@ FileResult<std::string> ReadRegularFile(const std::string& path, std::size_t max
   } else if (::GetFileSizeEx(file, &size) == 0) {
     out = std::unexpected(lastError("stat", path));
   } else if (static_cast<unsigned long long>(size.QuadPart) > maxBytes) {
-    out = std::unexpected(
-        FileError{FileErrorKind::Other, internal::FileTooLargeText(path, maxBytes)});
+    out = std::unexpected(FileError{FileErrorKind::Other, internal::FileTooLargeText(path, maxBytes)});
   } else {
     out->reserve(static_cast<std::size_t>(size.QuadPart));
     char buffer[65536];
@@ -63,12 +59,10 @@ FileResult<std::string> ReadRegularFile(const std::string& path, std::size_t max
         out = std::unexpected(lastError("read", path));
         break;
       }
-      if (n == 0)
-        break;
+      if (n == 0) break;
       // The file may grow while it is read.
       if (n > maxBytes - out->size()) {
-        out = std::unexpected(
-            FileError{FileErrorKind::Other, internal::FileTooLargeText(path, maxBytes)});
+        out = std::unexpected(FileError{FileErrorKind::Other, internal::FileTooLargeText(path, maxBytes)});
         break;
       }
       out->append(buffer, n);
@@ -84,8 +78,7 @@ FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, 
   // The new file gets the access list that `mode` asks for, and keeps it through the move.
   HANDLE file = static_cast<HANDLE>(internal::CreateNewFile(temporary, mode));
   // Errors name the file the caller knows, not the temporary one.
-  if (file == INVALID_HANDLE_VALUE)
-    return std::unexpected(lastError("open", path));
+  if (file == INVALID_HANDLE_VALUE) return std::unexpected(lastError("open", path));
   const char* failed = nullptr;
   if (!writeAll(file, bytes))
     failed = "write";
@@ -106,8 +99,7 @@ FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, 
   // A reader that opened the file without sharing deletion holds off the replacement for the
   // moment of its read; a few tries outlast it.
   for (int attempt = 0;; ++attempt) {
-    if (::MoveFileExW(wideTemporary.c_str(), target.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+    if (::MoveFileExW(wideTemporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
       return {};
     }
     const DWORD code = ::GetLastError();
@@ -122,10 +114,9 @@ FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, 
 FileResult<FileLock> FileLock::Acquire(const std::string& path) {
   const std::string lockPath = path + ".lock";
   HANDLE file = ::CreateFileW(Widen(lockPath).c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE)
-    return std::unexpected(lastError("open", path));
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::unexpected(lastError("open", path));
   // Waits until the lock is free; closing the handle, also by the process ending, releases it.
   OVERLAPPED whole{};
   if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) == 0) {
@@ -138,8 +129,7 @@ FileResult<FileLock> FileLock::Acquire(const std::string& path) {
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
-    if (handle_ != kNone)
-      ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    if (handle_ != kNone) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
     handle_ = other.handle_;
     other.handle_ = kNone;
   }
@@ -147,8 +137,7 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
 }
 
 FileLock::~FileLock() {
-  if (handle_ != kNone)
-    ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  if (handle_ != kNone) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
 }  // namespace vexa::platform::os

@@ -78,7 +78,9 @@ bool IsPrivateToUser(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) == 0;
 }
 
-std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
 
 FileResult<void> WriteFile(const std::string& path, const std::string& bytes, unsigned mode) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));

@@ -18,19 +18,16 @@ namespace {
 
 std::string systemMessage(DWORD code) {
   wchar_t* text = nullptr;
-  const DWORD flags =
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
   DWORD n = ::FormatMessageW(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
                              reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   if (n == 0) {
     n = ::FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   }
-  if (n == 0 || text == nullptr)
-    return "Windows error " + std::to_string(code);
+  if (n == 0 || text == nullptr) return "Windows error " + std::to_string(code);
   std::wstring message(text, n);
   ::LocalFree(text);
-  while (!message.empty() &&
-         (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ')) {
     message.pop_back();
   }
   return Narrow(message);
@@ -38,10 +35,8 @@ std::string systemMessage(DWORD code) {
 
 FileError errorFrom(DWORD code, const std::string& op, const std::string& path) {
   FileErrorKind kind = FileErrorKind::Other;
-  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
-    kind = FileErrorKind::NotFound;
-  if (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION)
-    kind = FileErrorKind::Permission;
+  if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) kind = FileErrorKind::NotFound;
+  if (code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION) kind = FileErrorKind::Permission;
   return FileError{kind, op + " " + path + ": " + systemMessage(code)};
 }
 
@@ -49,8 +44,7 @@ class Handle {
  public:
   explicit Handle(HANDLE h) : h_(h) {}
   ~Handle() {
-    if (valid())
-      ::CloseHandle(h_);
+    if (valid()) ::CloseHandle(h_);
   }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
@@ -74,13 +68,11 @@ class Handle {
 // The TOKEN_USER record of the process (the user's SID inside); empty when it cannot be read.
 std::vector<unsigned char> currentUser() {
   HANDLE token = nullptr;
-  if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token) == 0)
-    return {};
+  if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token) == 0) return {};
   DWORD size = 0;
   ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
   std::vector<unsigned char> buffer(size);
-  if (size == 0 || ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size) == 0)
-    buffer.clear();
+  if (size == 0 || ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size) == 0) buffer.clear();
   ::CloseHandle(token);
   return buffer;
 }
@@ -95,11 +87,10 @@ class PrivateSecurity {
     auto user = currentUser();
     wchar_t* sid = nullptr;
     if (!user.empty() && ::ConvertSidToStringSidW(userSid(user), &sid) != 0) {
-      const std::wstring sddl =
-          std::wstring(L"D:P(A;") + (folder ? L"OICI" : L"") + L";FA;;;" + sid + L")";
+      const std::wstring sddl = std::wstring(L"D:P(A;") + (folder ? L"OICI" : L"") + L";FA;;;" + sid + L")";
       ::LocalFree(sid);
-      if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
-                                                                 &descriptor_, nullptr) == 0) {
+      if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_,
+                                                                 nullptr) == 0) {
         descriptor_ = nullptr;
       }
     }
@@ -108,8 +99,7 @@ class PrivateSecurity {
     attributes_.bInheritHandle = FALSE;
   }
   ~PrivateSecurity() {
-    if (descriptor_ != nullptr)
-      ::LocalFree(descriptor_);
+    if (descriptor_ != nullptr) ::LocalFree(descriptor_);
   }
   PrivateSecurity(const PrivateSecurity&) = delete;
   PrivateSecurity& operator=(const PrivateSecurity&) = delete;
@@ -145,13 +135,11 @@ bool IsDirectory(const std::string& path) {
 }
 
 FileResult<void> MakeDirs(const std::string& path, unsigned mode) {
-  if (path.empty())
-    return {};
+  if (path.empty()) return {};
   const std::wstring wide = Widen(path);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-      return {};
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {};
     return std::unexpected(errorFrom(ERROR_DIRECTORY, "mkdir", path));
   }
   // Parents first; a trailing separator is not a component of its own. Roots ("C:\",
@@ -162,12 +150,10 @@ FileResult<void> MakeDirs(const std::string& path, unsigned mode) {
   while (cut > 0 && !isSeparator(trimmed[cut - 1])) --cut;
   if (cut > 1) {
     std::string parent = trimmed.substr(0, cut);
-    while (parent.size() > 1 && isSeparator(parent.back()) && parent[parent.size() - 2] != ':')
-      parent.pop_back();
+    while (parent.size() > 1 && isSeparator(parent.back()) && parent[parent.size() - 2] != ':') parent.pop_back();
     if (parent != trimmed) {
       auto made = MakeDirs(parent, mode);
-      if (!made)
-        return made;
+      if (!made) return made;
     }
   }
   PrivateSecurity security(true);
@@ -175,8 +161,7 @@ FileResult<void> MakeDirs(const std::string& path, unsigned mode) {
   if (::CreateDirectoryW(target.c_str(), isPrivate(mode) ? security.get() : nullptr) == 0) {
     const DWORD code = ::GetLastError();
     // Another process may have created it in the meantime.
-    if (code == ERROR_ALREADY_EXISTS && isDirectory(target))
-      return {};
+    if (code == ERROR_ALREADY_EXISTS && isDirectory(target)) return {};
     return std::unexpected(errorFrom(code, "mkdir", trimmed));
   }
   return {};
@@ -185,13 +170,10 @@ FileResult<void> MakeDirs(const std::string& path, unsigned mode) {
 FileResult<std::string> ReadFile(const std::string& path) {
   const std::wstring wide = Widen(path);
   // Opening a folder fails with "access denied", which would read as a permission problem.
-  if (isDirectory(wide))
-    return std::unexpected(errorFrom(ERROR_INVALID_FUNCTION, "read", path));
-  Handle file(::CreateFileW(wide.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  if (isDirectory(wide)) return std::unexpected(errorFrom(ERROR_INVALID_FUNCTION, "read", path));
+  Handle file(::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid())
-    return std::unexpected(errorFrom(::GetLastError(), "open", path));
+  if (!file.valid()) return std::unexpected(errorFrom(::GetLastError(), "open", path));
   std::string out;
   char buffer[65536];
   for (;;) {
@@ -199,8 +181,7 @@ FileResult<std::string> ReadFile(const std::string& path) {
     if (::ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr) == 0) {
       return std::unexpected(errorFrom(::GetLastError(), "read", path));
     }
-    if (n == 0)
-      break;
+    if (n == 0) break;
     out.append(buffer, n);
   }
   return out;
@@ -211,12 +192,9 @@ FileResult<void> WriteFile(const std::string& path, const std::string& bytes, un
   // OPEN_ALWAYS and truncation rather than CREATE_ALWAYS, which refuses hidden files and
   // replaces the attributes of an existing one.
   Handle file(::CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                            isPrivate(mode) ? security.get() : nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid())
-    return std::unexpected(errorFrom(::GetLastError(), "open", path));
-  if (::SetEndOfFile(file.get()) == 0)
-    return std::unexpected(errorFrom(::GetLastError(), "open", path));
+                            isPrivate(mode) ? security.get() : nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return std::unexpected(errorFrom(::GetLastError(), "open", path));
+  if (::SetEndOfFile(file.get()) == 0) return std::unexpected(errorFrom(::GetLastError(), "open", path));
   size_t done = 0;
   while (done < bytes.size()) {
     const size_t left = bytes.size() - done;
@@ -227,27 +205,24 @@ FileResult<void> WriteFile(const std::string& path, const std::string& bytes, un
     }
     done += n;
   }
-  if (!file.close())
-    return std::unexpected(errorFrom(::GetLastError(), "close", path));
+  if (!file.close()) return std::unexpected(errorFrom(::GetLastError(), "close", path));
   return {};
 }
 
 bool IsPrivateToUser(const std::string& path) {
   auto user = currentUser();
-  if (user.empty())
-    return false;
+  if (user.empty()) return false;
   PACL acl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   std::wstring wide = Widen(path);
-  if (::GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &acl, nullptr, &descriptor) != ERROR_SUCCESS) {
+  if (::GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl, nullptr,
+                              &descriptor) != ERROR_SUCCESS) {
     return false;
   }
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
   // A missing list admits everyone; an unprotected one takes in the parent's entries.
-  bool onlyUser = acl != nullptr &&
-                  ::GetSecurityDescriptorControl(descriptor, &control, &revision) != 0 &&
+  bool onlyUser = acl != nullptr && ::GetSecurityDescriptorControl(descriptor, &control, &revision) != 0 &&
                   (control & SE_DACL_PROTECTED) != 0 && acl->AceCount > 0;
   for (DWORD i = 0; onlyUser && i < acl->AceCount; ++i) {
     void* entry = nullptr;
@@ -256,8 +231,7 @@ bool IsPrivateToUser(const std::string& path) {
       break;
     }
     const auto* header = static_cast<ACE_HEADER*>(entry);
-    if (header->AceType == ACCESS_DENIED_ACE_TYPE)
-      continue;
+    if (header->AceType == ACCESS_DENIED_ACE_TYPE) continue;
     onlyUser = header->AceType == ACCESS_ALLOWED_ACE_TYPE &&
                ::EqualSid(&static_cast<ACCESS_ALLOWED_ACE*>(entry)->SidStart, userSid(user)) != 0;
   }
@@ -277,8 +251,7 @@ FileError WindowsFileError(unsigned long code, const std::string& op, const std:
 
 void* CreateNewFile(const std::string& path, unsigned mode) {
   PrivateSecurity security(false);
-  return ::CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0,
-                       isPrivate(mode) ? security.get() : nullptr, CREATE_NEW,
+  return ::CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, isPrivate(mode) ? security.get() : nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 

@@ -6,8 +6,7 @@ namespace vexa::platform::os {
 
 // char8_t text converts as UTF-8 on every system; plain char would not on Windows.
 std::filesystem::path NativePath(std::string_view utf8) {
-  return std::filesystem::path(
-      std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+  return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
 }
 
 std::string Utf8Path(const std::filesystem::path& path) {
@@ -26,8 +25,7 @@ std::string ParentDir(std::string_view path) {
 std::optional<std::string> CurrentDir() {
   std::error_code error;
   auto dir = std::filesystem::current_path(error);
-  if (error)
-    return std::nullopt;
+  if (error) return std::nullopt;
   return Utf8Path(dir);
 }
 

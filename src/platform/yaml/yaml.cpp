@@ -43,7 +43,9 @@ bool isLetter(char32_t cp) {
   }
 }
 
-bool isDigitByte(char c) { return c >= '0' && c <= '9'; }
+bool isDigitByte(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Compares two runs of ASCII digits by numeric value without overflowing: -1, 0 or 1.
 int compareDigitRuns(std::string_view a, std::string_view b) {
@@ -218,8 +220,7 @@ class Emitter {
 
   bool node(const nlohmann::json& root) {
     std::vector<Open> open;
-    if (!begin(root, open))
-      return false;
+    if (!begin(root, open)) return false;
     while (!open.empty()) {
       Open& top = open.back();
       if (top.next == top.values.size()) {
@@ -230,16 +231,13 @@ class Emitter {
           yaml_sequence_end_event_initialize(&event);
         }
         open.pop_back();
-        if (!emit(event))
-          return false;
+        if (!emit(event)) return false;
         continue;
       }
       const std::size_t at = top.next++;
-      if (top.mapping && !string(*top.keys[at]))
-        return false;
+      if (top.mapping && !string(*top.keys[at])) return false;
       const nlohmann::json* value = top.values[at];  // `top` may move once begin() opens another
-      if (!begin(*value, open))
-        return false;
+      if (!begin(*value, open)) return false;
     }
     return true;
   }
@@ -290,14 +288,34 @@ bool ResolvesToNonString(std::string_view text) {
     case '~':
     case '<':
       return text == "~" || text == "<<";
-    case 'n': case 'N': case 'y': case 'Y': case 't': case 'T': case 'f': case 'F': case 'o': case 'O': {
-      static constexpr std::string_view kWords[] = {
-          "y", "Y", "yes", "Yes", "YES", "n", "N", "no", "No", "NO", "true", "True", "TRUE",
-          "false", "False", "FALSE", "on", "On", "ON", "off", "Off", "OFF", "null", "Null", "NULL"};
+    case 'n':
+    case 'N':
+    case 'y':
+    case 'Y':
+    case 't':
+    case 'T':
+    case 'f':
+    case 'F':
+    case 'o':
+    case 'O': {
+      static constexpr std::string_view kWords[] = {"y",  "Y",    "yes",  "Yes",  "YES",   "n",     "N",     "no", "No",
+                                                    "NO", "true", "True", "TRUE", "false", "False", "FALSE", "on", "On",
+                                                    "ON", "off",  "Off",  "OFF",  "null",  "Null",  "NULL"};
       return std::find(std::begin(kWords), std::end(kWords), text) != std::end(kWords);
     }
-    case '+': case '-': case '.':
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+    case '+':
+    case '-':
+    case '.':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
       break;
     default:
       return false;

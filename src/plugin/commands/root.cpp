@@ -54,7 +54,8 @@ std::string padRight(const std::string& text, size_t width) {
 std::vector<std::string> prefixSuggestions(const Command& command, const std::string& word) {
   std::vector<std::string> names;
   for (const auto& child : command.Commands()) {
-    if (child->IsAvailableCommand() && platform::text::ToLower(child->Name()).starts_with(platform::text::ToLower(word))) {
+    if (child->IsAvailableCommand() &&
+        platform::text::ToLower(child->Name()).starts_with(platform::text::ToLower(word))) {
       names.push_back(child->Name());
     }
   }
@@ -63,8 +64,7 @@ std::vector<std::string> prefixSuggestions(const Command& command, const std::st
 
 // Wraps the tree's help function: a trailing word that is not a command is reported instead of
 // showing help for its parent.
-void rootHelpFunc(sdk::cirrane::terminal::UI& ui, Command& command,
-                  const std::vector<std::string>& args) {
+void rootHelpFunc(sdk::cirrane::terminal::UI& ui, Command& command, const std::vector<std::string>& args) {
   const auto defaultHelp = command.DefaultHelpFunc();
   if (args.empty()) return defaultHelp(command, args);
   const std::string& word = args.back();
@@ -100,14 +100,15 @@ std::unique_ptr<Command> helpCommand(Command& root) {
 
 }  // namespace
 
-
 size_t getNameAndAliasPadding(const std::vector<const Command*>& commands) {
   size_t longest = 0;
   for (const Command* c : commands) longest = std::max(longest, c->NameAndAliases().size());
   return longest + 2;
 }
 
-std::string getFullNamespace(const Command& command) { return command.CommandPath(); }
+std::string getFullNamespace(const Command& command) {
+  return command.CommandPath();
+}
 
 std::string RenderHelp(const Command& command) {
   if (command.Runnable() || command.HasSubCommands()) return command.UsageString();
@@ -125,7 +126,8 @@ std::string RenderUsage(const Command& c) {
     const size_t width = getNameAndAliasPadding(children);
     out += "\n\nCOMMANDS:";
     for (const Command* child : children) {
-      if (child->IsAvailableCommand()) out += "\n  " + padRight(child->NameAndAliases(), width) + " " + child->shortHelp;
+      if (child->IsAvailableCommand())
+        out += "\n  " + padRight(child->NameAndAliases(), width) + " " + child->shortHelp;
     }
   }
   if (const auto local = c.LocalFlags(); !local.Empty()) {
@@ -168,26 +170,23 @@ CommandTree::CommandTree(std::istream& in, std::ostream& out, std::ostream& err)
   root.AddCommand(helpCommand(root));
   root.SortCommands();
   for (const auto& child : root.Commands()) {
-    if (child->Name() == "help")
-      child->hidden = true;
+    if (child->Name() == "help") child->hidden = true;
   }
   root.PersistentFlags().Bool(&helpFlag_, "help", "h", false, "Show help.");
   root.SetHelpRenderer(RenderHelp);
   root.SetUsageRenderer(RenderUsage);
-  root.SetHelpFunc([&ui = *ui_](Command& command, const std::vector<std::string>& args) {
-    rootHelpFunc(ui, command, args);
-  });
+  root.SetHelpFunc(
+      [&ui = *ui_](Command& command, const std::vector<std::string>& args) { rootHelpFunc(ui, command, args); });
 }
 
 void CommandTree::Execute(const std::vector<std::string>& args) {
   auto result = root_.Execute(args);
-  if (!result)
-    reportFailure(*utils_, result.error());
+  if (!result) reportFailure(*utils_, result.error());
 }
 
 void Init() {
-  processTree() = std::make_unique<CommandTree>(std::cin, sdk::cirrane::terminal::Output(),
-                                                sdk::cirrane::terminal::ErrOutput());
+  processTree() =
+      std::make_unique<CommandTree>(std::cin, sdk::cirrane::terminal::Output(), sdk::cirrane::terminal::ErrOutput());
 }
 
 void SetTrace(std::shared_ptr<platform::http::Trace> trace) {

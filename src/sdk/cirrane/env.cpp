@@ -16,10 +16,10 @@ void EnvVar::Set(const std::string& value) const {
   for (const auto& name : names_) platform::os::Setenv(name, value);
 }
 
-#define VEXA_ENV_SETTING(Func, ...)          \
-  const EnvVar& Func() {                     \
-    static const EnvVar var({__VA_ARGS__});  \
-    return var;                              \
+#define VEXA_ENV_SETTING(Func, ...)         \
+  const EnvVar& Func() {                    \
+    static const EnvVar var({__VA_ARGS__}); \
+    return var;                             \
   }
 
 VEXA_ENV_SETTING(EnvTrace, "CUMULO_TRACE", "CIRRANE_TRACE")

@@ -7,6 +7,8 @@ std::string KitVersion::String() const {
   return std::to_string(Major) + "." + std::to_string(Minor) + "." + std::to_string(Build);
 }
 
-KitVersion CurrentVersion() { return KitVersion{0, 3, 0}; }
+KitVersion CurrentVersion() {
+  return KitVersion{0, 3, 0};
+}
 
 }  // namespace vexa::sdk::cirrane

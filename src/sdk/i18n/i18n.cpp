@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sdk/resources/resources.h"
 #include "platform/text/text.h"
+#include "sdk/resources/resources.h"
 
 namespace vexa::sdk::i18n {
 namespace {
@@ -44,21 +44,20 @@ std::string localeOfFile(const std::string& path) {
 // Languages with CLDR plural rules; a locale text naming another language is not a candidate.
 bool hasPluralRules(const std::string& language) {
   static const std::set<std::string> languages = {
-      "af",  "ak",  "am",  "an",  "ar",  "ars", "as",  "asa", "ast", "az",  "bal", "be",  "bem", "bez", "bg",
-      "bho", "bm",  "bn",  "bo",  "br",  "brx", "bs",  "ca",  "ce",  "ceb", "cgg", "chr", "ckb", "cs",  "cy",
-      "da",  "de",  "doi", "dsb", "dv",  "dz",  "ee",  "el",  "en",  "eo",  "es",  "et",  "eu",  "fa",  "ff",
-      "fi",  "fil", "fo",  "fr",  "fur", "fy",  "ga",  "gd",  "gl",  "gsw", "gu",  "guw", "gv",  "ha",  "haw",
-      "he",  "hi",  "hnj", "hr",  "hsb", "hu",  "hy",  "ia",  "id",  "ig",  "ii",  "in",  "io",  "is",  "it",
-      "iu",  "iw",  "ja",  "jbo", "jgo", "ji",  "jmc", "jv",  "jw",  "ka",  "kab", "kaj", "kcg", "kde", "kea",
-      "kk",  "kkj", "kl",  "km",  "kn",  "ko",  "ks",  "ksb", "ksh", "ku",  "kw",  "ky",  "lag", "lb",  "lg",
-      "lij", "lkt", "ln",  "lo",  "lt",  "lv",  "mas", "mg",  "mgo", "mk",  "ml",  "mn",  "mo",  "mr",  "ms",
-      "mt",  "my",  "nah", "naq", "nb",  "nd",  "ne",  "nl",  "nn",  "nnh", "no",  "nqo", "nr",  "nso", "ny",
-      "nyn", "om",  "or",  "os",  "osa", "pa",  "pap", "pcm", "pl",  "prg", "ps",  "pt",  "rm",  "ro",  "rof",
-      "ru",  "rwk", "sah", "saq", "sat", "sc",  "scn", "sd",  "sdh", "se",  "seh", "ses", "sg",  "sh",  "shi",
-      "si",  "sk",  "sl",  "sma", "smi", "smj", "smn", "sms", "sn",  "so",  "sq",  "sr",  "ss",  "ssy", "st",
-      "su",  "sv",  "sw",  "syr", "ta",  "te",  "teo", "th",  "ti",  "tig", "tk",  "tl",  "tn",  "to",  "tpi",
-      "tr",  "ts",  "tzm", "ug",  "uk",  "und", "ur",  "uz",  "ve",  "vi",  "vo",  "vun", "wa",  "wae", "wo",
-      "xh",  "xog", "yi",  "yo",  "yue", "zh",  "zu"};
+      "af",  "ak",  "am",  "an",  "ar",  "ars", "as",  "asa", "ast", "az",  "bal", "be",  "bem", "bez", "bg",  "bho",
+      "bm",  "bn",  "bo",  "br",  "brx", "bs",  "ca",  "ce",  "ceb", "cgg", "chr", "ckb", "cs",  "cy",  "da",  "de",
+      "doi", "dsb", "dv",  "dz",  "ee",  "el",  "en",  "eo",  "es",  "et",  "eu",  "fa",  "ff",  "fi",  "fil", "fo",
+      "fr",  "fur", "fy",  "ga",  "gd",  "gl",  "gsw", "gu",  "guw", "gv",  "ha",  "haw", "he",  "hi",  "hnj", "hr",
+      "hsb", "hu",  "hy",  "ia",  "id",  "ig",  "ii",  "in",  "io",  "is",  "it",  "iu",  "iw",  "ja",  "jbo", "jgo",
+      "ji",  "jmc", "jv",  "jw",  "ka",  "kab", "kaj", "kcg", "kde", "kea", "kk",  "kkj", "kl",  "km",  "kn",  "ko",
+      "ks",  "ksb", "ksh", "ku",  "kw",  "ky",  "lag", "lb",  "lg",  "lij", "lkt", "ln",  "lo",  "lt",  "lv",  "mas",
+      "mg",  "mgo", "mk",  "ml",  "mn",  "mo",  "mr",  "ms",  "mt",  "my",  "nah", "naq", "nb",  "nd",  "ne",  "nl",
+      "nn",  "nnh", "no",  "nqo", "nr",  "nso", "ny",  "nyn", "om",  "or",  "os",  "osa", "pa",  "pap", "pcm", "pl",
+      "prg", "ps",  "pt",  "rm",  "ro",  "rof", "ru",  "rwk", "sah", "saq", "sat", "sc",  "scn", "sd",  "sdh", "se",
+      "seh", "ses", "sg",  "sh",  "shi", "si",  "sk",  "sl",  "sma", "smi", "smj", "smn", "sms", "sn",  "so",  "sq",
+      "sr",  "ss",  "ssy", "st",  "su",  "sv",  "sw",  "syr", "ta",  "te",  "teo", "th",  "ti",  "tig", "tk",  "tl",
+      "tn",  "to",  "tpi", "tr",  "ts",  "tzm", "ug",  "uk",  "und", "ur",  "uz",  "ve",  "vi",  "vo",  "vun", "wa",
+      "wae", "wo",  "xh",  "xog", "yi",  "yo",  "yue", "zh",  "zu"};
   return languages.count(language) > 0;
 }
 
@@ -193,11 +192,19 @@ TranslateFunc& current() {
 
 }  // namespace
 
-std::string T(const std::string& id) { return current()(id, std::nullopt, {}); }
-std::string T(const std::string& id, const TemplateData& data) { return current()(id, std::nullopt, data); }
-std::string T(const std::string& id, int64_t count, const TemplateData& data) { return current()(id, count, data); }
+std::string T(const std::string& id) {
+  return current()(id, std::nullopt, {});
+}
+std::string T(const std::string& id, const TemplateData& data) {
+  return current()(id, std::nullopt, data);
+}
+std::string T(const std::string& id, int64_t count, const TemplateData& data) {
+  return current()(id, count, data);
+}
 
-void SetT(TranslateFunc translate) { current() = std::move(translate); }
+void SetT(TranslateFunc translate) {
+  current() = std::move(translate);
+}
 
 std::string normalizeLocale(const std::string& text) {
   std::string out = text;
@@ -245,7 +252,11 @@ Result<TranslateFunc> Tfunc(const std::vector<std::string>& sources) {
   return englishTranslator();
 }
 
-Result<std::string> Asset(const std::string& name) { return resources::Asset(name); }
-std::vector<std::string> AssetNames() { return resources::AssetNames(); }
+Result<std::string> Asset(const std::string& name) {
+  return resources::Asset(name);
+}
+std::vector<std::string> AssetNames() {
+  return resources::AssetNames();
+}
 
 }  // namespace vexa::sdk::i18n

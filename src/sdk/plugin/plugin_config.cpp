@@ -18,18 +18,26 @@ namespace {
 // The type names a message shows for stored values (the names the host's tools use).
 std::string storedTypeName(const nlohmann::json& value) {
   switch (value.type()) {
-    case nlohmann::json::value_t::string: return "string";
-    case nlohmann::json::value_t::boolean: return "bool";
+    case nlohmann::json::value_t::string:
+      return "string";
+    case nlohmann::json::value_t::boolean:
+      return "bool";
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float: return "float64";
-    case nlohmann::json::value_t::array: return "[]interface {}";
-    case nlohmann::json::value_t::object: return "map[string]interface {}";
-    default: return "<nil>";
+    case nlohmann::json::value_t::number_float:
+      return "float64";
+    case nlohmann::json::value_t::array:
+      return "[]interface {}";
+    case nlohmann::json::value_t::object:
+      return "map[string]interface {}";
+    default:
+      return "<nil>";
   }
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalFold(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -77,8 +85,8 @@ std::string formatFloat(double value) {
 }  // namespace
 
 std::string PluginConfigInvalidTypeError::Error() const {
-  return "plugin config: invalid type of value for key '" + Key + "', expected type " + ExpectedType +
-         ", but got " + storedTypeName(Value);
+  return "plugin config: invalid type of value for key '" + Key + "', expected type " + ExpectedType + ", but got " +
+         storedTypeName(Value);
 }
 
 namespace convert {
@@ -130,7 +138,8 @@ std::optional<int64_t> ParseIntText(const std::string& text) {
     value = value * base + digit;
   }
   if (underscores && !underscoreOK(unsignedText)) return std::nullopt;
-  if (negative) return value == (uint64_t{1} << 63) ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(value);
+  if (negative)
+    return value == (uint64_t{1} << 63) ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(value);
   return static_cast<int64_t>(value);
 }
 
@@ -241,7 +250,8 @@ class pluginData : public cirrane::models::DataInterface {
     try {
       auto parsed = nlohmann::json::parse(bytes);
       if (parsed.is_null()) return {};
-      if (!parsed.is_object()) return Fail("json: cannot unmarshal " + storedTypeName(parsed) + " into the plugin configuration");
+      if (!parsed.is_object())
+        return Fail("json: cannot unmarshal " + storedTypeName(parsed) + " into the plugin configuration");
       map = std::move(parsed);
       return {};
     } catch (const std::exception& e) {
@@ -367,8 +377,7 @@ class pluginConfig final : public PluginConfig {
       change();
       return {};
     });
-    if (!applied)
-      change();  // as with any failed save, the change stays in memory
+    if (!applied) change();  // as with any failed save, the change stays in memory
     if (!saved) return Fail(i18n::T("Unable to save plugin config: ") + saved.error().Text());
     return {};
   }

@@ -22,12 +22,12 @@ HostIAMClients HostIAMClientSettings();
 // Renews the IAM token with the stored refresh token at IAM_ENDPOINT (when set) or the host
 // record's IAM endpoint, stores "<token type> <access token>" and the new refresh token in the
 // host record, and returns the token text. A failed renewal leaves the stored tokens unchanged.
-cirrane::authentication::TokenResult<std::string> RenewIAMToken(
-    cirrane::models::ReadWriter& host, const common::rest::Client& restClient = {});
+cirrane::authentication::TokenResult<std::string> RenewIAMToken(cirrane::models::ReadWriter& host,
+                                                                const common::rest::Client& restClient = {});
 
 // The same for the Cloud Foundry UAA token, at the Cloud Foundry record's authentication
 // endpoint.
-cirrane::authentication::TokenResult<std::string> RenewUAAToken(
-    cirrane::models::CFConfig& cf, const common::rest::Client& restClient = {});
+cirrane::authentication::TokenResult<std::string> RenewUAAToken(cirrane::models::CFConfig& cf,
+                                                                const common::rest::Client& restClient = {});
 
 }  // namespace vexa::sdk::plugin

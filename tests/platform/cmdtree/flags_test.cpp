@@ -42,25 +42,25 @@ TEST_P(ParseFlagsAccepts, EveryFormOfAFlag) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, ParseFlagsAccepts,
-    ::testing::Values(
-        ParseCase{{}, "table", "", "", false, false, {}},
-        ParseCase{{"--output", "json"}, "json", "", "", false, false, {}},
-        ParseCase{{"--output=yaml"}, "yaml", "", "", false, false, {}},
-        ParseCase{{"--output="}, "", "", "", false, false, {}},
-        ParseCase{{"-j", "a.b"}, "table", "a.b", "", false, false, {}},
-        ParseCase{{"-ja.b"}, "table", "a.b", "", false, false, {}},
-        ParseCase{{"-j=a.b"}, "table", "a.b", "", false, false, {}},
-        ParseCase{{"--verbose"}, "table", "", "", true, false, {}},
-        ParseCase{{"--verbose=false"}, "table", "", "", false, false, {}},
-        ParseCase{{"--verbose=T", "--dry=1"}, "table", "", "", true, true, {}},
-        ParseCase{{"-vd"}, "table", "", "", true, true, {}},
-        ParseCase{{"-vj", "x"}, "table", "x", "", true, false, {}},
-        // A text flag takes the next word even when it looks like a flag.
-        ParseCase{{"--id", "--verbose"}, "table", "", "--verbose", false, false, {}},
-        ParseCase{{"a", "--id", "7", "b"}, "table", "", "7", false, false, {"a", "b"}},
-        ParseCase{{"-", "--", "--verbose", "-j"}, "table", "", "", false, false, {"-", "--verbose", "-j"}},
-        // The last value given wins.
-        ParseCase{{"--id", "1", "--id=2"}, "table", "", "2", false, false, {}}));
+    ::testing::Values(ParseCase{{}, "table", "", "", false, false, {}},
+                      ParseCase{{"--output", "json"}, "json", "", "", false, false, {}},
+                      ParseCase{{"--output=yaml"}, "yaml", "", "", false, false, {}},
+                      ParseCase{{"--output="}, "", "", "", false, false, {}},
+                      ParseCase{{"-j", "a.b"}, "table", "a.b", "", false, false, {}},
+                      ParseCase{{"-ja.b"}, "table", "a.b", "", false, false, {}},
+                      ParseCase{{"-j=a.b"}, "table", "a.b", "", false, false, {}},
+                      ParseCase{{"--verbose"}, "table", "", "", true, false, {}},
+                      ParseCase{{"--verbose=false"}, "table", "", "", false, false, {}},
+                      ParseCase{{"--verbose=T", "--dry=1"}, "table", "", "", true, true, {}},
+                      ParseCase{{"-vd"}, "table", "", "", true, true, {}},
+                      ParseCase{{"-vj", "x"}, "table", "x", "", true, false, {}},
+                      // A text flag takes the next word even when it looks like a flag.
+                      ParseCase{{"--id", "--verbose"}, "table", "", "--verbose", false, false, {}},
+                      ParseCase{{"a", "--id", "7", "b"}, "table", "", "7", false, false, {"a", "b"}},
+                      ParseCase{
+                          {"-", "--", "--verbose", "-j"}, "table", "", "", false, false, {"-", "--verbose", "-j"}},
+                      // The last value given wins.
+                      ParseCase{{"--id", "1", "--id=2"}, "table", "", "2", false, false, {}}));
 
 struct ErrorCase {
   std::vector<std::string> args;
@@ -78,8 +78,7 @@ TEST_P(ParseFlagsRejects, WithTheParsersMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, ParseFlagsRejects,
-    ::testing::Values(ErrorCase{{"--nope"}, "unknown flag: --nope"},
-                      ErrorCase{{"--nope=1"}, "unknown flag: --nope"},
+    ::testing::Values(ErrorCase{{"--nope"}, "unknown flag: --nope"}, ErrorCase{{"--nope=1"}, "unknown flag: --nope"},
                       ErrorCase{{"-x"}, "unknown shorthand flag: 'x' in -x"},
                       ErrorCase{{"-vx"}, "unknown shorthand flag: 'x' in -vx"},
                       ErrorCase{{"--id"}, "flag needs an argument: --id"},

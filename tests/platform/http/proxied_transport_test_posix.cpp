@@ -36,10 +36,8 @@ TEST(ProxiedTransport, PlainAndTunnelledRequestsGoThroughTheProxy) {
     server.On("GET", "/v1/status", Reply::Json(200, "{}"));
     RecordingProxy proxy;
     auto transport = NewCurlTransport(through(proxy.URL()));
-    const auto first = transport->RoundTrip({"POST",
-                                             server.URL() + "/v1/analyze?version=1",
-                                             {{"Content-Type", "application/json"}},
-                                             std::string("{}")});
+    const auto first = transport->RoundTrip(
+        {"POST", server.URL() + "/v1/analyze?version=1", {{"Content-Type", "application/json"}}, std::string("{}")});
     ASSERT_TRUE(first.has_value()) << first.error().message;
     EXPECT_EQ(first->statusCode, 200);
     EXPECT_EQ(first->body, R"({"ok":true})");
@@ -105,11 +103,9 @@ TEST(ProxiedTransport, AProxyThatCannotBeReachedIsNamed) {
     RecordingProxy proxy;
     gone = proxy.URL();
   }
-  const auto answer =
-      NewCurlTransport(through(gone))->RoundTrip({"GET", "http://127.0.0.1:1/x", {}, {}});
+  const auto answer = NewCurlTransport(through(gone))->RoundTrip({"GET", "http://127.0.0.1:1/x", {}, {}});
   ASSERT_FALSE(answer.has_value());
-  EXPECT_THAT(answer.error().message,
-              HasSubstr("GET \"http://127.0.0.1:1/x\": cannot reach the proxy " + gone + ": "));
+  EXPECT_THAT(answer.error().message, HasSubstr("GET \"http://127.0.0.1:1/x\": cannot reach the proxy " + gone + ": "));
 }
 
 }  // namespace

@@ -19,10 +19,9 @@ using vexa::testing::Reply;
 using vexa::testing::ScopedEnv;
 
 TEST(ProxyChoice, FollowsTheSchemeAndTheExceptions) {
-  const ProxySettings settings{
-      .httpsProxy = "http://secure-proxy:3128",
-      .httpProxy = "plain-proxy:8080",
-      .noProxy = "internal.example, .corp.example,10.0.0.0/8 ,svc.example:8443"};
+  const ProxySettings settings{.httpsProxy = "http://secure-proxy:3128",
+                               .httpProxy = "plain-proxy:8080",
+                               .noProxy = "internal.example, .corp.example,10.0.0.0/8 ,svc.example:8443"};
   const struct {
     const char* url;
     const char* proxy;

@@ -31,8 +31,7 @@ struct Traced {
 
 Request post(std::string url, std::string contentType, std::string body) {
   Request request{"POST", std::move(url), {}, std::move(body)};
-  if (!contentType.empty())
-    request.headers.emplace_back("Content-Type", std::move(contentType));
+  if (!contentType.empty()) request.headers.emplace_back("Content-Type", std::move(contentType));
   return request;
 }
 
@@ -58,22 +57,18 @@ TEST(HttpTrace, WritesRequestAndAnswerInOrderWithTimesAndElapsed) {
   ASSERT_TRUE(text.starts_with(expectedRequest)) << text;
   const std::string answer = text.substr(expectedRequest.size());
   EXPECT_TRUE(answer.starts_with("RESPONSE: [2024-05-01T10:20:30.123Z] Elapsed: ")) << answer;
-  EXPECT_TRUE(answer.ends_with(
-      "ms\nHTTP/1.1 200 OK\ncontent-type: application/json\nX-Id: 7\n\n{\"ok\":true}\n\n"))
+  EXPECT_TRUE(answer.ends_with("ms\nHTTP/1.1 200 OK\ncontent-type: application/json\nX-Id: 7\n\n{\"ok\":true}\n\n"))
       << answer;
 }
 
 TEST(HttpTrace, NamesTheProxyAndTheFailureOfAnExchangeWithoutAnswer) {
   Traced t;
-  const auto started =
-      t.trace.Request({"GET", "http://svc.example/x", {}, {}}, "http://proxy.example:3128");
+  const auto started = t.trace.Request({"GET", "http://svc.example/x", {}, {}}, "http://proxy.example:3128");
   t.trace.Failure(started, "GET \"http://svc.example/x\": cannot reach the proxy");
   const std::string text = t.sink->Text();
-  EXPECT_THAT(text,
-              HasSubstr("REQUEST: [2024-05-01T10:20:30.123Z] via proxy http://proxy.example:3128\n"
-                        "GET http://svc.example/x\n\n"));
-  EXPECT_THAT(text,
-              HasSubstr("ms\nNo answer: GET \"http://svc.example/x\": cannot reach the proxy\n\n"));
+  EXPECT_THAT(text, HasSubstr("REQUEST: [2024-05-01T10:20:30.123Z] via proxy http://proxy.example:3128\n"
+                              "GET http://svc.example/x\n\n"));
+  EXPECT_THAT(text, HasSubstr("ms\nNo answer: GET \"http://svc.example/x\": cannot reach the proxy\n\n"));
 }
 
 // Every kind of exchange the plugin makes, with canary secrets in each place one can hide.
@@ -86,38 +81,31 @@ TEST(HttpTrace, HidesEveryCanarySecretInEveryKindOfExchange) {
     std::string answerBody;
     std::vector<std::string> shown;  // texts that must appear
   };
-  Request bearer{"GET",
-                 "https://svc.example/v1/profiles?version=1",
-                 {{"Authorization", "Bearer CANARY-TOKEN-0001"}},
-                 {}};
+  Request bearer{
+      "GET", "https://svc.example/v1/profiles?version=1", {{"Authorization", "Bearer CANARY-TOKEN-0001"}}, {}};
   Request basic = post("https://iam.example/identity/token", "application/x-www-form-urlencoded",
                        "apikey=CANARY-KEY-0002&grant_type=urn%3Ax");
   basic.headers.emplace_back(
       "Authorization",
-      "Basic " +
-          std::string("Y2xpZW50OkNBTkFSWS1DTElFTlQtU0VDUkVU"));  // client:CANARY-CLIENT-SECRET
+      "Basic " + std::string("Y2xpZW50OkNBTkFSWS1DTElFTlQtU0VDUkVU"));  // client:CANARY-CLIENT-SECRET
   const std::vector<Case> cases = {
       {"token request and answer",
        post("https://iam.example/identity/token", "application/x-www-form-urlencoded",
             "apikey=CANARY-KEY-0001&grant_type=urn%3Aorvane%3Aparams&response_type=cloud_iam"),
        "application/json",
        R"({"access_token":"CANARY-ACCESS-0001","refresh_token":"CANARY-REFRESH-0001","token_type":"Bearer","expires_in":3600})",
-       {"apikey=" + hidden + "&grant_type=urn%3Aorvane%3Aparams",
-        "\"access_token\":\"" + hidden + "\"", "\"refresh_token\":\"" + hidden + "\"",
-        "\"expires_in\":3600"}},
+       {"apikey=" + hidden + "&grant_type=urn%3Aorvane%3Aparams", "\"access_token\":\"" + hidden + "\"",
+        "\"refresh_token\":\"" + hidden + "\"", "\"expires_in\":3600"}},
       {"token refusal that echoes the key",
-       post("https://iam.example/identity/token", "application/x-www-form-urlencoded",
-            "apikey=CANARY%2BKEY%2F0003"),
+       post("https://iam.example/identity/token", "application/x-www-form-urlencoded", "apikey=CANARY%2BKEY%2F0003"),
        "text/plain",
        "Provided API key could not be found: CANARY+KEY/0003",
        {"could not be found: " + hidden}},
       {"token refusal that echoes the key escaped, in other hex digits and in Base64",
-       post("https://iam.example/identity/token", "application/x-www-form-urlencoded",
-            "apikey=CANARY%2BKEY%2F0004"),
+       post("https://iam.example/identity/token", "application/x-www-form-urlencoded", "apikey=CANARY%2BKEY%2F0004"),
        "application/json",
        R"({"detail":"CANARY+KEY\/0004 refused","again":"CANARY%2bKEY%2f0004","b64":"Q0FOQVJZK0tFWS8wMDA0"})",
-       {R"({"detail":")" + hidden + R"( refused","again":")" + hidden + R"(","b64":")" + hidden +
-        R"("})"}},
+       {R"({"detail":")" + hidden + R"( refused","again":")" + hidden + R"(","b64":")" + hidden + R"("})"}},
       {"service request with a bearer token that the service echoes",
        bearer,
        "application/json",
@@ -134,11 +122,10 @@ TEST(HttpTrace, HidesEveryCanarySecretInEveryKindOfExchange) {
            R"({"password":"CANARY-PW-0001","nested":{"Client_Secret":{"v":"CANARY-NESTED"}},"api_key":["CANARY-LIST"],"passcode":12345678})"),
        "application/json",
        "{}",
-       {R"({"password":")" + hidden + R"(","nested":{"Client_Secret":")" + hidden +
-        R"("},"api_key":")" + hidden + R"(","passcode":")" + hidden + R"("})"}},
+       {R"({"password":")" + hidden + R"(","nested":{"Client_Secret":")" + hidden + R"("},"api_key":")" + hidden +
+        R"(","passcode":")" + hidden + R"("})"}},
       {"URL with a password and a secret query parameter",
-       Request{
-           "GET", "https://user:CANARY-URLPW@svc.example/x?access_token=CANARY-QUERY&a=1", {}, {}},
+       Request{"GET", "https://user:CANARY-URLPW@svc.example/x?access_token=CANARY-QUERY&a=1", {}, {}},
        "text/plain",
        "",
        {"https://user:" + hidden + "@svc.example/x?access_token=" + hidden + "&a=1"}},
@@ -147,14 +134,12 @@ TEST(HttpTrace, HidesEveryCanarySecretInEveryKindOfExchange) {
     Traced t;
     const auto started = t.trace.Request(c.request, "");
     t.trace.Response(started, {.statusLine = "HTTP/1.1 400 Bad Request",
-                               .headers = {{"Content-Type", c.answerType},
-                                           {"Set-Cookie", "session=CANARY-COOKIE"}},
+                               .headers = {{"Content-Type", c.answerType}, {"Set-Cookie", "session=CANARY-COOKIE"}},
                                .body = c.answerBody,
                                .bodyError = std::nullopt});
     const std::string text = t.sink->Text();
     EXPECT_THAT(text, Not(HasSubstr("CANARY"))) << c.name << "\n" << text;
-    for (const std::string& shown : c.shown)
-      EXPECT_THAT(text, HasSubstr(shown)) << c.name << "\n" << text;
+    for (const std::string& shown : c.shown) EXPECT_THAT(text, HasSubstr(shown)) << c.name << "\n" << text;
   }
 }
 
@@ -164,14 +149,11 @@ TEST(HttpTrace, RedactJsonKeepsEverythingButTheSecretValues) {
     std::string in, out;
   } cases[] = {
       {R"({"apikey" : "a\"b", "x":"apikey"})", R"({"apikey" : )" + h + R"(, "x":"apikey"})"},
-      {"[{\"ACCESS_TOKEN\":null},{\"id_token\":true}]",
-       "[{\"ACCESS_TOKEN\":" + h + "},{\"id_token\":" + h + "}]"},
-      {"{\n  \"password\": [1, {\"a\": \"]\"}],\n  \"b\": 2\n}",
-       "{\n  \"password\": " + h + ",\n  \"b\": 2\n}"},
+      {"[{\"ACCESS_TOKEN\":null},{\"id_token\":true}]", "[{\"ACCESS_TOKEN\":" + h + "},{\"id_token\":" + h + "}]"},
+      {"{\n  \"password\": [1, {\"a\": \"]\"}],\n  \"b\": 2\n}", "{\n  \"password\": " + h + ",\n  \"b\": 2\n}"},
       {R"({"password":"cut off)", R"({"password":)" + h},
       {"not json at all", "not json at all"},
-      {R"({"token_type":"Bearer","expires_in":3600})",
-       R"({"token_type":"Bearer","expires_in":3600})"},
+      {R"({"token_type":"Bearer","expires_in":3600})", R"({"token_type":"Bearer","expires_in":3600})"},
   };
   for (const auto& c : cases) EXPECT_EQ(RedactJson(c.in), c.out) << c.in;
 }
@@ -183,33 +165,25 @@ TEST(HttpTrace, SummarisesMultipartPartsByNameFileTypeAndSize) {
       "Content-Type: application/octet-stream\r\n\r\nPK\x03\x04zipbytes\r\n"
       "--b0undary\r\nContent-Disposition: form-data; "
       "name=\"note\"\r\n\r\nhello\r\n--b0undary--\r\n";
-  t.trace.Request(
-      post("https://svc.example/v1/cartridges", "multipart/form-data; boundary=b0undary", body),
-      "");
+  t.trace.Request(post("https://svc.example/v1/cartridges", "multipart/form-data; boundary=b0undary", body), "");
   const std::string text = t.sink->Text();
-  EXPECT_THAT(
-      text,
-      HasSubstr("[multipart body of " + std::to_string(body.size()) +
-                " bytes in 2 parts]\n"
-                "  part \"archive_file\", file \"c.zip\", type application/octet-stream, 12 bytes\n"
-                "  part \"note\", 5 bytes\n"));
+  EXPECT_THAT(text, HasSubstr("[multipart body of " + std::to_string(body.size()) +
+                              " bytes in 2 parts]\n"
+                              "  part \"archive_file\", file \"c.zip\", type application/octet-stream, 12 bytes\n"
+                              "  part \"note\", 5 bytes\n"));
   EXPECT_THAT(text, Not(HasSubstr("zipbytes")));
   EXPECT_THAT(text, Not(HasSubstr("hello")));
 }
 
 TEST(HttpTrace, ShowsBinaryAndStreamedBodiesOnlyByTheirSize) {
   Traced t;
-  Request streamed{
-      "PUT", "https://svc.example/f", {}, std::make_shared<std::istringstream>("secret bytes")};
+  Request streamed{"PUT", "https://svc.example/f", {}, std::make_shared<std::istringstream>("secret bytes")};
   const auto started = t.trace.Request(streamed, "");
   const std::string zip("PK\0\0rest", 8);
-  t.trace.Response(
-      started,
-      {.statusLine = "HTTP/1.1 200 OK", .headers = {}, .body = zip, .bodyError = "cut short"});
+  t.trace.Response(started, {.statusLine = "HTTP/1.1 200 OK", .headers = {}, .body = zip, .bodyError = "cut short"});
   const std::string text = t.sink->Text();
   EXPECT_THAT(text, HasSubstr("[body read from a stream while sending; not shown]\n"));
-  EXPECT_THAT(text,
-              HasSubstr("[binary body of 8 bytes]\n[the body did not arrive whole: cut short]\n"));
+  EXPECT_THAT(text, HasSubstr("[binary body of 8 bytes]\n[the body did not arrive whole: cut short]\n"));
   EXPECT_THAT(text, Not(HasSubstr("secret bytes")));
 }
 
@@ -254,8 +228,8 @@ TEST(HttpTrace, CutsLongBodiesAndNotesTheirFullSize) {
                              .body = body,
                              .bodyError = std::nullopt});
   const std::string text = t.sink->Text();
-  const std::string note = "\n[body cut: the first " + std::to_string(kTraceBodyLimit - 1) +
-                           " bytes of " + std::to_string(body.size()) + " are shown]\n\n";
+  const std::string note = "\n[body cut: the first " + std::to_string(kTraceBodyLimit - 1) + " bytes of " +
+                           std::to_string(body.size()) + " are shown]\n\n";
   EXPECT_TRUE(text.ends_with(std::string(10, 'a') + note)) << text.substr(text.size() - 200);
   EXPECT_THAT(text, Not(HasSubstr("z")));
 
@@ -285,8 +259,7 @@ TEST(HttpTrace, SettingChoosesNoTraceStandardErrorOrAFile) {
     auto trace = OpenTrace(path);
     ASSERT_TRUE(trace.has_value()) << trace.error().Text();
     ASSERT_NE(*trace, nullptr);
-    (*trace)->Failure((*trace)->Request({"GET", "http://h/run" + std::to_string(run), {}, {}}, ""),
-                      "down");
+    (*trace)->Failure((*trace)->Request({"GET", "http://h/run" + std::to_string(run), {}, {}}, ""), "down");
   }
   const auto text = os::ReadFile(path);
   ASSERT_TRUE(text.has_value());

@@ -49,8 +49,7 @@ TEST(HttpTransport, SendsHeadersInOrderWithRepeatsAndNothingElseUnasked) {
 TEST(HttpTransport, SendsDotSegmentsOfThePathAsWritten) {
   FakeServer server;
   server.On("DELETE", "/v1/profiles/../flows/./f1", Reply::With(204, "", ""));
-  const auto response =
-      NewCurlTransport()->RoundTrip({"DELETE", server.URL() + "/v1/profiles/../flows/./f1", {}, {}});
+  const auto response = NewCurlTransport()->RoundTrip({"DELETE", server.URL() + "/v1/profiles/../flows/./f1", {}, {}});
   ASSERT_TRUE(response.has_value()) << response.error().message;
   EXPECT_EQ(server.OnlyRequest().path, "/v1/profiles/../flows/./f1");
 }
@@ -70,9 +69,12 @@ TEST(HttpTransport, ReturnsHeadersUnderCanonicalNames) {
 
 TEST(HttpTransport, RefusesHeaderFieldsThatCouldSplitTheRequest) {
   FakeServer server;
-  const std::vector<std::pair<std::string, std::string>> bad = {
-      {"X-Bad", "a\r\nX-Injected: 1"}, {"X-Bad", "a\nb"}, {"X-Bad", std::string("a\0b", 3)},
-      {"Bad Name", "v"},              {"", "v"},          {"X:Bad", "v"}};
+  const std::vector<std::pair<std::string, std::string>> bad = {{"X-Bad", "a\r\nX-Injected: 1"},
+                                                                {"X-Bad", "a\nb"},
+                                                                {"X-Bad", std::string("a\0b", 3)},
+                                                                {"Bad Name", "v"},
+                                                                {"", "v"},
+                                                                {"X:Bad", "v"}};
   for (const auto& header : bad) {
     Request request{"GET", server.URL() + "/never", {header}, {}};
     const auto response = NewCurlTransport()->RoundTrip(request);
@@ -182,8 +184,7 @@ TEST(HttpTransport, RefusesUrlsItCannotSend) {
 }
 
 TEST(HttpTransport, KeepsUserInformationOutOfMessages) {
-  const auto response =
-      NewCurlTransport()->RoundTrip({"GET", "ftp://user:secret@127.0.0.1/x", {}, {}});
+  const auto response = NewCurlTransport()->RoundTrip({"GET", "ftp://user:secret@127.0.0.1/x", {}, {}});
   ASSERT_FALSE(response.has_value());
   EXPECT_THAT(response.error().message, Not(HasSubstr("secret")));
 }
@@ -195,8 +196,7 @@ TEST(HttpTransport, DefaultLimitIsThirtySeconds) {
 // A gzip member holding `text`.
 std::string Gzip(const std::string& text) {
   z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY),
-            Z_OK);
+  EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
   std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
   stream.avail_in = static_cast<uInt>(text.size());
@@ -228,8 +228,7 @@ TEST(HttpTransport, AnswersPastTheSizeLimitFailWhileArrivingAlsoWhenCompressed) 
     SCOPED_TRACE(c.name);
     FakeServer server;
     Reply reply = Reply::With(200, "application/json", c.gzip ? Gzip(c.body) : c.body);
-    if (c.gzip)
-      reply.headers.emplace_back("Content-Encoding", "gzip");
+    if (c.gzip) reply.headers.emplace_back("Content-Encoding", "gzip");
     ASSERT_LT(reply.body.size(), 2 * kLimit);
     server.On("GET", "/big", reply);
     const auto response = NewCurlTransport()->RoundTrip({"GET", server.URL() + "/big", {}, {}});
@@ -239,24 +238,31 @@ TEST(HttpTransport, AnswersPastTheSizeLimitFailWhileArrivingAlsoWhenCompressed) 
       continue;
     }
     ASSERT_FALSE(response.has_value());
-    EXPECT_EQ(response.error().message,
-              "GET \"" + server.URL() +
-                  "/big\": the answer is larger than the limit of 65536 bytes "
-                  "(set with VEXA_TEST_LIMIT)");
+    EXPECT_EQ(response.error().message, "GET \"" + server.URL() +
+                                            "/big\": the answer is larger than the limit of 65536 bytes "
+                                            "(set with VEXA_TEST_LIMIT)");
   }
   SetMaxBodyBytes(saved);
   EXPECT_EQ(MaxBodyBytes().bytes, std::size_t{1} << 30);
 }
 
 TEST(HttpNames, ReasonPhrasesAndCanonicalKeys) {
-  const std::vector<std::pair<int, std::string>> reasons = {
-      {200, "OK"},           {204, "No Content"},          {299, ""},
-      {300, "Multiple Choices"}, {404, "Not Found"},       {418, "I'm a teapot"},
-      {502, "Bad Gateway"},  {599, ""},                    {0, ""}};
+  const std::vector<std::pair<int, std::string>> reasons = {{200, "OK"},
+                                                            {204, "No Content"},
+                                                            {299, ""},
+                                                            {300, "Multiple Choices"},
+                                                            {404, "Not Found"},
+                                                            {418, "I'm a teapot"},
+                                                            {502, "Bad Gateway"},
+                                                            {599, ""},
+                                                            {0, ""}};
   for (const auto& [code, text] : reasons) EXPECT_EQ(StatusText(code), text) << code;
-  const std::vector<std::pair<std::string, std::string>> keys = {
-      {"content-type", "Content-Type"}, {"USER-AGENT", "User-Agent"}, {"x-1a", "X-1a"},
-      {"a--b", "A--B"},                 {"bad name", "bad name"},     {"", ""}};
+  const std::vector<std::pair<std::string, std::string>> keys = {{"content-type", "Content-Type"},
+                                                                 {"USER-AGENT", "User-Agent"},
+                                                                 {"x-1a", "X-1a"},
+                                                                 {"a--b", "A--B"},
+                                                                 {"bad name", "bad name"},
+                                                                 {"", ""}};
   for (const auto& [in, out] : keys) EXPECT_EQ(CanonicalHeaderKey(in), out) << in;
 }
 

@@ -24,8 +24,7 @@ std::vector<std::string> SuiteFiles() {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(SuiteDir(), ec)) {
-    if (entry.path().extension() == ".json")
-      names.push_back(entry.path().filename().string());
+    if (entry.path().extension() == ".json") names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -42,10 +41,8 @@ std::string Shorten(const json& value) {
 }
 
 std::string Describe(const std::expected<json, JmesError>& outcome) {
-  if (outcome)
-    return Shorten(*outcome);
-  return std::string("error ") + std::string(KindName(outcome.error().kind)) + ": " +
-         outcome.error().message;
+  if (outcome) return Shorten(*outcome);
+  return std::string("error ") + std::string(KindName(outcome.error().kind)) + ": " + outcome.error().message;
 }
 
 class ComplianceFile : public ::testing::TestWithParam<std::string> {};
@@ -59,8 +56,7 @@ TEST_P(ComplianceFile, EveryCaseGivesTheExpectedResultOrError) {
     const json& given = group.at("given");
     for (const json& testCase : group.at("cases")) {
       std::string expression = testCase.at("expression").get<std::string>();
-      std::string where =
-          file + ": expression " + json(expression).dump() + "\n  given " + Shorten(given);
+      std::string where = file + ": expression " + json(expression).dump() + "\n  given " + Shorten(given);
       auto compiled = Expression::Compile(expression);
 
       if (testCase.contains("bench")) {
@@ -87,8 +83,7 @@ TEST_P(ComplianceFile, EveryCaseGivesTheExpectedResultOrError) {
       if (kind == "syntax") {
         EXPECT_TRUE(!compiled && compiled.error().kind == JmesError::Kind::Syntax)
             << where << "\n  expected a syntax error when compiling, got "
-            << (compiled ? std::string("a compiled expression")
-                         : std::string(KindName(compiled.error().kind)));
+            << (compiled ? std::string("a compiled expression") : std::string(KindName(compiled.error().kind)));
         continue;
       }
       // Other errors may be found when compiling (unknown names, argument counts) or running.

@@ -54,24 +54,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HostileExpression,
     ::testing::Values(
         HostileCase{"TenThousandOpeningBrackets", Repeat("[", 10000), std::nullopt},
-        HostileCase{"TenThousandNestedLists", Repeat("[", 10000) + "a" + Repeat("]", 10000),
-                    std::nullopt},
-        HostileCase{"TenThousandParentheses", Repeat("(", 10000) + "a" + Repeat(")", 10000),
-                    std::nullopt},
+        HostileCase{"TenThousandNestedLists", Repeat("[", 10000) + "a" + Repeat("]", 10000), std::nullopt},
+        HostileCase{"TenThousandParentheses", Repeat("(", 10000) + "a" + Repeat(")", 10000), std::nullopt},
         HostileCase{"TenThousandNots", Repeat("!", 10000) + "a", std::nullopt},
         HostileCase{"TenThousandExpressionReferences", Repeat("& ", 10000) + "a", std::nullopt},
         HostileCase{"NestedHashes", Repeat("{a:", 10000) + "a" + Repeat("}", 10000), std::nullopt},
         // Flat chains of pipes, "||" and "&&" are no nesting: only their evaluation counts.
-        HostileCase{"LongOrChain", "b" + Repeat("||b", 100000) + "||a",
-                    json::parse("[0, 1, 2, 3]")},
+        HostileCase{"LongOrChain", "b" + Repeat("||b", 100000) + "||a", json::parse("[0, 1, 2, 3]")},
         HostileCase{"LongAndChain", "a" + Repeat("&&a", 100000) + "&&b", json(nullptr)},
         HostileCase{"LongPipeChain", "@" + Repeat("|@", 100000) + "|a[1]", json(1)},
         HostileCase{"MixedChains", Repeat("@ || b && a | ", 300) + "a[2]", json(2)},
-        HostileCase{"TooDeepGroupsOfChains", Repeat("(a | ", 300) + "a" + Repeat(")", 300),
-                    std::nullopt},
+        HostileCase{"TooDeepGroupsOfChains", Repeat("(a | ", 300) + "a" + Repeat(")", 300), std::nullopt},
         HostileCase{"ManyNestedProjections", Repeat("a[*].", 3000) + "a", std::nullopt},
-        HostileCase{"DeepLiteral", "`" + Repeat("[", 100000) + Repeat("]", 100000) + "`",
-                    std::nullopt},
+        HostileCase{"DeepLiteral", "`" + Repeat("[", 100000) + Repeat("]", 100000) + "`", std::nullopt},
         HostileCase{"UnclosedLiteral", "`" + Repeat("[", 100000), std::nullopt},
         // Chains of fields and indexes stay flat, so length alone is no reason to refuse them.
         HostileCase{"LongFieldChain", "a" + Repeat(".b", 100000), json(nullptr)},
@@ -81,10 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"HugePositiveStep", "a[::9223372036854775807]", json::parse("[0]")},
         HostileCase{"HugeNegativeStep", "a[::-9223372036854775808]", json::parse("[3]")},
         HostileCase{"StepBeyondInt64", "a[::99999999999999999999999999]", json::parse("[0]")},
-        HostileCase{"HugeBounds", "a[-99999999999999999999:99999999999999999999]",
-                    json::parse("[0, 1, 2, 3]")},
-        HostileCase{"HugeReversedBounds", "a[99999999999999999999:-99999999999999999999:-2]",
-                    json::parse("[3, 1]")},
+        HostileCase{"HugeBounds", "a[-99999999999999999999:99999999999999999999]", json::parse("[0, 1, 2, 3]")},
+        HostileCase{"HugeReversedBounds", "a[99999999999999999999:-99999999999999999999:-2]", json::parse("[3, 1]")},
         HostileCase{"HugeIndex", "a[99999999999999999999]", json(nullptr)},
         HostileCase{"HugeNegativeIndex", "a[-99999999999999999999]", json(nullptr)}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
@@ -142,8 +135,7 @@ TEST(SyntaxErrors, ColumnsCountCharactersNotBytes) {
   auto compiled = Expression::Compile("'\xE2\x9C\x93\xE2\x9C\x93' |");
   ASSERT_FALSE(compiled.has_value());
   EXPECT_EQ(compiled.error().position, 10u);
-  EXPECT_NE(compiled.error().message.find("column 7: the expression is incomplete"),
-            std::string::npos)
+  EXPECT_NE(compiled.error().message.find("column 7: the expression is incomplete"), std::string::npos)
       << compiled.error().message;
 }
 
@@ -200,13 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorKinds,
     ::testing::Values(
         ErrorCase{"nope(@)", Kind::UnknownFunction, true, "unknown function nope()"},
-        ErrorCase{"length(@, @)", Kind::InvalidArity, true,
-                  "length() takes 1 argument, but was given 2"},
-        ErrorCase{"merge()", Kind::InvalidArity, true,
-                  "merge() takes at least 1 argument, but was given 0"},
+        ErrorCase{"length(@, @)", Kind::InvalidArity, true, "length() takes 1 argument, but was given 2"},
+        ErrorCase{"merge()", Kind::InvalidArity, true, "merge() takes at least 1 argument, but was given 0"},
         ErrorCase{"a[::0]", Kind::InvalidValue, true, "the step of a slice cannot be 0"},
-        ErrorCase{"abs(s)", Kind::InvalidType, false,
-                  "abs(): argument 1 must be a number, but was a string"},
+        ErrorCase{"abs(s)", Kind::InvalidType, false, "abs(): argument 1 must be a number, but was a string"},
         ErrorCase{"sort(mixed)", Kind::InvalidType, false,
                   "sort(): argument 1 must be an array of numbers or an array of strings, but "
                   "was an array with elements of other or mixed types"},
@@ -299,20 +288,18 @@ TEST_P(NumberText, Converts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberText,
-    ::testing::Values(
-        TextCase{"to_string(`1000000`)", json("1000000")},
-        TextCase{"to_string(`1e21`)", json("1e+21")},
-        TextCase{"to_string(`0.0000001`)", json("1e-7")},
-        TextCase{"to_string(`0.000001`)", json("0.000001")},
-        TextCase{"to_string(`-2.5`)", json("-2.5")}, TextCase{"to_string(`0.1`)", json("0.1")},
-        TextCase{"to_string(`[1, 1.5, {\"a\": 100}]`)", json("[1,1.5,{\"a\":100}]")},
-        TextCase{"to_string(`\"\\n\\u0001\"`)", json("\n\x01")},
-        TextCase{"to_string(`[\"\\n\\u0001\"]`)", json("[\"\\n\\u0001\"]")},
-        TextCase{"to_number('1e3')", json(1000)}, TextCase{"to_number('-0.5')", json(-0.5)},
-        TextCase{"to_number('1e999')", json(nullptr)}, TextCase{"to_number('inf')", json(nullptr)},
-        TextCase{"to_number('nan')", json(nullptr)}, TextCase{"to_number(' 1')", json(nullptr)},
-        TextCase{"to_number('1.')", json(nullptr)}, TextCase{"to_number('+1')", json(nullptr)},
-        TextCase{"to_number('0x10')", json(nullptr)}));
+    ::testing::Values(TextCase{"to_string(`1000000`)", json("1000000")}, TextCase{"to_string(`1e21`)", json("1e+21")},
+                      TextCase{"to_string(`0.0000001`)", json("1e-7")},
+                      TextCase{"to_string(`0.000001`)", json("0.000001")}, TextCase{"to_string(`-2.5`)", json("-2.5")},
+                      TextCase{"to_string(`0.1`)", json("0.1")},
+                      TextCase{"to_string(`[1, 1.5, {\"a\": 100}]`)", json("[1,1.5,{\"a\":100}]")},
+                      TextCase{"to_string(`\"\\n\\u0001\"`)", json("\n\x01")},
+                      TextCase{"to_string(`[\"\\n\\u0001\"]`)", json("[\"\\n\\u0001\"]")},
+                      TextCase{"to_number('1e3')", json(1000)}, TextCase{"to_number('-0.5')", json(-0.5)},
+                      TextCase{"to_number('1e999')", json(nullptr)}, TextCase{"to_number('inf')", json(nullptr)},
+                      TextCase{"to_number('nan')", json(nullptr)}, TextCase{"to_number(' 1')", json(nullptr)},
+                      TextCase{"to_number('1.')", json(nullptr)}, TextCase{"to_number('+1')", json(nullptr)},
+                      TextCase{"to_number('0x10')", json(nullptr)}));
 
 TEST(Strings, LengthAndReverseWorkOnCharacters) {
   json doc = json("a\xC3\xA9\xF0\x9D\x84\x9E");  // a, e-acute, musical G clef

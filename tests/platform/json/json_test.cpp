@@ -20,16 +20,16 @@ struct WriteCase {
   std::string compact;
 };
 
-std::string raw(std::string s) { return s; }
+std::string raw(std::string s) {
+  return s;
+}
 
 TEST(JsonWriter, WritesEachValueExactly) {
   const std::vector<WriteCase> cases = {
       {"null", json(nullptr), "null"},
       {"booleans", json::array({true, false}), "[true,false]"},
-      {"integers stay integers", json::array({0, -7, 9007199254740993LL}),
-       "[0,-7,9007199254740993]"},
-      {"largest unsigned", json(std::numeric_limits<std::uint64_t>::max()),
-       "18446744073709551615"},
+      {"integers stay integers", json::array({0, -7, 9007199254740993LL}), "[0,-7,9007199254740993]"},
+      {"largest unsigned", json(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615"},
       {"double with integer value", json(1000000.0), "1000000"},
       {"half", json(0.5), "0.5"},
       {"exponent from 1e21", json(1e21), "1e+21"},
@@ -43,12 +43,13 @@ TEST(JsonWriter, WritesEachValueExactly) {
       {"negative zero", json(-0.0), "0"},
       {"not a number", json(std::nan("")), "null"},
       {"infinity", json(std::numeric_limits<double>::infinity()), "null"},
-      {"html characters", json("<a href=\"x\">&</a>"),
-       R"("\u003ca href=\"x\"\u003e\u0026\u003c/a\u003e")"},
-      {"line and paragraph separators", json(raw("a\xE2\x80\xA8" "b\xE2\x80\xA9" "c")),
+      {"html characters", json("<a href=\"x\">&</a>"), R"("\u003ca href=\"x\"\u003e\u0026\u003c/a\u003e")"},
+      {"line and paragraph separators",
+       json(raw("a\xE2\x80\xA8"
+                "b\xE2\x80\xA9"
+                "c")),
        R"("a\u2028b\u2029c")"},
-      {"controls", json(raw(std::string("\b\f\n\r\t\x01\x1f\x7f", 8))),
-       "\"\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\""},
+      {"controls", json(raw(std::string("\b\f\n\r\t\x01\x1f\x7f", 8))), "\"\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\""},
       {"quote and backslash", json("\"\\"), R"("\"\\")"},
       {"valid multi-byte text stays", json(raw("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80")),
        "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\""},
@@ -87,8 +88,8 @@ TEST(JsonWriter, IndentsLikeTheCompactFormWithLineBreaks) {
 }
 
 TEST(JsonWriter, DoublesReadBackToTheSameValue) {
-  const std::vector<double> values = {5e-324, 2.2250738585072014e-308, 1.7976931348623157e308,
-                                      123.456, 1.0 / 3, 4.35, 100, 1e20, 1e-6 * 0.999};
+  const std::vector<double> values = {
+      5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 123.456, 1.0 / 3, 4.35, 100, 1e20, 1e-6 * 0.999};
   for (const double v : values) {
     const std::string text = WriteCompact(json(v));
     EXPECT_EQ(std::strtod(text.c_str(), nullptr), v) << text;

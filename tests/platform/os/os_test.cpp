@@ -20,8 +20,7 @@ namespace {
 
 using ::testing::Contains;
 
-const std::string kNonAscii =
-    "dossier-\xc3\xa9t\xc3\xa9-\xe6\x97\xa5\xe6\x9c\xac";  // dossier-été-日本
+const std::string kNonAscii = "dossier-\xc3\xa9t\xc3\xa9-\xe6\x97\xa5\xe6\x9c\xac";  // dossier-été-日本
 
 TEST(Files, WriteReadAndCreateFoldersUnderNamesOutsideAscii) {
   testing::TempDir temp;
@@ -85,9 +84,7 @@ TEST(Paths, JoinAndParentUseTheSystemSeparator) {
 
 TEST(Environment, ValuesOutsideAsciiRoundTripAndEmptyIsNotUnset) {
   testing::ScopedEnv env;
-  env.Set("VEXA_OS_TEST_VALUE", kNonAscii)
-      .Set("VEXA_OS_TEST_EMPTY", "")
-      .Unset("VEXA_OS_TEST_UNSET");
+  env.Set("VEXA_OS_TEST_VALUE", kNonAscii).Set("VEXA_OS_TEST_EMPTY", "").Unset("VEXA_OS_TEST_UNSET");
   EXPECT_EQ(LookupEnv("VEXA_OS_TEST_VALUE"), kNonAscii);
   EXPECT_EQ(LookupEnv("VEXA_OS_TEST_EMPTY"), std::optional<std::string>(""));
   EXPECT_EQ(LookupEnv("VEXA_OS_TEST_UNSET"), std::nullopt);
@@ -95,9 +92,8 @@ TEST(Environment, ValuesOutsideAsciiRoundTripAndEmptyIsNotUnset) {
   EXPECT_TRUE(Unsetenv("VEXA_OS_TEST_UNSET")) << "removing an unset variable is no failure";
   EXPECT_THAT(Environ(), Contains("VEXA_OS_TEST_VALUE=" + kNonAscii));
   const auto all = Environ();
-  EXPECT_TRUE(std::none_of(all.begin(), all.end(), [](const std::string& e) {
-    return e.empty() || e[0] == '=';
-  })) << "only variables, no per-drive working directories";
+  EXPECT_TRUE(std::none_of(all.begin(), all.end(), [](const std::string& e) { return e.empty() || e[0] == '='; }))
+      << "only variables, no per-drive working directories";
 }
 
 TEST(HomeDirectory, FollowsTheSystemsRule) {
@@ -119,9 +115,8 @@ TEST(HomeDirectory, FollowsTheSystemsRule) {
     return v == nullptr ? std::optional<std::string>() : std::optional<std::string>(v);
   };
   for (const auto& c : cases) {
-    testing::ScopedEnv env({{"HOMEDRIVE", value(c.drive)},
-                            {"HOMEPATH", value(c.path)},
-                            {"USERPROFILE", value(c.profile)}});
+    testing::ScopedEnv env(
+        {{"HOMEDRIVE", value(c.drive)}, {"HOMEPATH", value(c.path)}, {"USERPROFILE", value(c.profile)}});
     EXPECT_EQ(UserHomeDir(), c.want) << (c.drive ? c.drive : "-") << " " << (c.path ? c.path : "-");
   }
 #else
@@ -163,25 +158,22 @@ TEST(ConsoleAttributes, ColourRolesBecomeTextAttributes) {
     uint16_t want;
   };
   const std::vector<Case> cases = {
-      {"1", defaults, defaults | kAttrIntense},                          // header: bold
-      {"31;1", defaults, kAttrRed | kAttrIntense | (kAttrBlue << 4)},    // failure
-      {"32;1", defaults, kAttrGreen | kAttrIntense | (kAttrBlue << 4)},  // success
-      {"36;1", defaults,
-       kAttrGreen | kAttrBlue | kAttrIntense | (kAttrBlue << 4)},  // prompt, first cell
-      {"35;1", defaults, kAttrRed | kAttrBlue | kAttrIntense | (kAttrBlue << 4)},  // warning
+      {"1", defaults, defaults | kAttrIntense},                                      // header: bold
+      {"31;1", defaults, kAttrRed | kAttrIntense | (kAttrBlue << 4)},                // failure
+      {"32;1", defaults, kAttrGreen | kAttrIntense | (kAttrBlue << 4)},              // success
+      {"36;1", defaults, kAttrGreen | kAttrBlue | kAttrIntense | (kAttrBlue << 4)},  // prompt, first cell
+      {"35;1", defaults, kAttrRed | kAttrBlue | kAttrIntense | (kAttrBlue << 4)},    // warning
       {"0", kAttrRed | kAttrIntense, defaults},
       {"", kAttrRed | kAttrIntense, defaults},
       {"22", kAttrRed | kAttrIntense, kAttrRed},
-      {"39", kAttrRed | kAttrIntense | (kAttrGreen << 4),
-       kAttrRed | kAttrGreen | kAttrBlue | (kAttrGreen << 4)},
+      {"39", kAttrRed | kAttrIntense | (kAttrGreen << 4), kAttrRed | kAttrGreen | kAttrBlue | (kAttrGreen << 4)},
       {"41", defaults, kAttrRed | kAttrGreen | kAttrBlue | (kAttrRed << 4)},
       {"49", kAttrRed | (kAttrRed << 4), kAttrRed | (kAttrBlue << 4)},
       {"93", defaults, kAttrRed | kAttrGreen | kAttrIntense | (kAttrBlue << 4)},
       {"38;5", defaults, defaults},  // unknown parameters change nothing
       {"x", defaults, defaults},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(ApplyGraphicRendition(c.params, c.current, defaults), c.want) << c.params;
+  for (const auto& c : cases) EXPECT_EQ(ApplyGraphicRendition(c.params, c.current, defaults), c.want) << c.params;
 }
 
 }  // namespace

@@ -46,14 +46,14 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
   } cases[] = {
       {"plain", true},
       {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},  // é € 😀
-      {"\xF4\x8F\xBF\xBF", true},                       // U+10FFFF
-      {"\x80", false},                                   // continuation first
-      {"\xC0\xAF", false},                               // overlong "/"
-      {"\xE0\x80\xAF", false},                           // overlong, three bytes
-      {"\xED\xA0\x80", false},                           // surrogate half
-      {"\xF4\x90\x80\x80", false},                       // beyond U+10FFFF
-      {"\xE2\x82", false},                               // cut short
-      {"\xE2\x28\xA1", false},                           // bad continuation
+      {"\xF4\x8F\xBF\xBF", true},                      // U+10FFFF
+      {"\x80", false},                                 // continuation first
+      {"\xC0\xAF", false},                             // overlong "/"
+      {"\xE0\x80\xAF", false},                         // overlong, three bytes
+      {"\xED\xA0\x80", false},                         // surrogate half
+      {"\xF4\x90\x80\x80", false},                     // beyond U+10FFFF
+      {"\xE2\x82", false},                             // cut short
+      {"\xE2\x28\xA1", false},                         // bad continuation
   };
   for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << testing::PrintToString(c.text);
 }
@@ -72,17 +72,12 @@ TEST(Base64, EncodesWithPaddingAndDecodesEachAlphabet) {
     A alphabet;
     std::optional<std::string> bytes;
   } cases[] = {
-      {"Zm8=", A::kStandard, "fo"},
-      {"Zm8", A::kStandard, "fo"},
-      {"+/+/", A::kStandard, "\xFB\xFF\xBF"},
-      {"-_-_", A::kStandard, std::nullopt},
-      {"-_-_", A::kUrl, "\xFB\xFF\xBF"},
-      {"+/+/", A::kUrl, std::nullopt},
-      {"+_-/", A::kEither, "\xFB\xFF\xBF"},
-      {"Zm=8", A::kEither, std::nullopt},  // padding inside
-      {"Zm9vY", A::kEither, std::nullopt},  // one character cannot encode a byte
-      {"Zm 9v", A::kEither, std::nullopt},
-      {"", A::kEither, ""},
+      {"Zm8=", A::kStandard, "fo"},           {"Zm8", A::kStandard, "fo"},
+      {"+/+/", A::kStandard, "\xFB\xFF\xBF"}, {"-_-_", A::kStandard, std::nullopt},
+      {"-_-_", A::kUrl, "\xFB\xFF\xBF"},      {"+/+/", A::kUrl, std::nullopt},
+      {"+_-/", A::kEither, "\xFB\xFF\xBF"},   {"Zm=8", A::kEither, std::nullopt},  // padding inside
+      {"Zm9vY", A::kEither, std::nullopt},                                         // one character cannot encode a byte
+      {"Zm 9v", A::kEither, std::nullopt},    {"", A::kEither, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(Base64Decode(c.text, c.alphabet), c.bytes) << c.text;
   const std::string bytes("any \0 bytes\xFF", 12);

@@ -15,7 +15,7 @@ TEST(DisplayWidth, CountsColumnsByEastAsianWidthAndCategory) {
       {"ascii", "abc", 3, 3},
       {"empty", "", 0, 0},
       {"fullwidth letters", "\xEF\xBC\xA1\xEF\xBC\xA2", 4, 4},  // U+FF21 U+FF22
-      {"cjk ideographs", "\xE6\xBC\xA2\xE5\xAD\x97", 4, 4},      // U+6F22 U+5B57
+      {"cjk ideographs", "\xE6\xBC\xA2\xE5\xAD\x97", 4, 4},     // U+6F22 U+5B57
       {"combining accent counts its base only", "e\xCC\x81", 1, 1},
       {"control characters", "\x01\t\x7F", 0, 0},
       {"zero width space and soft hyphen", "\xE2\x80\x8B\xC2\xAD", 0, 0},
@@ -23,8 +23,14 @@ TEST(DisplayWidth, CountsColumnsByEastAsianWidthAndCategory) {
       {"ambiguous plus-minus", "\xC2\xB1", 1, 2},
       {"private use", "\xEE\x80\x80", 1, 2},  // U+E000
       {"invalid byte is one replacement character", "\xFF", 1, 2},
-      {"truncated sequence: one replacement per byte", "\xE6\xBC" "a", 3, 5},
-      {"u-umlaut and sharp s are ambiguous", "Gr\xC3\xBC\xC3\x9F" "e", 5, 7},
+      {"truncated sequence: one replacement per byte",
+       "\xE6\xBC"
+       "a",
+       3, 5},
+      {"u-umlaut and sharp s are ambiguous",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e",
+       5, 7},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DisplayWidth(c.text), c.narrow) << c.name;

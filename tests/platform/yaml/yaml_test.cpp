@@ -29,7 +29,9 @@ TEST(YamlWriter, WritesDocumentsInBlockStyle) {
       {R"([[1,2],[3]])", "- - 1\n  - 2\n- - 3\n"},
       {R"({"text":"line one\nline two"})", "text: |-\n  line one\n  line two\n"},
       {R"({"text":"ends with a break\n"})", "text: |\n  ends with a break\n"},
-      {R"({"\u00fcber":"gr\u00fc\u00df"})", "\xC3\xBC" "ber: gr\xC3\xBC\xC3\x9F\n"},
+      {R"({"\u00fcber":"gr\u00fc\u00df"})",
+       "\xC3\xBC"
+       "ber: gr\xC3\xBC\xC3\x9F\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(yamlOf(c.json), c.yaml) << c.json;
 }
@@ -39,15 +41,34 @@ TEST(YamlWriter, QuotesStringsThatWouldReadAsAnotherType) {
     const char* text;
     const char* yaml;
   } cases[] = {
-      {"true", "\"true\"\n"},     {"False", "\"False\"\n"},       {"yes", "\"yes\"\n"},
-      {"off", "\"off\"\n"},       {"null", "\"null\"\n"},         {"~", "\"~\"\n"},
-      {"", "\"\"\n"},             {"12", "\"12\"\n"},             {"-3", "\"-3\"\n"},
-      {"1.5", "\"1.5\"\n"},       {"1e5", "\"1e5\"\n"},           {"0x1F", "\"0x1F\"\n"},
-      {"0777", "\"0777\"\n"},     {"1_000", "\"1_000\"\n"},       {".inf", "\".inf\"\n"},
-      {"2021-03-04", "\"2021-03-04\"\n"},                         {"<<", "\"<<\"\n"},
-      {"1:20", "\"1:20\"\n"},     {"a: b", "'a: b'\n"},           {"- x", "'- x'\n"},
-      {"#tag", "'#tag'\n"},       {"plain words", "plain words\n"}, {"null value", "null value\n"},
-      {"1.2.3", "1.2.3\n"},       {"v12", "v12\n"},  {"n", "\"n\"\n"}, {"Y", "\"Y\"\n"},               {".", ".\n"},
+      {"true", "\"true\"\n"},
+      {"False", "\"False\"\n"},
+      {"yes", "\"yes\"\n"},
+      {"off", "\"off\"\n"},
+      {"null", "\"null\"\n"},
+      {"~", "\"~\"\n"},
+      {"", "\"\"\n"},
+      {"12", "\"12\"\n"},
+      {"-3", "\"-3\"\n"},
+      {"1.5", "\"1.5\"\n"},
+      {"1e5", "\"1e5\"\n"},
+      {"0x1F", "\"0x1F\"\n"},
+      {"0777", "\"0777\"\n"},
+      {"1_000", "\"1_000\"\n"},
+      {".inf", "\".inf\"\n"},
+      {"2021-03-04", "\"2021-03-04\"\n"},
+      {"<<", "\"<<\"\n"},
+      {"1:20", "\"1:20\"\n"},
+      {"a: b", "'a: b'\n"},
+      {"- x", "'- x'\n"},
+      {"#tag", "'#tag'\n"},
+      {"plain words", "plain words\n"},
+      {"null value", "null value\n"},
+      {"1.2.3", "1.2.3\n"},
+      {"v12", "v12\n"},
+      {"n", "\"n\"\n"},
+      {"Y", "\"Y\"\n"},
+      {".", ".\n"},
   };
   for (const auto& c : cases) {
     nlohmann::json value = c.text;
@@ -103,8 +124,8 @@ TEST(YamlWriter, FoldsLongLinesAtABlankPastEightyColumns) {
 
 TEST(YamlWriter, SortsKeysInNaturalOrder) {
   // Each key sorts strictly before the next one.
-  const std::vector<std::string> ordered = {
-      "", "1", "2", "10", "a", "a-b", "a1", "a2", "a9", "a10", "a10b", "a011", "aB", "ab", "abc", "b", "\xC3\xBC"};
+  const std::vector<std::string> ordered = {"",    "1",    "2",    "10", "a",  "a-b", "a1", "a2",      "a9",
+                                            "a10", "a10b", "a011", "aB", "ab", "abc", "b",  "\xC3\xBC"};
   for (size_t i = 0; i + 1 < ordered.size(); ++i) {
     EXPECT_TRUE(NaturalLess(ordered[i], ordered[i + 1])) << ordered[i] << " < " << ordered[i + 1];
     EXPECT_FALSE(NaturalLess(ordered[i + 1], ordered[i])) << ordered[i + 1] << " !< " << ordered[i];

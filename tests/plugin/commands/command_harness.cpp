@@ -18,8 +18,7 @@ struct ProcessEnded {
 // An exit during the run ends it with ProcessEnded instead of ending the test program.
 class ExitCatcher {
  public:
-  ExitCatcher()
-      : previous_(platform::os::SetExitHandler([](int status) { throw ProcessEnded{status}; })) {}
+  ExitCatcher() : previous_(platform::os::SetExitHandler([](int status) { throw ProcessEnded{status}; })) {}
   ~ExitCatcher() { platform::os::SetExitHandler(std::move(previous_)); }
   ExitCatcher(const ExitCatcher&) = delete;
   ExitCatcher& operator=(const ExitCatcher&) = delete;
@@ -46,9 +45,9 @@ CommandHarness::CommandHarness() {
       .Unset("ZQX_SERVICE_APIKEY")
       .Unset("ZQX_SERVICE_VERSION")
       .Unset("ZQX_SERVICE_AUTH_TYPE");
-  cwd.Write("orvane-credentials.env",
-            "ZQX_SERVICE_URL=" + ServiceURL() +
-                "\nZQX_SERVICE_APIKEY=test-api-key\nZQX_SERVICE_VERSION=" + kServiceVersion + "\n");
+  cwd.Write("orvane-credentials.env", "ZQX_SERVICE_URL=" + ServiceURL() +
+                                          "\nZQX_SERVICE_APIKEY=test-api-key\nZQX_SERVICE_VERSION=" + kServiceVersion +
+                                          "\n");
   inCwd_.emplace(cwd.Path());
   savedColors_ = sdk::cirrane::terminal::ColorSwitch();
   sdk::cirrane::terminal::SetColorSwitch(false);

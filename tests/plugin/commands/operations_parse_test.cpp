@@ -23,10 +23,8 @@ namespace zqx = client::zanticzqxv1;
 
 const std::string kVersionQuery = std::string("version=") + kServiceVersion;
 const std::string kText = R"([{"text":"Patient has lung cancer."}])";
-const std::string kFlow =
-    R"([{"flow":{"elements":[{"annotator":{"name":"concept_detection"}}],"async":false}}])";
-const std::string kAnnotators =
-    R"([{"name":"concept_detection","parameters":{"libraries":["umls.latest"]}}])";
+const std::string kFlow = R"([{"flow":{"elements":[{"annotator":{"name":"concept_detection"}}],"async":false}}])";
+const std::string kAnnotators = R"([{"name":"concept_detection","parameters":{"libraries":["umls.latest"]}}])";
 // The archive bytes include a NUL and a byte that is no text, so that nothing may treat them
 // as a string.
 const std::string kArchive("PK\x03\x04 cartridge \x00\xff end", 22);
@@ -105,8 +103,7 @@ class OperationParse : public CommandHarness {
     EXPECT_EQ(sent.method, want.method);
     EXPECT_EQ(sent.path, want.path);
     EXPECT_EQ(sent.rawQuery, want.query);
-    EXPECT_EQ(sent.HeaderValues("Authorization"),
-              std::vector<std::string>{std::string("Bearer ") + kAccessToken});
+    EXPECT_EQ(sent.HeaderValues("Authorization"), std::vector<std::string>{std::string("Bearer ") + kAccessToken});
     if (want.contentType.empty()) {
       EXPECT_FALSE(sent.HasHeader("Content-Type")) << sent.Header("Content-Type");
       EXPECT_EQ(sent.body, "");
@@ -119,12 +116,10 @@ class OperationParse : public CommandHarness {
       const std::string prefix = "multipart/form-data; boundary=";
       ASSERT_TRUE(type.starts_with(prefix)) << type;
       const std::string boundary = type.substr(prefix.size());
-      EXPECT_EQ(
-          sent.body,
-          "--" + boundary +
-              "\r\nContent-Disposition: form-data; name=\"archive_file\"; filename=\"filename\""
-              "\r\n\r\n" +
-              want.body + "\r\n--" + boundary + "--\r\n");
+      EXPECT_EQ(sent.body, "--" + boundary +
+                               "\r\nContent-Disposition: form-data; name=\"archive_file\"; filename=\"filename\""
+                               "\r\n\r\n" +
+                               want.body + "\r\n--" + boundary + "--\r\n");
     } else {
       EXPECT_EQ(sent.Header("Content-Type"), want.contentType);
       EXPECT_EQ(sent.body, want.body);
@@ -141,19 +136,18 @@ TEST_F(OperationParse, FlagsBecomeTheRequestOrAnErrorBeforeAnythingIsSent) {
   const std::string allProfile =
       R"({"annotators":[{"name":"concept_detection","parameters":{"libraries":["umls.latest"]}}],"cartridgeId":"c",)"
       R"("description":"d","id":"p1","name":"First","publish":false,"publishedDate":"2024-01-01","version":"1.0"})";
-  const std::string allFlow =
-      R"({"annotatorFlows":)" + kFlow +
-      R"(,"cartridgeId":"c","description":"d","id":"f1","name":"F","publish":true,)"
-      R"("publishedDate":"2024-01-01","version":"2.0"})";
+  const std::string allFlow = R"({"annotatorFlows":)" + kFlow +
+                              R"(,"cartridgeId":"c","description":"d","id":"f1","name":"F","publish":true,)"
+                              R"("publishedDate":"2024-01-01","version":"2.0"})";
   const std::string notArray = "expected a JSON array but found object";
 
   const std::vector<ParseCase> cases = {
       // profiles
       {"profiles", {"zantic", "profiles"}, bodiless("GET", profiles, kVersionQuery)},
       {"profile-create copies every flag to its own member",
-       {"zantic", "profile-create", "--id", "p1", "--name", "First", "--description", "d",
-        "--published-date", "2024-01-01", "--publish=false", "--create-profile-version", "1.0",
-        "--cartridge-id", "c", "--annotators", kAnnotators},
+       {"zantic", "profile-create", "--id", "p1", "--name", "First", "--description", "d", "--published-date",
+        "2024-01-01", "--publish=false", "--create-profile-version", "1.0", "--cartridge-id", "c", "--annotators",
+        kAnnotators},
        Sent{"POST", profiles, kVersionQuery, "application/json", allProfile}},
       {"profile-create without flags sends the empty object",
        {"zantic", "profile-create"},
@@ -163,8 +157,7 @@ TEST_F(OperationParse, FlagsBecomeTheRequestOrAnErrorBeforeAnythingIsSent) {
        Sent{"POST", profiles, kVersionQuery, "application/json", R"({"name":"","publish":true})"}},
       {"@ reads the JSON value from a file in the working directory",
        {"zantic", "profile-create", "--annotators", "@annotators.json"},
-       Sent{"POST", profiles, kVersionQuery, "application/json",
-            R"({"annotators":)" + kAnnotators + "}"}},
+       Sent{"POST", profiles, kVersionQuery, "application/json", R"({"annotators":)" + kAnnotators + "}"}},
       {"profile-create has no --version flag",
        {"zantic", "profile-create", "--version", "1.0"},
        Refused{"unknown flag: --version", ErrorKind::kUsage}},
@@ -179,22 +172,17 @@ TEST_F(OperationParse, FlagsBecomeTheRequestOrAnErrorBeforeAnythingIsSent) {
        Refused{"Error parsing flag 'annotators' as JSON:\n" + notArray, ErrorKind::kLocalInput}},
       {"an element that does not fit the model",
        {"zantic", "profile-create", "--annotators", R"([{"name":5}])"},
-       Refused{"Error parsing flag 'annotators' as model 'Annotator':\n" +
-                   modelError<zqx::Annotator>(R"({"name":5})"),
+       Refused{"Error parsing flag 'annotators' as model 'Annotator':\n" + modelError<zqx::Annotator>(R"({"name":5})"),
                ErrorKind::kLocalInput}},
       {"@ naming a missing file",
        {"zantic", "profile-create", "--annotators", "@missing.json"},
        Refused{"Error reading file 'missing.json':\nopen missing.json: No such file or directory",
                ErrorKind::kLocalInput}},
-      {"profile",
-       {"zantic", "profile", "--id", "p1"},
-       bodiless("GET", profiles + "/p1", kVersionQuery)},
+      {"profile", {"zantic", "profile", "--id", "p1"}, bodiless("GET", profiles + "/p1", kVersionQuery)},
       {"an ID is escaped in the path",
        {"zantic", "profile", "--id", "my profile"},
        bodiless("GET", profiles + "/my%20profile", kVersionQuery)},
-      {"profile without --id",
-       {"zantic", "profile"},
-       Refused{"required flag(s) \"id\" not set", ErrorKind::kUsage}},
+      {"profile without --id", {"zantic", "profile"}, Refused{"required flag(s) \"id\" not set", ErrorKind::kUsage}},
       {"an ID with a .. segment",
        {"zantic", "profile", "--id", "../flows"},
        Refused{"Invalid value for flag '--id':\nthe value \"../flows\" has a \"..\" segment, which "
@@ -207,17 +195,14 @@ TEST_F(OperationParse, FlagsBecomeTheRequestOrAnErrorBeforeAnythingIsSent) {
                ErrorKind::kLocalInput}},
       {"profile-update puts the ID in the path and the body",
        {"zantic", "profile-update", "--id", "p1", "--published-date", "2020-01-01"},
-       Sent{"PUT", profiles + "/p1", kVersionQuery, "application/json",
-            R"({"id":"p1","publishedDate":"2020-01-01"})"}},
+       Sent{"PUT", profiles + "/p1", kVersionQuery, "application/json", R"({"id":"p1","publishedDate":"2020-01-01"})"}},
       {"profile-update copies every flag to its new member",
-       {"zantic", "profile-update", "--id", "p1", "--name", "First", "--description", "d",
-        "--published-date", "2024-01-01", "--publish=false", "--version", "1.0", "--cartridge-id",
-        "c", "--annotators", "@annotators.json"},
+       {"zantic", "profile-update", "--id", "p1", "--name", "First", "--description", "d", "--published-date",
+        "2024-01-01", "--publish=false", "--version", "1.0", "--cartridge-id", "c", "--annotators", "@annotators.json"},
        Sent{"PUT", profiles + "/p1", kVersionQuery, "application/json", allProfile}},
       {"profile-update names its list new_annotators",
        {"zantic", "profile-update", "--id", "p1", "--annotators", "x"},
-       Refused{"Error parsing flag 'new_annotators' as JSON:\n" + parseError("x"),
-               ErrorKind::kLocalInput}},
+       Refused{"Error parsing flag 'new_annotators' as JSON:\n" + parseError("x"), ErrorKind::kLocalInput}},
       {"profile-delete",
        {"zantic", "profile-delete", "--id", "p1"},
        bodiless("DELETE", profiles + "/p1", kVersionQuery)},
@@ -225,9 +210,8 @@ TEST_F(OperationParse, FlagsBecomeTheRequestOrAnErrorBeforeAnythingIsSent) {
       // flows
       {"flows", {"zantic", "flows"}, bodiless("GET", flows, kVersionQuery)},
       {"flow-create copies every flag to its own member",
-       {"zantic", "flow-create", "--id", "f1", "--name", "F", "--description", "d",
-        "--published-date", "2024-01-01", "--publish=true", "--create-flows-version", "2.0",
-        "--cartridge-id", "c", "--annotator-flows", kFlow},
+       {"zantic", "flow-create", "--id", "f1", "--name", "F", "--description", "d", "--published-date", "2024-01-01",
+        "--publish=true", "--create-flows-version", "2.0", "--cartridge-id", "c", "--annotator-flows", kFlow},
        Sent{"POST", flows, kVersionQuery, "application/json", allFlow}},
       {"flow-create's flows that do not fit the model",
        {"zantic", "flow-create", "--annotator-flows", R"([{"flow":3}])"},
@@ -236,54 +220,44 @@ TEST_F(OperationParse, FlagsBecomeTheRequestOrAnErrorBeforeAnythingIsSent) {
                ErrorKind::kLocalInput}},
       {"flow", {"zantic", "flow", "--id", "f1"}, bodiless("GET", flows + "/f1", kVersionQuery)},
       {"flow-update copies every flag to its new member",
-       {"zantic", "flow-update", "--id", "f1", "--name", "F", "--description", "d",
-        "--published-date", "2024-01-01", "--publish", "--version", "2.0", "--cartridge-id", "c",
-        "--annotator-flows", "@flows.json"},
+       {"zantic", "flow-update", "--id", "f1", "--name", "F", "--description", "d", "--published-date", "2024-01-01",
+        "--publish", "--version", "2.0", "--cartridge-id", "c", "--annotator-flows", "@flows.json"},
        Sent{"PUT", flows + "/f1", kVersionQuery, "application/json", allFlow}},
       {"flow-update names its list new_annotator_flows",
        {"zantic", "flow-update", "--id", "f1", "--annotator-flows", "["},
-       Refused{"Error parsing flag 'new_annotator_flows' as JSON:\n" + parseError("["),
-               ErrorKind::kLocalInput}},
-      {"flow-delete",
-       {"zantic", "flow-delete", "--id", "f1"},
-       bodiless("DELETE", flows + "/f1", kVersionQuery)},
+       Refused{"Error parsing flag 'new_annotator_flows' as JSON:\n" + parseError("["), ErrorKind::kLocalInput}},
+      {"flow-delete", {"zantic", "flow-delete", "--id", "f1"}, bodiless("DELETE", flows + "/f1", kVersionQuery)},
 
       // analysis
       {"analyze sends both lists and only the booleans given",
-       {"zantic", "analyze", "--unstructured", kText, "--annotator-flows", kFlow,
-        "--debug-text-restore=false"},
-       Sent{"POST", "/api/v1/analyze", "debug_text_restore=false&" + kVersionQuery,
-            "application/json",
+       {"zantic", "analyze", "--unstructured", kText, "--annotator-flows", kFlow, "--debug-text-restore=false"},
+       Sent{"POST", "/api/v1/analyze", "debug_text_restore=false&" + kVersionQuery, "application/json",
             R"({"annotatorFlows":)" + kFlow + R"(,"unstructured":)" + kText + "}"}},
       {"analyze reports the flows first when both lists are malformed",
        {"zantic", "analyze", "--unstructured", "{", "--annotator-flows", "[1"},
-       Refused{"Error parsing flag 'annotator_flows' as JSON:\n" + parseError("[1"),
-               ErrorKind::kLocalInput}},
+       Refused{"Error parsing flag 'annotator_flows' as JSON:\n" + parseError("[1"), ErrorKind::kLocalInput}},
       {"analyze with an empty list text",
        {"zantic", "analyze", "--unstructured", "", "--annotator-flows", kFlow},
-       Refused{"Error parsing flag 'unstructured' as JSON:\n" + parseError(""),
-               ErrorKind::kLocalInput}},
+       Refused{"Error parsing flag 'unstructured' as JSON:\n" + parseError(""), ErrorKind::kLocalInput}},
       {"analyze with an object for the list",
        {"zantic", "analyze", "--unstructured", R"({"text":"x"})"},
        Refused{"Error parsing flag 'unstructured' as JSON:\n" + notArray, ErrorKind::kLocalInput}},
       {"analyze-with-flow sends the text as it is, the false boolean too",
        {"zantic", "analyze-with-flow", "--flow-id", "f1", "--return-analyzed-text=false", "--body",
         "Patient is diabetic."},
-       Sent{"POST", "/api/v1/analyze/f1", "return_analyzed_text=false&" + kVersionQuery,
-            "text/plain", "Patient is diabetic."}},
+       Sent{"POST", "/api/v1/analyze/f1", "return_analyzed_text=false&" + kVersionQuery, "text/plain",
+            "Patient is diabetic."}},
       {"analyze-with-flow does not read a file for @ and keeps the content type",
-       {"zantic", "analyze-with-flow", "--flow-id", "f1", "--return-analyzed-text", "--body",
-        "@flows.json", "--content-type", "text/markdown", "--debug-text-restore"},
-       Sent{"POST", "/api/v1/analyze/f1",
-            "debug_text_restore=true&return_analyzed_text=true&" + kVersionQuery, "text/markdown",
-            "@flows.json"}},
+       {"zantic", "analyze-with-flow", "--flow-id", "f1", "--return-analyzed-text", "--body", "@flows.json",
+        "--content-type", "text/markdown", "--debug-text-restore"},
+       Sent{"POST", "/api/v1/analyze/f1", "debug_text_restore=true&return_analyzed_text=true&" + kVersionQuery,
+            "text/markdown", "@flows.json"}},
       {"analyze-with-flow without --return-analyzed-text",
        {"zantic", "analyze-with-flow", "--flow-id", "f1"},
        Refused{"required flag(s) \"return-analyzed-text\" not set", ErrorKind::kUsage}},
       {"analyze-with-flow without both required flags",
        {"zantic", "analyze-with-flow"},
-       Refused{"required flag(s) \"flow-id\", \"return-analyzed-text\" not set",
-               ErrorKind::kUsage}},
+       Refused{"required flag(s) \"flow-id\", \"return-analyzed-text\" not set", ErrorKind::kUsage}},
       {"a flow ID with a . segment",
        {"zantic", "analyze-with-flow", "--flow-id", "a/./b", "--return-analyzed-text"},
        Refused{"Invalid value for flag '--flow-id':\nthe value \"a/./b\" has a \".\" segment, "
@@ -292,27 +266,21 @@ TEST_F(OperationParse, FlagsBecomeTheRequestOrAnErrorBeforeAnythingIsSent) {
                ErrorKind::kLocalInput}},
 
       // annotators, cartridges, health, tenant artifacts
-      {"annotators",
-       {"zantic", "annotators"},
-       bodiless("GET", "/api/v1/annotators", kVersionQuery)},
+      {"annotators", {"zantic", "annotators"}, bodiless("GET", "/api/v1/annotators", kVersionQuery)},
       {"annotator",
        {"zantic", "annotator", "--id", "negation"},
        bodiless("GET", "/api/v1/annotators/negation", kVersionQuery)},
       {"user-specific-artifacts-delete",
        {"zantic", "user-specific-artifacts-delete"},
        bodiless("DELETE", "/api/v1/user_data", kVersionQuery)},
-      {"cartridges",
-       {"zantic", "cartridges"},
-       bodiless("GET", "/api/v1/cartridges", kVersionQuery)},
+      {"cartridges", {"zantic", "cartridges"}, bodiless("GET", "/api/v1/cartridges", kVersionQuery)},
       {"cartridge-create uploads the file",
        {"zantic", "cartridge-create", "--archive-file", "cartridge.zip"},
        Sent{"POST", "/api/v1/cartridges", kVersionQuery, "multipart", kArchive}},
       {"cartridge-update uploads the file",
        {"zantic", "cartridge-update", "--archive-file", "cartridge.zip"},
        Sent{"PUT", "/api/v1/cartridges", kVersionQuery, "multipart", kArchive}},
-      {"cartridge",
-       {"zantic", "cartridge", "--id", "c1"},
-       bodiless("GET", "/api/v1/cartridges/c1", kVersionQuery)},
+      {"cartridge", {"zantic", "cartridge", "--id", "c1"}, bodiless("GET", "/api/v1/cartridges/c1", kVersionQuery)},
       {"cartridge-deploy sends a false update",
        {"zantic", "cartridge-deploy", "--archive-file", "cartridge.zip", "--update=false"},
        Sent{"POST", "/api/v1/deploy", "update=false&" + kVersionQuery, "multipart", kArchive}},
@@ -323,9 +291,7 @@ TEST_F(OperationParse, FlagsBecomeTheRequestOrAnErrorBeforeAnythingIsSent) {
       {"cartridge-create with a directory for the archive",
        {"zantic", "cartridge-create", "--archive-file", "."},
        Refused{"Error opening file '.':\nopen .: Is a directory", ErrorKind::kLocalInput}},
-      {"status sends no version",
-       {"zantic", "status"},
-       bodiless("GET", "/api/v1/status/health_check", "")},
+      {"status sends no version", {"zantic", "status"}, bodiless("GET", "/api/v1/status/health_check", "")},
       {"the alias and the group's flags reach the operation",
        {"zqx", "status", "--output", "json", "-j", "x"},
        bodiless("GET", "/api/v1/status/health_check", "")},
@@ -352,8 +318,8 @@ TEST_F(OperationParse, FlagsBecomeTheRequestOrAnErrorBeforeAnythingIsSent) {
       ASSERT_FALSE(outcome.result.has_value());
       EXPECT_EQ(outcome.result.error().message, refused.message);
       EXPECT_STREQ(kindName(outcome.result.error().kind), kindName(refused.kind));
-      EXPECT_TRUE(requests.empty()) << requests.size() << " requests, the first "
-                                    << requests[0].method << " " << requests[0].path;
+      EXPECT_TRUE(requests.empty()) << requests.size() << " requests, the first " << requests[0].method << " "
+                                    << requests[0].path;
     }
     EXPECT_EQ(server.TakeProblems(), std::vector<std::string>{});
   }

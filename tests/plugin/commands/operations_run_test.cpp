@@ -33,8 +33,7 @@ struct RunCase {
 };
 
 const std::string kProfile = R"({"name":"First","id":"p1","publish":true})";
-const std::string kProfileJson =
-    "{\n  \"id\": \"p1\",\n  \"name\": \"First\",\n  \"publish\": true\n}\n";
+const std::string kProfileJson = "{\n  \"id\": \"p1\",\n  \"name\": \"First\",\n  \"publish\": true\n}\n";
 // A member-per-row table: an empty header line, then one row per member in name order.
 const std::string kProfileTable =
     "             \n"
@@ -42,8 +41,7 @@ const std::string kProfileTable =
     "name      First   \n"
     "publish   true   \n";
 const std::string kNotFound = R"({"code":404,"message":"Profile nope not found"})";
-const std::string kProcessing =
-    "FAILED\nError processing the response received, most likely an error response:\n";
+const std::string kProcessing = "FAILED\nError processing the response received, most likely an error response:\n";
 
 Answered profileAnswer(Reply reply) {
   return {"GET", "/api/v1/profiles/p1", std::move(reply)};
@@ -138,8 +136,7 @@ TEST_F(OperationRun, OutcomesBecomeOutputErrorsAndStatus) {
        1},
       {"an unhealthy service's body in yaml",
        {"zantic", "status", "--output", "yaml"},
-       Answered{"GET", "/api/v1/status/health_check",
-                Reply::Json(503, R"({"serviceState":"ERROR"})")},
+       Answered{"GET", "/api/v1/status/health_check", Reply::Json(503, R"({"serviceState":"ERROR"})")},
        "serviceState: ERROR\n\n",
        "",
        1},
@@ -153,9 +150,8 @@ TEST_F(OperationRun, OutcomesBecomeOutputErrorsAndStatus) {
        {"zantic", "profile", "--id", "p1"},
        profileAnswer(cutShort(Reply::Json(200, kProfile), 5)),
        "...\n",
-       kProcessing +
-           "An error occurred while reading the response body: transfer closed with 36 bytes "
-           "remaining to read\n\n",
+       kProcessing + "An error occurred while reading the response body: transfer closed with 36 bytes "
+                     "remaining to read\n\n",
        1},
       {"a success whose body is no JSON has no result",
        {"zantic", "profile", "--id", "p1", "--output", "json"},
@@ -236,8 +232,7 @@ TEST_F(OperationRun, OutcomesBecomeOutputErrorsAndStatus) {
 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.answer)
-      Answer(c.answer->method, c.answer->path, c.answer->reply);
+    if (c.answer) Answer(c.answer->method, c.answer->path, c.answer->reply);
     const RunOutcome outcome = Run(c.args);
     EXPECT_EQ(outcome.out, c.out);
     EXPECT_EQ(outcome.err, c.err);
@@ -267,8 +262,8 @@ TEST_F(OperationRun, NoCredentialsFileEndsEveryOperationWithTheCredentialsMessag
       "\n"
       "Refer to the documentation for other options of providing credentials: " +
       zanticzqxv1::kConfigurationDocsURL + "\n\n";
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"zantic", "annotators"}, {"zantic", "status", "--output", "json"}}) {
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"zantic", "annotators"}, {"zantic", "status", "--output", "json"}}) {
     SCOPED_TRACE(args[1]);
     const RunOutcome outcome = Run(args);
     EXPECT_EQ(outcome.status, 1);

@@ -21,9 +21,17 @@ TEST(CompareVersion, Table) {
   struct Case {
     std::string a, b;
     int want;
-  } cases[] = {{"0.1.1", "0.1", 1},   {"0.1", "0.1.1", -1}, {"1.x", "1.0", 0},     {"", "0.1.1", -1},
-               {"0.3.0", "0.1.1", 1}, {"0.1.1", "0.1.1", 0}, {"0.10.0", "0.9.9", 1}, {"1.0.0", "1", 0},
-               {"-1", "0", -1},       {"1.+2", "1.2", 0},   {"99999999999999999999", "1", -1}};
+  } cases[] = {{"0.1.1", "0.1", 1},
+               {"0.1", "0.1.1", -1},
+               {"1.x", "1.0", 0},
+               {"", "0.1.1", -1},
+               {"0.3.0", "0.1.1", 1},
+               {"0.1.1", "0.1.1", 0},
+               {"0.10.0", "0.9.9", 1},
+               {"1.0.0", "1", 0},
+               {"-1", "0", -1},
+               {"1.+2", "1.2", 0},
+               {"99999999999999999999", "1", -1}};
   for (const auto& c : cases) EXPECT_EQ(compareVersion(c.a, c.b), c.want) << c.a << " vs " << c.b;
 }
 
@@ -44,14 +52,19 @@ TEST(ConfigDir, Rules) {
     EXPECT_EQ(cfg::PluginDir("vexa"), Under(home.Path(), ".cumulo/plugins/vexa"));
   }
   {
-    ScopedEnv env({{"CUMULO_CONFIG_HOME", std::nullopt}, {"CUMULO_HOME", ""}, {"CIRRANE_HOME", Under(home.Path(), "c")}});
+    ScopedEnv env(
+        {{"CUMULO_CONFIG_HOME", std::nullopt}, {"CUMULO_HOME", ""}, {"CIRRANE_HOME", Under(home.Path(), "c")}});
     EXPECT_EQ(cfg::ConfigDir(), Under(home.Path(), "c/.cirrane")) << "the fallback variable";
   }
   {
-    ScopedEnv env({{"CUMULO_CONFIG_HOME", std::nullopt}, {"CUMULO_HOME", std::nullopt},
-                   {"CIRRANE_HOME", std::nullopt}, {"HOME", home.Path()},
+    ScopedEnv env({{"CUMULO_CONFIG_HOME", std::nullopt},
+                   {"CUMULO_HOME", std::nullopt},
+                   {"CIRRANE_HOME", std::nullopt},
+                   {"HOME", home.Path()},
                    // Windows reads the home directory from these.
-                   {"HOMEDRIVE", std::nullopt}, {"HOMEPATH", std::nullopt}, {"USERPROFILE", home.Path()}});
+                   {"HOMEDRIVE", std::nullopt},
+                   {"HOMEPATH", std::nullopt},
+                   {"USERPROFILE", home.Path()}});
     EXPECT_EQ(cfg::ConfigDir(), Under(home.Path(), ".cumulo")) << "the user's home directory";
   }
   {
@@ -72,12 +85,13 @@ struct ContextFixture : ::testing::Test {
   TempDir dir;
   std::vector<Error> errors;
   std::unique_ptr<PluginContext> open() {
-    return NewPluginContext(cirrane::models::NewDiskPersistor(Under(dir.Path(), ".cf/config.json")),
-                            cirrane::models::NewDiskPersistor(Under(dir.Path(), "config.json")),
-                            [this](const Error& e) { errors.push_back(e); },
-                            NewPluginConfig(cirrane::models::NewDiskPersistor(Under(dir.Path(), "plugins/p/config.json")),
-                                            [this](const Error& e) { errors.push_back(e); }),
-                            Under(dir.Path(), "plugins/p"));
+    return NewPluginContext(
+        cirrane::models::NewDiskPersistor(Under(dir.Path(), ".cf/config.json")),
+        cirrane::models::NewDiskPersistor(Under(dir.Path(), "config.json")),
+        [this](const Error& e) { errors.push_back(e); },
+        NewPluginConfig(cirrane::models::NewDiskPersistor(Under(dir.Path(), "plugins/p/config.json")),
+                        [this](const Error& e) { errors.push_back(e); }),
+        Under(dir.Path(), "plugins/p"));
   }
 };
 
@@ -85,7 +99,9 @@ TEST_F(ContextFixture, EnvironmentOverridesTraceAndColour) {
   dir.Write("config.json", R"({"Trace":"false","ColorEnabled":"false"})");
   auto ctx = open();
   {
-    ScopedEnv env({{"CUMULO_TRACE", ""}, {"CIRRANE_TRACE", "true"}, {"CUMULO_COLOR", std::nullopt},
+    ScopedEnv env({{"CUMULO_TRACE", ""},
+                   {"CIRRANE_TRACE", "true"},
+                   {"CUMULO_COLOR", std::nullopt},
                    {"CIRRANE_COLOR", std::nullopt}});
     EXPECT_EQ(ctx->Trace(), "true");
     EXPECT_EQ(ctx->ColorEnabled(), "false");

@@ -32,8 +32,7 @@ std::unique_ptr<plugin::PluginConfig> configOver(const std::string& file) {
 // The file's JSON object, or null when it is missing, cut short or not JSON.
 json readObject(const std::string& path) {
   auto text = platform::os::ReadFile(path);
-  if (!text)
-    return json();
+  if (!text) return json();
   auto parsed = json::parse(*text, nullptr, false);
   return parsed.is_object() ? parsed : json();
 }
@@ -55,23 +54,20 @@ TEST(ConfigurationWrites, WritersInThreadsOfDifferentKeysKeepEveryKey) {
   }
   int halfWritten = 0;
   for (int read = 0; read < 200; ++read) {
-    if (readObject(file).is_null())
-      ++halfWritten;
+    if (readObject(file).is_null()) ++halfWritten;
   }
   for (auto& writer : writers) writer.join();
   EXPECT_EQ(halfWritten, 0);
   EXPECT_EQ(std::count(failed.begin(), failed.end(), 1), 0);
   const json saved = readObject(file);
-  for (int i = 0; i < kWriters; ++i)
-    EXPECT_EQ(saved.value("key-" + std::to_string(i), -1), i) << saved.dump();
+  for (int i = 0; i < kWriters; ++i) EXPECT_EQ(saved.value("key-" + std::to_string(i), -1), i) << saved.dump();
   // Only the file and its lock remain: no temporary file is left behind.
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(Under(dir.Path(), "plugins/vexa")))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"config.json", "config.json.lock"}));
-  if (!vexa::testing::KeepsAccessLists())
-    GTEST_SKIP() << "this file system does not keep access lists";
+  if (!vexa::testing::KeepsAccessLists()) GTEST_SKIP() << "this file system does not keep access lists";
   EXPECT_EQ(vexa::testing::PermissionBits(file), 0600u);
 }
 

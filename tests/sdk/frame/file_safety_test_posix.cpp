@@ -34,16 +34,15 @@ std::unique_ptr<plugin::PluginConfig> configOver(const std::string& file) {
 }
 
 std::unique_ptr<cirrane::models::ReadWriter> hostOver(const std::string& dir) {
-  return cirrane::models::NewCoreConfigFromPersistor(
-      cirrane::models::NewDiskPersistor(dir + "/.cf/config.json"),
-      cirrane::models::NewDiskPersistor(dir + "/config.json"), [](const Error&) {});
+  return cirrane::models::NewCoreConfigFromPersistor(cirrane::models::NewDiskPersistor(dir + "/.cf/config.json"),
+                                                     cirrane::models::NewDiskPersistor(dir + "/config.json"),
+                                                     [](const Error&) {});
 }
 
 // The file's JSON object, or null when it is missing, cut short or not JSON.
 json readObject(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return json();
+  if (!in) return json();
   std::stringstream text;
   text << in.rdbuf();
   auto parsed = json::parse(text.str(), nullptr, false);
@@ -66,14 +65,12 @@ TEST(ConfigurationWrites, ConcurrentWritersOfDifferentKeysKeepEveryKey) {
   // Meanwhile a reader only ever finds a whole file.
   int halfWritten = 0;
   for (int read = 0; read < 200; ++read) {
-    if (readObject(file).is_null())
-      ++halfWritten;
+    if (readObject(file).is_null()) ++halfWritten;
   }
   for (auto& writer : writers) EXPECT_EQ(writer->Wait(), 0);
   EXPECT_EQ(halfWritten, 0);
   const json saved = readObject(file);
-  for (int i = 0; i < kWriters; ++i)
-    EXPECT_EQ(saved.value("key-" + std::to_string(i), -1), i) << saved.dump();
+  for (int i = 0; i < kWriters; ++i) EXPECT_EQ(saved.value("key-" + std::to_string(i), -1), i) << saved.dump();
   EXPECT_EQ(vexa::testing::PermissionBits(file), 0600u);
 }
 
@@ -87,20 +84,14 @@ TEST(ConfigurationWrites, AWriterKilledAnywhereLeavesTheOldFileOrTheNewOne) {
       {"plugin configuration", "plugins/vexa/config.json",
        [](const std::string& dir, int generation) {
          configOver(dir + "/plugins/vexa/config.json")
-             ->Set("big",
-                   std::string(std::size_t{1} << 20, static_cast<char>('a' + generation % 26)));
+             ->Set("big", std::string(std::size_t{1} << 20, static_cast<char>('a' + generation % 26)));
        },
-       [](const json& saved) {
-         return saved.value("big", std::string()).size() == std::size_t{1} << 20;
-       }},
+       [](const json& saved) { return saved.value("big", std::string()).size() == std::size_t{1} << 20; }},
       {"host record", "config.json",
        [](const std::string& dir, int generation) {
-         hostOver(dir)->SetLocale(
-             std::string(std::size_t{1} << 20, static_cast<char>('a' + generation % 26)));
+         hostOver(dir)->SetLocale(std::string(std::size_t{1} << 20, static_cast<char>('a' + generation % 26)));
        },
-       [](const json& saved) {
-         return saved.value("Locale", std::string()).size() == std::size_t{1} << 20;
-       }},
+       [](const json& saved) { return saved.value("Locale", std::string()).size() == std::size_t{1} << 20; }},
       {"host record first created", "config.json",
        [](const std::string& dir, int) {
          std::filesystem::remove(dir + "/config.json");
@@ -108,8 +99,7 @@ TEST(ConfigurationWrites, AWriterKilledAnywhereLeavesTheOldFileOrTheNewOne) {
        },
        [](const json& saved) { return saved.contains("Locale"); }},
   };
-  const unsigned seed =
-      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+  const unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
   std::mt19937 random(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
   for (const auto& c : cases) {
@@ -175,8 +165,7 @@ TEST(ConfigurationReads, OnlyRegularFilesWithinTheLimitAreRead) {
       {link, std::nullopt, "read " + link + ": not a regular file"},
       {dir.Path(), std::nullopt, "read " + dir.Path() + ": Is a directory"},
       {big, std::nullopt, "read " + big + ": the file is larger than 1024 bytes"},
-      {dir.Path() + "/missing", std::nullopt,
-       "open " + dir.Path() + "/missing: No such file or directory"},
+      {dir.Path() + "/missing", std::nullopt, "open " + dir.Path() + "/missing: No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -198,22 +187,20 @@ TEST(ConfigurationReads, AFifoOrDeviceAsHostOrPluginConfigurationStopsAtOnce) {
   std::filesystem::create_symlink("/dev/zero", dir.Path() + "/plugins/vexa/config.json");
 
   std::vector<Error> hostErrors;
-  auto host = cirrane::models::NewCoreConfigFromPersistor(
-      cirrane::models::NewDiskPersistor(dir.Path() + "/.cf/config.json"),
-      cirrane::models::NewDiskPersistor(dir.Path() + "/config.json"),
-      [&hostErrors](const Error& e) { hostErrors.push_back(e); });
+  auto host =
+      cirrane::models::NewCoreConfigFromPersistor(cirrane::models::NewDiskPersistor(dir.Path() + "/.cf/config.json"),
+                                                  cirrane::models::NewDiskPersistor(dir.Path() + "/config.json"),
+                                                  [&hostErrors](const Error& e) { hostErrors.push_back(e); });
   EXPECT_EQ(host->Locale(), "");
   ASSERT_EQ(hostErrors.size(), 1u);
   EXPECT_EQ(hostErrors[0].Text(), "read " + dir.Path() + "/config.json: not a regular file");
 
   std::vector<Error> pluginErrors;
-  auto config = plugin::NewPluginConfig(
-      cirrane::models::NewDiskPersistor(dir.Path() + "/plugins/vexa/config.json"),
-      [&pluginErrors](const Error& e) { pluginErrors.push_back(e); });
+  auto config = plugin::NewPluginConfig(cirrane::models::NewDiskPersistor(dir.Path() + "/plugins/vexa/config.json"),
+                                        [&pluginErrors](const Error& e) { pluginErrors.push_back(e); });
   EXPECT_FALSE(config->Exists("k"));
   ASSERT_EQ(pluginErrors.size(), 1u);
-  EXPECT_EQ(pluginErrors[0].Text(),
-            "read " + dir.Path() + "/plugins/vexa/config.json: not a regular file");
+  EXPECT_EQ(pluginErrors[0].Text(), "read " + dir.Path() + "/plugins/vexa/config.json: not a regular file");
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 #include <map>
-#include <random>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "platform/os/env.h"

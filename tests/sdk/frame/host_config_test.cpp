@@ -51,7 +51,9 @@ std::string base64URL(const std::string& bytes) {
   return out;
 }
 
-std::string tokenWith(const std::string& payload) { return "eyJhbGciOiJub25lIn0." + base64URL(payload) + ".sig"; }
+std::string tokenWith(const std::string& payload) {
+  return "eyJhbGciOiJub25lIn0." + base64URL(payload) + ".sig";
+}
 
 TEST(HostRecord, OnlyLocaleKnownGivesEmptyEverythingElse) {
   Store s;
@@ -76,12 +78,33 @@ TEST(HostRecord, MissingFileIsCreatedWithEveryKeyInOrder) {
   std::vector<std::string> order;
   const auto ordered = nlohmann::ordered_json::parse(text);
   for (auto it = ordered.begin(); it != ordered.end(); ++it) order.push_back(it.key());
-  const std::vector<std::string> want = {
-      "APIEndpoint", "ConsoleEndpoint", "CloudType", "CloudName", "Region", "RegionID", "IAMEndpoint",
-      "IAMToken", "IAMRefreshToken", "Account", "ResourceGroup", "LoginAt", "FerrowTargeted", "FerrowEnvID",
-      "PluginRepos", "SSLDisabled", "Locale", "Trace", "ColorEnabled", "HTTPTimeout", "CLIInfoEndpoint",
-      "CheckCLIVersionDisabled", "UsageStatsDisabled", "SDKVersion", "UpdateCheckInterval",
-      "UpdateRetryCheckInterval", "UpdateNotificationInterval"};
+  const std::vector<std::string> want = {"APIEndpoint",
+                                         "ConsoleEndpoint",
+                                         "CloudType",
+                                         "CloudName",
+                                         "Region",
+                                         "RegionID",
+                                         "IAMEndpoint",
+                                         "IAMToken",
+                                         "IAMRefreshToken",
+                                         "Account",
+                                         "ResourceGroup",
+                                         "LoginAt",
+                                         "FerrowTargeted",
+                                         "FerrowEnvID",
+                                         "PluginRepos",
+                                         "SSLDisabled",
+                                         "Locale",
+                                         "Trace",
+                                         "ColorEnabled",
+                                         "HTTPTimeout",
+                                         "CLIInfoEndpoint",
+                                         "CheckCLIVersionDisabled",
+                                         "UsageStatsDisabled",
+                                         "SDKVersion",
+                                         "UpdateCheckInterval",
+                                         "UpdateRetryCheckInterval",
+                                         "UpdateNotificationInterval"};
   EXPECT_EQ(order, want);
   EXPECT_EQ(keys["LoginAt"], "0001-01-01T00:00:00Z");
   EXPECT_EQ(text.substr(0, 21), "{\n  \"APIEndpoint\": \"\"");
@@ -275,12 +298,9 @@ TEST(BadFiles, DecodeErrorsGiveLineAndColumnButNeverTheTextRead) {
     std::string contents;
     std::string where;
   } cases[] = {
-      {"cut inside a stored token", "{\n  \"IAMRefreshToken\": \"CANARY-REFRESH-TOKEN-abc",
-       "line 2, column 47"},
-      {"control character inside a token", "{\"IAMToken\": \"CANARY-TOKEN\n\"}",
-       "line 2, column 0"},
-      {"bad literal after a token", "{\"IAMToken\": \"CANARY-T\", \"x\": CANARY-LITERAL}",
-       "line 1, column 31"},
+      {"cut inside a stored token", "{\n  \"IAMRefreshToken\": \"CANARY-REFRESH-TOKEN-abc", "line 2, column 47"},
+      {"control character inside a token", "{\"IAMToken\": \"CANARY-TOKEN\n\"}", "line 2, column 0"},
+      {"bad literal after a token", "{\"IAMToken\": \"CANARY-T\", \"x\": CANARY-LITERAL}", "line 1, column 31"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,9 +388,8 @@ TEST(Times, RFC3339) {
   struct Case {
     std::string text;
     bool ok;
-  } cases[] = {{"2020-02-29T23:59:59Z", true},      {"2021-02-29T00:00:00Z", false},
-               {"2020-01-02T03:04:05.5-07:30", true}, {"2020-01-02 03:04:05Z", false},
-               {"2020-01-02T03:04:05", false},        {"0001-01-01T00:00:00Z", true}};
+  } cases[] = {{"2020-02-29T23:59:59Z", true},  {"2021-02-29T00:00:00Z", false}, {"2020-01-02T03:04:05.5-07:30", true},
+               {"2020-01-02 03:04:05Z", false}, {"2020-01-02T03:04:05", false},  {"0001-01-01T00:00:00Z", true}};
   for (const auto& c : cases) {
     auto parsed = ParseRFC3339(c.text);
     ASSERT_EQ(parsed.has_value(), c.ok) << c.text;

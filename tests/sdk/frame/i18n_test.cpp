@@ -12,20 +12,35 @@
 namespace vexa::sdk::i18n {
 namespace {
 
-std::string failedIn(const std::string& locale) { return Tfunc({locale}).value()("FAILED", std::nullopt, {}); }
+std::string failedIn(const std::string& locale) {
+  return Tfunc({locale}).value()("FAILED", std::nullopt, {});
+}
 
 TEST(Tfunc, MatchesLocaleTextsToCatalogues) {
   struct Case {
     std::string locale;
     std::string failed;
   } cases[] = {
-      {"de_DE", "FEHLGESCHLAGEN"}, {"de-DE", "FEHLGESCHLAGEN"}, {"de_AT.UTF-8", "FEHLGESCHLAGEN"},
-      {"fr-CA", "ECHEC"},          {"pt", "COM FALHA"},         {"zh_CN", "失败"},
-      {"zh-SG", "失败"},           {"zh_TW", "失敗"},           {"zh_HK", "失敗"},
-      {"zh-Hant-TW", "失敗"},      {"en_GB", "FAILED"},         {"xx-YY", "FAILED"},
-      {"", "FAILED"},              {"en_US", "FAILED"},         {"ja-JP,en", "失敗"},
-      {"xx,fr", "ECHEC"},          {"es_ES", "ERROR"},          {"it", "NON RIUSCITO"},
-      {"ko_KR", "실패"},           {"C", "FAILED"},
+      {"de_DE", "FEHLGESCHLAGEN"},
+      {"de-DE", "FEHLGESCHLAGEN"},
+      {"de_AT.UTF-8", "FEHLGESCHLAGEN"},
+      {"fr-CA", "ECHEC"},
+      {"pt", "COM FALHA"},
+      {"zh_CN", "失败"},
+      {"zh-SG", "失败"},
+      {"zh_TW", "失敗"},
+      {"zh_HK", "失敗"},
+      {"zh-Hant-TW", "失敗"},
+      {"en_GB", "FAILED"},
+      {"xx-YY", "FAILED"},
+      {"", "FAILED"},
+      {"en_US", "FAILED"},
+      {"ja-JP,en", "失敗"},
+      {"xx,fr", "ECHEC"},
+      {"es_ES", "ERROR"},
+      {"it", "NON RIUSCITO"},
+      {"ko_KR", "실패"},
+      {"C", "FAILED"},
   };
   for (const auto& c : cases) EXPECT_EQ(failedIn(c.locale), c.failed) << c.locale;
 }
@@ -58,9 +73,9 @@ TEST(T, PlaceholdersCountsAndUnknownMessages) {
 
 TEST(Catalogues, EveryStoredCatalogueHoldsTheSameTwentyMessagesAndTheFixedWords) {
   const std::map<std::string, std::pair<std::string, std::string>> fixedWords = {
-      {"de_DE", {"OK", "FEHLGESCHLAGEN"}}, {"en_US", {"OK", "FAILED"}},     {"es_ES", {"Correcto", "ERROR"}},
+      {"de_DE", {"OK", "FEHLGESCHLAGEN"}}, {"en_US", {"OK", "FAILED"}},       {"es_ES", {"Correcto", "ERROR"}},
       {"fr_FR", {"OK", "ECHEC"}},          {"it_IT", {"OK", "NON RIUSCITO"}}, {"ja_JP", {"OK", "失敗"}},
-      {"ko_KR", {"확인", "실패"}},         {"pt_BR", {"OK", "COM FALHA"}},  {"zh_Hans", {"确定", "失败"}},
+      {"ko_KR", {"확인", "실패"}},         {"pt_BR", {"OK", "COM FALHA"}},    {"zh_Hans", {"确定", "失败"}},
       {"zh_Hant", {"確定", "失敗"}}};
   auto names = AssetNames();
   std::sort(names.begin(), names.end());

@@ -99,9 +99,16 @@ TEST(PluginConfigGetters, StringConversions) {
     json stored;
     std::optional<std::string> want;  // nullopt: the typed error
   } cases[] = {
-      {"text", "text"}, {true, "true"},       {false, "false"},      {3, "3"},
-      {0.5, "0.5"},     {-2.25, "-2.25"},     {1e21, "1000000000000000000000"},
-      {1e-7, "0.0000001"}, {json::array({1}), std::nullopt}, {json::object({{"a", 1}}), std::nullopt},
+      {"text", "text"},
+      {true, "true"},
+      {false, "false"},
+      {3, "3"},
+      {0.5, "0.5"},
+      {-2.25, "-2.25"},
+      {1e21, "1000000000000000000000"},
+      {1e-7, "0.0000001"},
+      {json::array({1}), std::nullopt},
+      {json::object({{"a", 1}}), std::nullopt},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -122,9 +129,10 @@ TEST(PluginConfigGetters, BoolConversions) {
     json stored;
     std::optional<bool> want;
   } cases[] = {
-      {true, true},  {"1", true},   {"t", true},   {"T", true},    {"TRUE", true},  {"true", true},
-      {"True", true}, {"0", false}, {"f", false},  {"F", false},   {"FALSE", false}, {"false", false},
-      {"False", false}, {"yes", std::nullopt}, {"tRUE", std::nullopt}, {1, std::nullopt}, {0, std::nullopt},
+      {true, true},      {"1", true},       {"t", true},      {"T", true},           {"TRUE", true},
+      {"true", true},    {"True", true},    {"0", false},     {"f", false},          {"F", false},
+      {"FALSE", false},  {"false", false},  {"False", false}, {"yes", std::nullopt}, {"tRUE", std::nullopt},
+      {1, std::nullopt}, {0, std::nullopt},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -139,14 +147,17 @@ TEST(PluginConfigGetters, NumberReadAsBoolNamesBothTypes) {
   auto got = holding(dir, 2.5)->GetBool("v");
   ASSERT_FALSE(got.ok());
   EXPECT_FALSE(got.value);
-  EXPECT_EQ(got.error->Error(), "plugin config: invalid type of value for key 'v', expected type bool, but got float64");
+  EXPECT_EQ(got.error->Error(),
+            "plugin config: invalid type of value for key 'v', expected type bool, but got float64");
 }
 
 TEST(PluginConfigGetters, ErrorMessagesNameTheStoredType) {
   struct Case {
     json stored;
     std::string type;
-  } cases[] = {{"x", "string"}, {true, "bool"}, {json::array(), "[]interface {}"},
+  } cases[] = {{"x", "string"},
+               {true, "bool"},
+               {json::array(), "[]interface {}"},
                {json::object({{"a", 1}}), "map[string]interface {}"}};
   for (const auto& c : cases) {
     TempDir dir;
@@ -209,10 +220,21 @@ TEST(PluginConfigGetters, FloatConversions) {
     json stored;
     std::optional<double> want;
   } cases[] = {
-      {1.25, 1.25},       {3, 3.0},          {"2.5", 2.5},        {"-1e3", -1000.0}, {".5", 0.5},
-      {"1_000.5", 1000.5}, {"0x1p-2", 0.25}, {"+Inf", INFINITY}, {"-infinity", -INFINITY},
-      {"0x10", std::nullopt}, {"1e", std::nullopt}, {"abc", std::nullopt}, {"1e400", std::nullopt},
-      {"--1", std::nullopt}, {false, std::nullopt},
+      {1.25, 1.25},
+      {3, 3.0},
+      {"2.5", 2.5},
+      {"-1e3", -1000.0},
+      {".5", 0.5},
+      {"1_000.5", 1000.5},
+      {"0x1p-2", 0.25},
+      {"+Inf", INFINITY},
+      {"-infinity", -INFINITY},
+      {"0x10", std::nullopt},
+      {"1e", std::nullopt},
+      {"abc", std::nullopt},
+      {"1e400", std::nullopt},
+      {"--1", std::nullopt},
+      {false, std::nullopt},
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -72,13 +72,11 @@ class RenewalTest : public ::testing::Test {
 
 TEST_F(RenewalTest, IAMRenewalStoresTheNewTokensByRawWrite) {
   FakeServer server;
-  server.On(
-      "POST", "/identity/token",
-      Reply::Json(200, R"({"access_token":"AT-new","refresh_token":"RT-new","token_type":"Bearer",
+  server.On("POST", "/identity/token",
+            Reply::Json(200, R"({"access_token":"AT-new","refresh_token":"RT-new","token_type":"Bearer",
                                 "expiration":1700000000})"));
   writeHost(server.URL());
-  env_.Set("CUMULO_IAM_CLIENT_ID", "host-cli")
-      .Set("CIRRANE_IAM_CLIENT_SECRET", "configured-secret");
+  env_.Set("CUMULO_IAM_CLIENT_ID", "host-cli").Set("CIRRANE_IAM_CLIENT_SECRET", "configured-secret");
   auto ctx = open();
 
   auto token = ctx->RefreshIAMToken();
@@ -89,14 +87,12 @@ TEST_F(RenewalTest, IAMRenewalStoresTheNewTokensByRawWrite) {
 
   const auto sent = server.OnlyRequest();
   EXPECT_EQ(sent.body, "grant_type=refresh_token&refresh_token=RT-old&response_type=cloud_iam");
-  EXPECT_EQ(sent.Header("Authorization"),
-            auth::BasicAuthorization("host-cli", "configured-secret"));
+  EXPECT_EQ(sent.Header("Authorization"), auth::BasicAuthorization("host-cli", "configured-secret"));
 
   const auto file = hostFile();
   EXPECT_EQ(file.value("IAMToken", ""), "Bearer AT-new");
   EXPECT_EQ(file.value("IAMRefreshToken", ""), "RT-new");
-  EXPECT_EQ(file["FromANewerHost"], (nlohmann::json{{"kept", true}}))
-      << "a raw write keeps unknown keys";
+  EXPECT_EQ(file["FromANewerHost"], (nlohmann::json{{"kept", true}})) << "a raw write keeps unknown keys";
   EXPECT_FALSE(file.contains("SDKVersion")) << "a raw write does not stamp the record";
   EXPECT_TRUE(errors_.empty());
 }
@@ -109,8 +105,7 @@ TEST_F(RenewalTest, IAMClientSettingsHaveDefaults) {
   EXPECT_EQ(defaults.UAAClientSecret, "");
 
   FakeServer server;
-  server.On("POST", "/identity/token",
-            Reply::Json(200, R"({"access_token":"A","token_type":"Bearer"})"));
+  server.On("POST", "/identity/token", Reply::Json(200, R"({"access_token":"A","token_type":"Bearer"})"));
   writeHost(server.URL());
   ASSERT_TRUE(open()->RefreshIAMToken().has_value());
   EXPECT_EQ(server.OnlyRequest().Header("Authorization"), auth::BasicAuthorization("cumulo", ""));
@@ -119,8 +114,7 @@ TEST_F(RenewalTest, IAMClientSettingsHaveDefaults) {
 TEST_F(RenewalTest, IAMEndpointFromTheEnvironmentWins) {
   FakeServer recorded;  // named by the host record; must not be asked
   FakeServer fromEnv;
-  fromEnv.On("POST", "/identity/token",
-             Reply::Json(200, R"({"access_token":"A","token_type":"Bearer"})"));
+  fromEnv.On("POST", "/identity/token", Reply::Json(200, R"({"access_token":"A","token_type":"Bearer"})"));
   writeHost(recorded.URL());
   env_.Set("IAM_ENDPOINT", fromEnv.URL());
   ASSERT_TRUE(open()->RefreshIAMToken().has_value());
@@ -151,8 +145,8 @@ TEST_F(RenewalTest, FailedIAMRenewalLeavesTokensAndFileUnchanged) {
     Reply reply;
     std::string want;
   } cases[] = {
-      {"refresh token expired",
-       Reply::Json(400, R"({"errorCode":")" + code + R"(","errorMessage":"too old"})"), "too old"},
+      {"refresh token expired", Reply::Json(400, R"({"errorCode":")" + code + R"(","errorMessage":"too old"})"),
+       "too old"},
       {"body not json", Reply::With(500, "text/html", "<p>down</p>"),
        "Error response from server. Status code: 500; message: <p>down</p>"},
       {"empty answer", Reply::Json(200, ""), "empty response body"},
@@ -183,10 +177,9 @@ TEST_F(RenewalTest, FailedIAMRenewalLeavesTokensAndFileUnchanged) {
 
 TEST_F(RenewalTest, RefusedIAMRenewalKeepsItsType) {
   FakeServer server;
-  server.On(
-      "POST", "/identity/token",
-      Reply::Json(401, R"({"errorCode":")" + std::string(auth::iam::kErrorCodePrefix) +
-                           R"(NIM0407E","errorMessage":"m","errorDetails":"token revoked"})"));
+  server.On("POST", "/identity/token",
+            Reply::Json(401, R"({"errorCode":")" + std::string(auth::iam::kErrorCodePrefix) +
+                                 R"(NIM0407E","errorMessage":"m","errorDetails":"token revoked"})"));
   writeHost(server.URL());
   auto token = open()->RefreshIAMToken();
   ASSERT_FALSE(token.has_value());
@@ -196,8 +189,7 @@ TEST_F(RenewalTest, RefusedIAMRenewalKeepsItsType) {
 
 TEST_F(RenewalTest, AnswerWithoutRefreshTokenKeepsTheStoredOne) {
   FakeServer server;
-  server.On("POST", "/identity/token",
-            Reply::Json(200, R"({"access_token":"A","token_type":"Bearer"})"));
+  server.On("POST", "/identity/token", Reply::Json(200, R"({"access_token":"A","token_type":"Bearer"})"));
   writeHost(server.URL());
   auto ctx = open();
   ASSERT_TRUE(ctx->RefreshIAMToken().has_value());
@@ -208,8 +200,7 @@ TEST_F(RenewalTest, AnswerWithoutRefreshTokenKeepsTheStoredOne) {
 TEST_F(RenewalTest, UAARenewalStoresTheNewTokensInTheCloudFoundryFile) {
   FakeServer server;
   server.On("POST", "/oauth/token",
-            Reply::Json(
-                200, R"({"access_token":"UAT","refresh_token":"URT-new","token_type":"bearer"})"));
+            Reply::Json(200, R"({"access_token":"UAT","refresh_token":"URT-new","token_type":"bearer"})"));
   writeCF(server.URL());
   auto ctx = open();
   auto token = ctx->CF().RefreshUAAToken();
@@ -239,8 +230,7 @@ TEST_F(RenewalTest, UAARenewalNeedsACloudFoundryTarget) {
 
 TEST_F(RenewalTest, RefusedUAARenewalLeavesTheFileUnchanged) {
   FakeServer server;
-  server.On("POST", "/oauth/token",
-            Reply::Json(400, R"({"error":"invalid_grant","error_description":"expired"})"));
+  server.On("POST", "/oauth/token", Reply::Json(400, R"({"error":"invalid_grant","error_description":"expired"})"));
   writeCF(server.URL());
   const std::string before = dir_.Read(".cf/config.json");
   auto ctx = open();

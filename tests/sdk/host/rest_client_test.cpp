@@ -58,8 +58,7 @@ TEST(RestRequest, AddressWithoutQueryParametersIsSentUnchanged) {
     std::string address, want;
   } cases[] = {
       {server.URL() + "/raw?x=%zz", "invalid URL escape \"%zz\""},
-      {"http://user:pw@bad host/x",
-       "parse \"http://bad host/x\": invalid character \" \" in host name"},
+      {"http://user:pw@bad host/x", "parse \"http://bad host/x\": invalid character \" \" in host name"},
       {":nothing", "missing protocol scheme"},
   };
   for (const auto& c : cases) {
@@ -85,8 +84,7 @@ TEST(RestRequest, HeadersAreStoredUnderCanonicalNames) {
   Client client(nullptr, {{"X-Trace-Id", {"default"}}, {"x-default", {"d1", "d2"}}});
   ASSERT_TRUE(client.Do(request).has_value());
   const auto sent = server.OnlyRequest();
-  EXPECT_THAT(sent.HeaderValues("X-Trace-Id"), ElementsAre("1", "2"))
-      << "the request's own values win";
+  EXPECT_THAT(sent.HeaderValues("X-Trace-Id"), ElementsAre("1", "2")) << "the request's own values win";
   EXPECT_THAT(sent.HeaderValues("X-Default"), ElementsAre("d1", "d2"));
   EXPECT_THAT(sent.HeaderValues("X-Once"), ElementsAre("b"));
   EXPECT_EQ(sent.Header("Accept"), "text/plain");
@@ -100,8 +98,7 @@ TEST(RestRequest, MultipartBodyHasFilePartsFirstThenFields) {
   auto onDisk = std::make_shared<std::ifstream>(dir.Write("a.bin", "file-bytes"), std::ios::binary);
   Request request = PostRequest(server.URL() + "/upload");
   request.Field("note", "hello")
-      .File("doc", File{"my \"quoted\\name\".txt",
-                        std::make_shared<std::istringstream>("text body"), "text/plain"})
+      .File("doc", File{"my \"quoted\\name\".txt", std::make_shared<std::istringstream>("text body"), "text/plain"})
       .File("blob", File{"a.bin", onDisk, ""});
   ASSERT_TRUE(Client().Do(request).has_value());
   EXPECT_FALSE(onDisk->is_open()) << "a file stream is closed once the body is built";
@@ -148,8 +145,7 @@ TEST(RestRequest, CustomBodiesAreSentAsGiven) {
                    "a",
                    3)},
       {"text", std::string("plain text"), "plain text"},
-      {"stream", std::shared_ptr<std::istream>(std::make_shared<std::istringstream>("streamed")),
-       "streamed"},
+      {"stream", std::shared_ptr<std::istream>(std::make_shared<std::istringstream>("streamed")), "streamed"},
       {"json", nlohmann::json{{"b", 1}, {"a", "x"}}, R"({"a":"x","b":1})"},
   };
   for (auto& c : cases) {
@@ -187,8 +183,7 @@ TEST(RestClient, ErrorStatusBecomesAnErrorResponse) {
   ASSERT_NE(answer.error().Response(), nullptr);
   EXPECT_EQ(answer.error().Response()->StatusCode, 401);
   EXPECT_EQ(answer.error().Response()->Message, R"({"error":"x"})");
-  EXPECT_EQ(answer.error().Text(),
-            R"(Error response from server. Status code: 401; message: {"error":"x"})");
+  EXPECT_EQ(answer.error().Text(), R"(Error response from server. Status code: 401; message: {"error":"x"})");
   EXPECT_TRUE(result.is_null()) << "the success target is untouched";
 }
 
@@ -208,8 +203,7 @@ TEST(RestClient, ErrorBodyGoesToTheErrorTargetWhenItDecodes) {
     Request again = GetRequest(server.URL() + "/e");
     auto failed = Client().Do(again, {}, Target::JSON(errorBody));
     ASSERT_FALSE(failed.has_value());
-    ASSERT_NE(failed.error().Response(), nullptr)
-        << "a body the error target cannot take stays an ErrorResponse";
+    ASSERT_NE(failed.error().Response(), nullptr) << "a body the error target cannot take stays an ErrorResponse";
   }
 }
 

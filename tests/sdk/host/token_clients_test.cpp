@@ -24,9 +24,7 @@ iam::Config iamConfig(const std::string& url) {
 
 TEST(TokenRequest, SetValueWritesGrantResponseTypesAndLastParameterValues) {
   TokenRequest request("password");
-  request.SetTokenParam("username", "a")
-      .SetTokenParam("username", "b")
-      .SetResponseType({"cloud_iam", "uaa"});
+  request.SetTokenParam("username", "a").SetTokenParam("username", "b").SetResponseType({"cloud_iam", "uaa"});
   request.WithOption([](TokenRequest& r) { r.SetTokenParam("password", "p w"); });
   common::rest::Values form{{"grant_type", {"old"}}, {"extra", {"kept"}}};
   request.SetValue(form);
@@ -44,9 +42,8 @@ TEST(TokenRequest, SetValueWritesGrantResponseTypesAndLastParameterValues) {
 }
 
 TEST(TokenRequest, RefreshRequestAppliesOptionsInOrder) {
-  auto request = iam::RefreshTokenRequest(
-      "RT", {[](TokenRequest& r) { r.SetTokenParam("refresh_token", "first"); },
-             [](TokenRequest& r) { r.SetTokenParam("a", "1"); }});
+  auto request = iam::RefreshTokenRequest("RT", {[](TokenRequest& r) { r.SetTokenParam("refresh_token", "first"); },
+                                                 [](TokenRequest& r) { r.SetTokenParam("a", "1"); }});
   EXPECT_EQ(request.GrantType(), "refresh_token");
   EXPECT_EQ(request.Params(), (common::rest::Values{{"a", {"1"}}, {"refresh_token", {"first"}}}));
 }
@@ -63,10 +60,9 @@ TEST(TokenRequest, BasicAuthorizationEncodesUserAndPassword) {
 
 TEST(IAMClient, RefreshRequestIsAFormPostWithBasicAuthentication) {
   FakeServer server;
-  server.On(
-      "POST", "/identity/token",
-      Reply::Json(200,
-                  R"({"access_token":"AT","refresh_token":"RT2","token_type":"Bearer","scope":"ibm",
+  server.On("POST", "/identity/token",
+            Reply::Json(200,
+                        R"({"access_token":"AT","refresh_token":"RT2","token_type":"Bearer","scope":"ibm",
                                 "expiration":1700000000,"uaa_token":"U","uaa_refresh_token":"UR",
                                 "varn_user_id":-42,"varn_token":"V","unknown":[1]})"));
   auto client = iam::NewClient(iamConfig(server.URL()), {});
@@ -105,12 +101,9 @@ TEST(IAMClient, ResponseTypesAndTokenEndpoint) {
 
 TEST(IAMClient, EndpointDescriptionAndSecondFactor) {
   FakeServer server;
-  server.On(
-      "GET", "/identity/.well-known/openid-configuration",
-      Reply::Json(
-          200, R"({"authorization_endpoint":"A","token_endpoint":"T","passcode_endpoint":"P"})"));
-  server.On("POST", "/identity/initiate_varn_2fa",
-            Reply::Json(200, R"({"authenticationToken":"auth-1"})"));
+  server.On("GET", "/identity/.well-known/openid-configuration",
+            Reply::Json(200, R"({"authorization_endpoint":"A","token_endpoint":"T","passcode_endpoint":"P"})"));
+  server.On("POST", "/identity/initiate_varn_2fa", Reply::Json(200, R"({"authenticationToken":"auth-1"})"));
   auto client = iam::NewClient(iamConfig(server.URL()), {});
   auto endpoint = client->GetEndpoint();
   ASSERT_TRUE(endpoint.has_value()) << endpoint.error().Text();
@@ -140,20 +133,15 @@ TEST(IAMClient, RefusalsBecomeTypedErrors) {
     std::string want;
   } cases[] = {
       {"external authentication", 400,
-       R"({"errorCode":")" + prefix +
-           R"(NIM0400E","errorMessage":"m","requirements":{"code":"R1","error":"use 2fa"}})",
+       R"({"errorCode":")" + prefix + R"(NIM0400E","errorMessage":"m","requirements":{"code":"R1","error":"use 2fa"}})",
        [](const TokenError& e) { return e.As<ExternalAuthenticationError>() != nullptr; },
        "External authentication failed. Error code: R1, message: use 2fa"},
       {"invalid token, details", 400,
-       R"({"errorCode":")" + prefix +
-           R"(NIM0407E","errorMessage":"m","errorDetails":"expired signature"})",
-       [](const TokenError& e) { return e.As<InvalidTokenError>() != nullptr; },
-       "Invalid token: expired signature"},
+       R"({"errorCode":")" + prefix + R"(NIM0407E","errorMessage":"m","errorDetails":"expired signature"})",
+       [](const TokenError& e) { return e.As<InvalidTokenError>() != nullptr; }, "Invalid token: expired signature"},
       {"refresh token expired, no details", 400,
-       R"({"errorCode":")" + prefix +
-           R"(NIM0408E","errorMessage":"refresh token expired","errorDetails":""})",
-       [](const TokenError& e) { return e.As<RefreshTokenExpiryError>() != nullptr; },
-       "refresh token expired"},
+       R"({"errorCode":")" + prefix + R"(NIM0408E","errorMessage":"refresh token expired","errorDetails":""})",
+       [](const TokenError& e) { return e.As<RefreshTokenExpiryError>() != nullptr; }, "refresh token expired"},
       {"another code", 503, R"({"errorCode":"XXNIM0999E","errorMessage":"busy"})",
        [](const TokenError& e) {
          const auto* server = e.As<ServerError>();
@@ -173,8 +161,7 @@ TEST(IAMClient, RefusalsBecomeTypedErrors) {
   for (const auto& c : cases) {
     FakeServer server;
     server.On("POST", "/identity/token", Reply::With(c.status, "application/json", c.body));
-    auto token =
-        iam::NewClient(iamConfig(server.URL()), {})->GetToken(iam::RefreshTokenRequest("RT"));
+    auto token = iam::NewClient(iamConfig(server.URL()), {})->GetToken(iam::RefreshTokenRequest("RT"));
     ASSERT_FALSE(token.has_value()) << c.name;
     EXPECT_TRUE(c.isKind(token.error())) << c.name;
     EXPECT_EQ(token.error().Text(), c.want) << c.name;
@@ -189,17 +176,14 @@ TEST(IAMClient, AnswerThatDoesNotDecodeIsAnError) {
   } cases[] = {
       {"", "empty response body"},
       {"[1]", "json: cannot unmarshal array into value of type Token"},
-      {R"({"access_token":7})",
-       "json: cannot unmarshal number into field Token.access_token of type string"},
-      {R"({"expiration":1.5})",
-       "json: cannot unmarshal number 1.5 into an int64 (field Token.expiration)"},
+      {R"({"access_token":7})", "json: cannot unmarshal number into field Token.access_token of type string"},
+      {R"({"expiration":1.5})", "json: cannot unmarshal number 1.5 into an int64 (field Token.expiration)"},
       {"{", "parse error"},
   };
   for (const auto& c : cases) {
     FakeServer server;
     server.On("POST", "/identity/token", Reply::Json(200, c.body));
-    auto token =
-        iam::NewClient(iamConfig(server.URL()), {})->GetToken(iam::RefreshTokenRequest("RT"));
+    auto token = iam::NewClient(iamConfig(server.URL()), {})->GetToken(iam::RefreshTokenRequest("RT"));
     ASSERT_FALSE(token.has_value()) << c.body;
     EXPECT_THAT(token.error().Text(), HasSubstr(c.want)) << c.body;
   }
@@ -207,11 +191,8 @@ TEST(IAMClient, AnswerThatDoesNotDecodeIsAnError) {
 
 TEST(UAAClient, RefreshRequestAndAnswer) {
   FakeServer server;
-  server.On(
-      "POST", "/oauth/token",
-      Reply::Json(
-          200,
-          R"({"access_token":"UAT","refresh_token":"URT2","token_type":"bearer","scope":"s"})"));
+  server.On("POST", "/oauth/token",
+            Reply::Json(200, R"({"access_token":"UAT","refresh_token":"URT2","token_type":"bearer","scope":"s"})"));
   auto client = uaa::NewClient(uaa::Config{server.URL(), "cf", ""}, {});
   auto token = client->GetToken(uaa::RefreshTokenRequest("URT"));
   ASSERT_TRUE(token.has_value()) << token.error().Text();
@@ -226,8 +207,7 @@ TEST(UAAClient, RefreshRequestAndAnswer) {
 
 TEST(UAAClient, ConnectAndDisconnectIAM) {
   FakeServer server;
-  server.On("POST", "/oauth/token",
-            Reply::Json(200, R"({"access_token":"UAT","token_type":"bearer"})"));
+  server.On("POST", "/oauth/token", Reply::Json(200, R"({"access_token":"UAT","token_type":"bearer"})"));
   server.On("POST", "/oauth/token/disconnect", Reply::With(200, "text/plain", "bye, not json"));
   auto client = uaa::NewClient(uaa::Config{server.URL(), "cf", ""}, {});
   auto connected = client->ConnectToIAM("iam-access");
@@ -249,20 +229,17 @@ TEST(UAAClient, RefusalsBecomeTypedErrorsInTheUsersLanguage) {
   } cases[] = {
       {400, R"({"error":"invalid_grant","error_description":"stale"})", "Invalid grant type: stale",
        "Ungültiger Berechtigungstyp: stale"},
-      {401, R"({"error":"invalid_token","error_description":"bad sig"})", "Invalid token: bad sig",
-       ""},
+      {401, R"({"error":"invalid_token","error_description":"bad sig"})", "Invalid token: bad sig", ""},
       {500, R"({"error":"server_error","error_description":"oops"})",
        "Remote server error. Status code: 500, error code: server_error, message: oops",
        "Fehler auf dem fernen Server. Statuscode: 500, Fehlercode: server_error, Nachricht: oops"},
       {400, R"({"error_description":"no code"})",
-       R"(Error response from server. Status code: 400; message: {"error_description":"no code"})",
-       ""},
+       R"(Error response from server. Status code: 400; message: {"error_description":"no code"})", ""},
   };
   for (const auto& c : cases) {
     FakeServer server;
     server.On("POST", "/oauth/token", Reply::Json(c.status, c.body));
-    auto token = uaa::NewClient(uaa::Config{server.URL(), "cf", ""}, {})
-                     ->GetToken(uaa::RefreshTokenRequest("URT"));
+    auto token = uaa::NewClient(uaa::Config{server.URL(), "cf", ""}, {})->GetToken(uaa::RefreshTokenRequest("URT"));
     ASSERT_FALSE(token.has_value()) << c.body;
     EXPECT_EQ(token.error().Text(), c.english);
     if (!c.german.empty()) {

@@ -34,11 +34,9 @@ class ConsoleChild {
   // Runs `ask` in the child with the terminal as standard input, output and error; what it
   // returns reaches the test through a pipe.
   explicit ConsoleChild(const std::function<std::string()>& ask) {
-    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
-      throw std::runtime_error("openpty failed");
+    if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
     int result[2];
-    if (::pipe(result) != 0)
-      throw std::runtime_error("pipe failed");
+    if (::pipe(result) != 0) throw std::runtime_error("pipe failed");
     // Read before the child starts: once it runs, it may switch echo off at any moment.
     echoAtStart_ = EchoOn();
     std::fflush(nullptr);
@@ -79,22 +77,18 @@ class ConsoleChild {
   bool ReadScreenUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
     while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline)
-        return false;
+      if (std::chrono::steady_clock::now() > deadline) return false;
       pollfd fd{master_, POLLIN, 0};
       if (::poll(&fd, 1, 20) > 0) {
         char buffer[256];
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
-        if (n > 0)
-          screen_.append(buffer, static_cast<size_t>(n));
+        if (n > 0) screen_.append(buffer, static_cast<size_t>(n));
       }
     }
     return true;
   }
 
-  void Type(const std::string& text) {
-    ASSERT_EQ(::write(master_, text.data(), text.size()), ssize_t(text.size()));
-  }
+  void Type(const std::string& text) { ASSERT_EQ(::write(master_, text.data(), text.size()), ssize_t(text.size())); }
   void Signal(int signal) { ::kill(pid_, signal); }
 
   // Waits for the child to end; its exit status, or -1 when it did not end normally.
@@ -103,14 +97,11 @@ class ConsoleChild {
     std::string answer;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
     for (;;) {  // until the child's end closes the pipe
-      if (std::chrono::steady_clock::now() > deadline)
-        return -1;
-      if (::poll(&fd, 1, kWaitMs) <= 0)
-        continue;
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      if (::poll(&fd, 1, kWaitMs) <= 0) continue;
       char buffer[256];
       const ssize_t n = ::read(result_, buffer, sizeof buffer);
-      if (n <= 0)
-        break;
+      if (n <= 0) break;
       answer.append(buffer, static_cast<size_t>(n));
     }
     answer_ = answer;
@@ -179,8 +170,7 @@ TEST(ConsolePrompt, TypedAnswerIsNotWrittenAgain) {
     auto answer = ui.Ask("Name?");
     return answer ? "answer:" + *answer : "error:" + answer.error().Text();
   });
-  ASSERT_TRUE(
-      child.ReadScreenUntil([&] { return child.Screen().find("Name? > ") != std::string::npos; }));
+  ASSERT_TRUE(child.ReadScreenUntil([&] { return child.Screen().find("Name? > ") != std::string::npos; }));
   child.Type("bob\n");
   ASSERT_EQ(child.Wait(), 0);
   EXPECT_EQ(child.Answer(), "answer:bob");

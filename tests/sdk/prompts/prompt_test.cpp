@@ -115,14 +115,10 @@ TEST_F(PromptTest, QuestionLinesByTypeAndOptions) {
     Destination destination;
     std::string want;
   } cases[] = {
-      {"bool true", kNone, yes, "Q [Y/n] > "},
-      {"bool false", kNone, no, "Q [y/N] > "},
-      {"bool required", kRequired, yes, "Q [y/n] > "},
-      {"bool hidden default", kHideDefault, yes, "Q > "},
-      {"double", kNone, ratio, "Q (0.25) > "},
-      {"large double", kNone, big, "Q (1e+21) > "},
-      {"string", kNone, text, "Q (abc) > "},
-      {"uint8", kNone, small, "Q (200) > "},
+      {"bool true", kNone, yes, "Q [Y/n] > "},         {"bool false", kNone, no, "Q [y/N] > "},
+      {"bool required", kRequired, yes, "Q [y/n] > "}, {"bool hidden default", kHideDefault, yes, "Q > "},
+      {"double", kNone, ratio, "Q (0.25) > "},         {"large double", kNone, big, "Q (1e+21) > "},
+      {"string", kNone, text, "Q (abc) > "},           {"uint8", kNone, small, "Q (200) > "},
       {"required number", kRequired, small, "Q > "},
   };
   for (auto& c : cases) {
@@ -206,8 +202,7 @@ TEST_F(PromptTest, LoopingPromptCorrectsAndAsksAgain) {
   PromptOptions options;
   options.Required = true;
   options.ValidateFunc = [](const std::string& answer) -> Result<void> {
-    if (answer == "13")
-      return Fail("13 is unlucky");
+    if (answer == "13") return Fail("13 is unlucky");
     return {};
   };
   int value = 0;
@@ -225,8 +220,7 @@ TEST_F(PromptTest, LoopingPromptCorrectsAndAsksAgain) {
   ASSERT_TRUE(ui("x\n0.5\n").Prompt("Ratio", std::nullopt).Resolve(ratio));
   ASSERT_TRUE(ui("perhaps\nno\n").Prompt("Flag", std::nullopt).Resolve(flag));
   EXPECT_THAT(output(), HasSubstr("x\nPlease enter a valid floating number.\nRatio (0) > 0.5\n"));
-  EXPECT_THAT(output(),
-              HasSubstr("perhaps\nPlease enter 'y', 'n', 'yes' or 'no'.\nFlag [y/N] > no\n"));
+  EXPECT_THAT(output(), HasSubstr("perhaps\nPlease enter 'y', 'n', 'yes' or 'no'.\nFlag [y/N] > no\n"));
 }
 
 TEST_F(PromptTest, CorrectionsUseTheFailureColour) {
@@ -245,8 +239,7 @@ TEST_F(PromptTest, CorrectionsAreTranslated) {
   ASSERT_TRUE(resolved);
   EXPECT_THAT(output(), HasSubstr("Zahl > \nGeben Sie einen Wert ein.\nZahl > 4\n"));
   ASSERT_FALSE(endOfInput.has_value());
-  EXPECT_EQ(endOfInput.error().Text(), "Could not read from input: EOF")
-      << "the German catalogue keeps it";
+  EXPECT_EQ(endOfInput.error().Text(), "Could not read from input: EOF") << "the German catalogue keeps it";
 }
 
 TEST_F(PromptTest, ValidationFailureWithNoLoopIsReturned) {

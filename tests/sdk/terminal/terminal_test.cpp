@@ -49,13 +49,11 @@ TEST(ColorDecision, NoColorSwitchesColoursOffUnlessTheColourSettingSaysOtherwise
     bool console;
     bool want;
   } cases[] = {
-      {"", "", true, true},  // nothing set (or NO_COLOR empty): the console decides
-      {"", "", false, false},
-      {"", "1", true, false},      // any non-empty NO_COLOR turns them off on a console
-      {"", "0", true, false},      // whatever its value
-      {"true", "1", false, true},  // the colour setting keeps precedence
-      {"false", "", true, false},
-      {"no", "1", true, false},  // a setting that decides nothing leaves it to NO_COLOR
+      {"", "", true, true},                                  // nothing set (or NO_COLOR empty): the console decides
+      {"", "", false, false},     {"", "1", true, false},    // any non-empty NO_COLOR turns them off on a console
+      {"", "0", true, false},                                // whatever its value
+      {"true", "1", false, true},                            // the colour setting keeps precedence
+      {"false", "", true, false}, {"no", "1", true, false},  // a setting that decides nothing leaves it to NO_COLOR
       {"no", "", true, true},
   };
   for (const auto& c : cases) {
@@ -121,7 +119,7 @@ TEST(StripEscapes, RemovesExactlyTheColourSequences) {
       {"\x1b[1mbold\x1b[m", "bold"},
       {"a\x1b[Kb", "ab"},
       {"a\x1b[12;34|b", "ab"},
-      {"a\x1b[123mb", "a\x1b[123mb"},   // three digits do not form a sequence
+      {"a\x1b[123mb", "a\x1b[123mb"},  // three digits do not form a sequence
       {"a\x1b[1;234mb", "a\x1b[1;234mb"},
       {"a\x1b[1;mb", "a\x1b[1;mb"},
       {"\x1b[", "\x1b["},

@@ -44,9 +44,11 @@ Cmd GetRunPipelineWithFlowCommand(CommandContext& context) {
               "[--content-type CONTENT_TYPE] [--debug-text-restore DEBUG_TEXT_RESTORE]",
        .shortHelp = "Detect entities & relations from unstructured data using a pre-specified flow.",
        .longHelp = kRunPipelineWithFlowLongHelp,
-       .flags = {PathFlag<O>("flow-id", "Flow identifier.", [](O& o, const std::string& v) { o.SetFlowID(v); }, true),
-                 BoolFlag<O>("return-analyzed-text", "Set this to true to show the analyzed text in the response.",
-                             [](O& o, bool v) { o.SetReturnAnalyzedText(v); }, true),
+       .flags = {PathFlag<O>(
+                     "flow-id", "Flow identifier.", [](O& o, const std::string& v) { o.SetFlowID(v); }, true),
+                 BoolFlag<O>(
+                     "return-analyzed-text", "Set this to true to show the analyzed text in the response.",
+                     [](O& o, bool v) { o.SetReturnAnalyzedText(v); }, true),
                  TextFlag<O>("body", "Input request data in TEXT or JSON format.",
                              [](O& o, const std::string& v) { o.SetBody(v); }),
                  TextFlag<O>("content-type", "Type of input, i.e. text/plain or application/json.",

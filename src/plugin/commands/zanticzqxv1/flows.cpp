@@ -23,10 +23,10 @@ RequestSender<zqx::DeleteFlowsOptions> DeleteFlowsRequestSender() {
 Cmd GetGetFlowsCommand(CommandContext& context) {
   return MakeOperationCommand<zqx::GetFlowsOptions>(
       context, {.use = "flows",
-                  .shortHelp = "Get list of available persisted flows.",
-                  .longHelp = "Returns a summary including ID and description of the available persisted flows.",
-                  .flags = {},
-                  .send = GetFlowsRequestSender()});
+                .shortHelp = "Get list of available persisted flows.",
+                .longHelp = "Returns a summary including ID and description of the available persisted flows.",
+                .flags = {},
+                .send = GetFlowsRequestSender()});
 }
 
 Cmd GetCreateFlowsCommand(CommandContext& context) {
@@ -38,29 +38,28 @@ Cmd GetCreateFlowsCommand(CommandContext& context) {
               "[--annotator-flows ANNOTATOR_FLOWS]",
        .shortHelp = "Persist a new flow.",
        .longHelp = kCreateFlowsLongHelp,
-       .flags = {TextFlag<O>("id", "Flow ID.", [](O& o, const std::string& v) { o.SetID(v); }),
-                 TextFlag<O>("name", "Flow name.", [](O& o, const std::string& v) { o.SetName(v); }),
-                 TextFlag<O>("description", "Flow description.",
-                             [](O& o, const std::string& v) { o.SetDescription(v); }),
-                 TextFlag<O>("published-date", "Published date.",
-                             [](O& o, const std::string& v) { o.SetPublishedDate(v); }),
-                 BoolFlag<O>("publish", "Publish: true or false.", [](O& o, bool v) { o.SetPublish(v); }),
-                 TextFlag<O>("create-flows-version", "Flow version.", [](O& o, const std::string& v) { o.SetVersion(v); }),
-                 TextFlag<O>("cartridge-id", "Cartridge ID.", [](O& o, const std::string& v) { o.SetCartridgeID(v); }),
-                 JsonListFlag<O, zqx::AnnotatorFlow>(
-                     "annotator-flows", "Flow definition.", "annotator_flows",
-                     [](O& o, std::vector<zqx::AnnotatorFlow> v) { o.SetAnnotatorFlows(std::move(v)); })},
+       .flags =
+           {TextFlag<O>("id", "Flow ID.", [](O& o, const std::string& v) { o.SetID(v); }),
+            TextFlag<O>("name", "Flow name.", [](O& o, const std::string& v) { o.SetName(v); }),
+            TextFlag<O>("description", "Flow description.", [](O& o, const std::string& v) { o.SetDescription(v); }),
+            TextFlag<O>("published-date", "Published date.", [](O& o, const std::string& v) { o.SetPublishedDate(v); }),
+            BoolFlag<O>("publish", "Publish: true or false.", [](O& o, bool v) { o.SetPublish(v); }),
+            TextFlag<O>("create-flows-version", "Flow version.", [](O& o, const std::string& v) { o.SetVersion(v); }),
+            TextFlag<O>("cartridge-id", "Cartridge ID.", [](O& o, const std::string& v) { o.SetCartridgeID(v); }),
+            JsonListFlag<O, zqx::AnnotatorFlow>(
+                "annotator-flows", "Flow definition.", "annotator_flows",
+                [](O& o, std::vector<zqx::AnnotatorFlow> v) { o.SetAnnotatorFlows(std::move(v)); })},
        .send = CreateFlowsRequestSender()});
 }
 
 Cmd GetGetFlowsByIDCommand(CommandContext& context) {
   using O = zqx::GetFlowsByIdOptions;
-  return MakeOperationCommand<O>(
-      context, {.use = "flow --id ID",
-                  .shortHelp = "Get details of a specific flow.",
-                  .longHelp = "Using the specified Flow ID, retrieves the flow definition.",
-                  .flags = {PathFlag<O>("id", "Flow ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
-                  .send = GetFlowsByIDRequestSender()});
+  return MakeOperationCommand<O>(context, {.use = "flow --id ID",
+                                           .shortHelp = "Get details of a specific flow.",
+                                           .longHelp = "Using the specified Flow ID, retrieves the flow definition.",
+                                           .flags = {PathFlag<O>(
+                                               "id", "Flow ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
+                                           .send = GetFlowsByIDRequestSender()});
 }
 
 Cmd GetUpdateFlowsCommand(CommandContext& context) {
@@ -73,12 +72,13 @@ Cmd GetUpdateFlowsCommand(CommandContext& context) {
        .shortHelp = "Update a persisted flow.",
        .longHelp = "Using the specified Flow ID, updates the persisted flow definition.  This is a complete "
                    "replacement of the existing flow definition using the JSON object provided in the request body.",
-       .flags = {PathFlag<O>("id", "Flow ID.",
-                             [](O& o, const std::string& v) {
-                               o.SetID(v);
-                               o.SetNewID(v);
-                             },
-                             true),
+       .flags = {PathFlag<O>(
+                     "id", "Flow ID.",
+                     [](O& o, const std::string& v) {
+                       o.SetID(v);
+                       o.SetNewID(v);
+                     },
+                     true),
                  TextFlag<O>("name", "New flow name.", [](O& o, const std::string& v) { o.SetNewName(v); }),
                  TextFlag<O>("description", "New flow description.",
                              [](O& o, const std::string& v) { o.SetNewDescription(v); }),
@@ -99,11 +99,12 @@ Cmd GetDeleteFlowsCommand(CommandContext& context) {
   using O = zqx::DeleteFlowsOptions;
   return MakeOperationCommand<O>(
       context, {.use = "flow-delete --id ID",
-                  .shortHelp = "Delete a persisted flow.",
-                  .longHelp = "Using the specified Flow ID, deletes the flow from the list of persisted flows.",
-                  .flags = {PathFlag<O>("id", "Flow ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
-                  .send = DeleteFlowsRequestSender(),
-                  .printsOk = true});
+                .shortHelp = "Delete a persisted flow.",
+                .longHelp = "Using the specified Flow ID, deletes the flow from the list of persisted flows.",
+                .flags = {PathFlag<O>(
+                    "id", "Flow ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
+                .send = DeleteFlowsRequestSender(),
+                .printsOk = true});
 }
 
 }  // namespace vexa::plugin::commands::zanticzqxv1

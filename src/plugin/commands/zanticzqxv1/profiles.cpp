@@ -23,10 +23,10 @@ RequestSender<zqx::DeleteProfileOptions> DeleteProfileRequestSender() {
 Cmd GetGetProfilesCommand(CommandContext& context) {
   return MakeOperationCommand<zqx::GetProfilesOptions>(
       context, {.use = "profiles",
-                  .shortHelp = "Get list of available persisted profiles.",
-                  .longHelp = "Returns a summary including ID and description of the available persisted profiles.",
-                  .flags = {},
-                  .send = GetProfilesRequestSender()});
+                .shortHelp = "Get list of available persisted profiles.",
+                .longHelp = "Returns a summary including ID and description of the available persisted profiles.",
+                .flags = {},
+                .send = GetProfilesRequestSender()});
 }
 
 Cmd GetCreateProfileCommand(CommandContext& context) {
@@ -48,19 +48,21 @@ Cmd GetCreateProfileCommand(CommandContext& context) {
                  TextFlag<O>("create-profile-version", "Profile version.",
                              [](O& o, const std::string& v) { o.SetVersion(v); }),
                  TextFlag<O>("cartridge-id", "Cartridge ID.", [](O& o, const std::string& v) { o.SetCartridgeID(v); }),
-                 JsonListFlag<O, zqx::Annotator>("annotators", "Annotator definition.", "annotators",
-                                                 [](O& o, std::vector<zqx::Annotator> v) { o.SetAnnotators(std::move(v)); })},
+                 JsonListFlag<O, zqx::Annotator>(
+                     "annotators", "Annotator definition.", "annotators",
+                     [](O& o, std::vector<zqx::Annotator> v) { o.SetAnnotators(std::move(v)); })},
        .send = CreateProfileRequestSender()});
 }
 
 Cmd GetGetProfilesByIDCommand(CommandContext& context) {
   using O = zqx::GetProfilesByIdOptions;
-  return MakeOperationCommand<O>(
-      context, {.use = "profile --id ID",
-                  .shortHelp = "Get details of a specific profile.",
-                  .longHelp = "Using the specified profile ID, retrieves the profile definition.",
-                  .flags = {PathFlag<O>("id", "Profile ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
-                  .send = GetProfilesByIDRequestSender()});
+  return MakeOperationCommand<O>(context,
+                                 {.use = "profile --id ID",
+                                  .shortHelp = "Get details of a specific profile.",
+                                  .longHelp = "Using the specified profile ID, retrieves the profile definition.",
+                                  .flags = {PathFlag<O>(
+                                      "id", "Profile ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
+                                  .send = GetProfilesByIDRequestSender()});
 }
 
 Cmd GetUpdateProfileCommand(CommandContext& context) {
@@ -73,12 +75,13 @@ Cmd GetUpdateProfileCommand(CommandContext& context) {
        .shortHelp = "Update a persisted profile.",
        .longHelp = "Using the specified Profile ID, updates the profile definition.  This is a complete replacement of "
                    "the existing profile definition using the JSON object provided in the request body.",
-       .flags = {PathFlag<O>("id", "Profile ID.",
-                             [](O& o, const std::string& v) {
-                               o.SetID(v);
-                               o.SetNewID(v);
-                             },
-                             true),
+       .flags = {PathFlag<O>(
+                     "id", "Profile ID.",
+                     [](O& o, const std::string& v) {
+                       o.SetID(v);
+                       o.SetNewID(v);
+                     },
+                     true),
                  TextFlag<O>("name", "New profile name.", [](O& o, const std::string& v) { o.SetNewName(v); }),
                  TextFlag<O>("description", "New profile description.",
                              [](O& o, const std::string& v) { o.SetNewDescription(v); }),
@@ -98,13 +101,13 @@ Cmd GetUpdateProfileCommand(CommandContext& context) {
 Cmd GetDeleteProfileCommand(CommandContext& context) {
   using O = zqx::DeleteProfileOptions;
   return MakeOperationCommand<O>(
-      context,
-      {.use = "profile-delete --id ID",
-       .shortHelp = "Delete a persisted profile.",
-       .longHelp = "Using the specified profile ID, deletes the profile from the list of persisted profiles.",
-       .flags = {PathFlag<O>("id", "Profile ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
-       .send = DeleteProfileRequestSender(),
-       .printsOk = true});
+      context, {.use = "profile-delete --id ID",
+                .shortHelp = "Delete a persisted profile.",
+                .longHelp = "Using the specified profile ID, deletes the profile from the list of persisted profiles.",
+                .flags = {PathFlag<O>(
+                    "id", "Profile ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
+                .send = DeleteProfileRequestSender(),
+                .printsOk = true});
 }
 
 }  // namespace vexa::plugin::commands::zanticzqxv1

@@ -57,8 +57,9 @@ Result<void> RefusePositionalArguments(const platform::cmdtree::Command& command
                   ": a boolean flag takes its value after \"=\", as in --" + flag->Name() + "=" + word);
     }
   }
-  return Fail("unexpected argument \"" + word + "\": \"" + command.CommandPath() +
-              "\" takes no arguments besides its flags (a boolean flag takes its value after \"=\", as in --flag=false)");
+  return Fail(
+      "unexpected argument \"" + word + "\": \"" + command.CommandPath() +
+      "\" takes no arguments besides its flags (a boolean flag takes its value after \"=\", as in --flag=false)");
 }
 
 Result<std::vector<nlohmann::json>> ParseJsonArrayFlag(utils::Utilities& utilities, const std::string& value,
@@ -86,7 +87,8 @@ Result<void> CheckPathValue(const std::string& name, const std::string& value) {
   size_t start = 0;
   for (;;) {
     const size_t end = value.find('/', start);
-    const std::string_view segment = std::string_view(value).substr(start, end == std::string::npos ? end : end - start);
+    const std::string_view segment =
+        std::string_view(value).substr(start, end == std::string::npos ? end : end - start);
     if (segment == "." || segment == "..") {
       return std::unexpected(utils::WithContext(message,
                                                 Error("the value \"" + value + "\" has a \"" + std::string(segment) +

@@ -35,8 +35,8 @@ using RequestSender = std::function<zqx::ResponseReturn(zqx::ZanticZqxV1& client
 // Copies a flag's value into the options record; a value that cannot be used (bad JSON, an
 // unreadable file) is an error with the message the user sees.
 template <class Options>
-using FlagCopier = std::function<Result<void>(Options& options, const std::string& text, bool value,
-                                              utils::Utilities& utilities)>;
+using FlagCopier =
+    std::function<Result<void>(Options& options, const std::string& text, bool value, utils::Utilities& utilities)>;
 
 template <class Options>
 struct OperationFlag {

@@ -35,12 +35,12 @@ RequestSender<zqx::GetHealthCheckStatusOptions> GetHealthCheckStatusRequestSende
 Cmd GetGetAnnotatorsCommand(CommandContext& context) {
   return MakeOperationCommand<zqx::GetAnnotatorsOptions>(
       context, {.use = "annotators",
-                  .shortHelp = "Get list of available annotators.",
-                  .longHelp = "Get list of available annotators that can be leveraged to detect information from "
-                              "unstructured data. One or more annnotators can be leveraged within a single request to "
-                              "the service.",
-                  .flags = {},
-                  .send = GetAnnotatorsRequestSender()});
+                .shortHelp = "Get list of available annotators.",
+                .longHelp = "Get list of available annotators that can be leveraged to detect information from "
+                            "unstructured data. One or more annnotators can be leveraged within a single request to "
+                            "the service.",
+                .flags = {},
+                .send = GetAnnotatorsRequestSender()});
 }
 
 Cmd GetGetAnnotatorsByIDCommand(CommandContext& context) {
@@ -50,27 +50,28 @@ Cmd GetGetAnnotatorsByIDCommand(CommandContext& context) {
       {.use = "annotator --id ID",
        .shortHelp = "Get details of a specific annotator.",
        .longHelp = "Get details of an annotator that can be used to detect information from unstructured data.",
-       .flags = {PathFlag<O>("id", "Annotator ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
+       .flags = {PathFlag<O>(
+           "id", "Annotator ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
        .send = GetAnnotatorsByIDRequestSender()});
 }
 
 Cmd GetDeleteUserSpecificArtifactsCommand(CommandContext& context) {
   return MakeOperationCommand<zqx::DeleteUserSpecificArtifactsOptions>(
       context, {.use = "user-specific-artifacts-delete",
-                  .shortHelp = "Delete tenant specific artifacts.",
-                  .longHelp = "Delete tenant specific artifacts.",
-                  .flags = {},
-                  .send = DeleteUserSpecificArtifactsRequestSender(),
-                  .printsOk = true});
+                .shortHelp = "Delete tenant specific artifacts.",
+                .longHelp = "Delete tenant specific artifacts.",
+                .flags = {},
+                .send = DeleteUserSpecificArtifactsRequestSender(),
+                .printsOk = true});
 }
 
 Cmd GetCartridgesGetCommand(CommandContext& context) {
   return MakeOperationCommand<zqx::CartridgesGetOptions>(
       context, {.use = "cartridges",
-                  .shortHelp = "Get list of available deployment status.",
-                  .longHelp = "Returns a summary including ID and status of the available deployments.",
-                  .flags = {},
-                  .send = CartridgesGetRequestSender()});
+                .shortHelp = "Get list of available deployment status.",
+                .longHelp = "Returns a summary including ID and status of the available deployments.",
+                .flags = {},
+                .send = CartridgesGetRequestSender()});
 }
 
 namespace {
@@ -83,12 +84,11 @@ OperationFlag<O> archiveFileFlag() {
 
 Cmd GetCartridgesPostMultipartCommand(CommandContext& context) {
   using O = zqx::CartridgesPostMultipartOptions;
-  return MakeOperationCommand<O>(context,
-                                 {.use = "cartridge-create [--archive-file ARCHIVE_FILE]",
-                                  .shortHelp = "Create a cartridge deployment.",
-                                  .longHelp = "Create a cartridge deployment from a cartridge archive file.",
-                                  .flags = {archiveFileFlag<O>()},
-                                  .send = CartridgesPostMultipartRequestSender()});
+  return MakeOperationCommand<O>(context, {.use = "cartridge-create [--archive-file ARCHIVE_FILE]",
+                                           .shortHelp = "Create a cartridge deployment.",
+                                           .longHelp = "Create a cartridge deployment from a cartridge archive file.",
+                                           .flags = {archiveFileFlag<O>()},
+                                           .send = CartridgesPostMultipartRequestSender()});
 }
 
 Cmd GetCartridgesPutMultipartCommand(CommandContext& context) {
@@ -103,24 +103,24 @@ Cmd GetCartridgesPutMultipartCommand(CommandContext& context) {
 
 Cmd GetCartridgesGetIDCommand(CommandContext& context) {
   using O = zqx::CartridgesGetIdOptions;
-  return MakeOperationCommand<O>(
-      context, {.use = "cartridge --id ID",
-                  .shortHelp = "Get details of a specific deployment.",
-                  .longHelp = "Using the specified Catridge ID, retrieves the deployment status.",
-                  .flags = {PathFlag<O>("id", "Cartridge ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
-                  .send = CartridgesGetIDRequestSender()});
+  return MakeOperationCommand<O>(context,
+                                 {.use = "cartridge --id ID",
+                                  .shortHelp = "Get details of a specific deployment.",
+                                  .longHelp = "Using the specified Catridge ID, retrieves the deployment status.",
+                                  .flags = {PathFlag<O>(
+                                      "id", "Cartridge ID.", [](O& o, const std::string& v) { o.SetID(v); }, true)},
+                                  .send = CartridgesGetIDRequestSender()});
 }
 
 Cmd GetDeployCartridgeCommand(CommandContext& context) {
   using O = zqx::DeployCartridgeOptions;
   return MakeOperationCommand<O>(
       context, {.use = "cartridge-deploy [--archive-file ARCHIVE_FILE] [--update UPDATE]",
-                  .shortHelp = "Deploy a cartridge.",
-                  .longHelp = "Deploy a cartridge from a cartridge archive file.",
-                  .flags = {archiveFileFlag<O>(),
-                            BoolFlag<O>("update", "Update resources if they already exist.",
-                                        [](O& o, bool v) { o.SetUpdate(v); })},
-                  .send = DeployCartridgeRequestSender()});
+                .shortHelp = "Deploy a cartridge.",
+                .longHelp = "Deploy a cartridge from a cartridge archive file.",
+                .flags = {archiveFileFlag<O>(), BoolFlag<O>("update", "Update resources if they already exist.",
+                                                            [](O& o, bool v) { o.SetUpdate(v); })},
+                .send = DeployCartridgeRequestSender()});
 }
 
 Cmd GetGetHealthCheckStatusCommand(CommandContext& context) {

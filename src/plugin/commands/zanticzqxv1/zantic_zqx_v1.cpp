@@ -14,15 +14,12 @@ namespace vexa::plugin::commands::zanticzqxv1 {
 std::string CredentialsMessage(const std::string& workingDirectory) {
   // A file that is there but could not be used is named with the reason, rather than asked for.
   const std::string problem = core::CredentialFileProblem();
-  const std::string where =
-      problem.empty() ? "Create a file at " + workingDirectory + "/" + kCredentialsFile : problem;
-  return std::string("Could not configure the plugin.\n") +
-         "Credentials for the Zantic Service must be provided.\n" + where + "\n" +
-         "In your credentials file, provide values for the following variables:\n" +
-         "ZQX_SERVICE_URL=<URL, e.g. " + kExampleServiceURL + ">\n" +
-         "ZQX_SERVICE_APIKEY=<API Key>\n" + "ZQX_SERVICE_VERSION=<YYYY-MM-DD>\n" + "\n" +
-         "Refer to the documentation for other options of providing credentials: " +
-         kConfigurationDocsURL;
+  const std::string where = problem.empty() ? "Create a file at " + workingDirectory + "/" + kCredentialsFile : problem;
+  return std::string("Could not configure the plugin.\n") + "Credentials for the Zantic Service must be provided.\n" +
+         where + "\n" + "In your credentials file, provide values for the following variables:\n" +
+         "ZQX_SERVICE_URL=<URL, e.g. " + kExampleServiceURL + ">\n" + "ZQX_SERVICE_APIKEY=<API Key>\n" +
+         "ZQX_SERVICE_VERSION=<YYYY-MM-DD>\n" + "\n" +
+         "Refer to the documentation for other options of providing credentials: " + kConfigurationDocsURL;
 }
 
 Result<void> ServiceCommandHelper::InitializeServiceInstance(CommandContext& context) {
@@ -72,20 +69,31 @@ std::unique_ptr<platform::cmdtree::Command> GetZanticZqxV1Command(CommandContext
       "request.";
   group->PersistentFlags().String(&context.OutputFormat, "output", "", "table",
                                   "Choose an output format - can be 'json', 'yaml', or 'table'.");
-  group->PersistentFlags().String(&context.JMESQuery, "jmes_query", "j", "", "Provide a JMESPath query to customize output.");
+  group->PersistentFlags().String(&context.JMESQuery, "jmes_query", "j", "",
+                                  "Provide a JMESPath query to customize output.");
 
   using Builder = std::unique_ptr<platform::cmdtree::Command> (*)(CommandContext&);
   constexpr Builder builders[] = {
-      GetGetProfilesCommand,         GetCreateProfileCommand,
-      GetGetProfilesByIDCommand,     GetUpdateProfileCommand,
-      GetDeleteProfileCommand,       GetGetFlowsCommand,
-      GetCreateFlowsCommand,         GetGetFlowsByIDCommand,
-      GetUpdateFlowsCommand,         GetDeleteFlowsCommand,
-      GetRunPipelineCommand,         GetRunPipelineWithFlowCommand,
-      GetGetAnnotatorsCommand,       GetGetAnnotatorsByIDCommand,
-      GetDeleteUserSpecificArtifactsCommand, GetCartridgesGetCommand,
-      GetCartridgesPostMultipartCommand,     GetCartridgesPutMultipartCommand,
-      GetCartridgesGetIDCommand,     GetDeployCartridgeCommand,
+      GetGetProfilesCommand,
+      GetCreateProfileCommand,
+      GetGetProfilesByIDCommand,
+      GetUpdateProfileCommand,
+      GetDeleteProfileCommand,
+      GetGetFlowsCommand,
+      GetCreateFlowsCommand,
+      GetGetFlowsByIDCommand,
+      GetUpdateFlowsCommand,
+      GetDeleteFlowsCommand,
+      GetRunPipelineCommand,
+      GetRunPipelineWithFlowCommand,
+      GetGetAnnotatorsCommand,
+      GetGetAnnotatorsByIDCommand,
+      GetDeleteUserSpecificArtifactsCommand,
+      GetCartridgesGetCommand,
+      GetCartridgesPostMultipartCommand,
+      GetCartridgesPutMultipartCommand,
+      GetCartridgesGetIDCommand,
+      GetDeployCartridgeCommand,
       GetGetHealthCheckStatusCommand,
   };
   for (Builder build : builders) group->AddCommand(build(context));

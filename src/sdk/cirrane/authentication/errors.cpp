@@ -16,15 +16,12 @@ std::string ServerError::Text() const {
   return i18n::T(
       "Remote server error. Status code: {{.StatusCode}}, error code: {{.ErrorCode}}, message: "
       "{{.Message}}",
-      {{"StatusCode", std::to_string(StatusCode)},
-       {"ErrorCode", ErrorCode},
-       {"Message", Description}});
+      {{"StatusCode", std::to_string(StatusCode)}, {"ErrorCode", ErrorCode}, {"Message", Description}});
 }
 
 std::string ExternalAuthenticationError::Text() const {
-  return i18n::T(
-      "External authentication failed. Error code: {{.ErrorCode}}, message: {{.Message}}",
-      {{"ErrorCode", ErrorCode}, {"Message", ErrorMessage}});
+  return i18n::T("External authentication failed. Error code: {{.ErrorCode}}, message: {{.Message}}",
+                 {{"ErrorCode", ErrorCode}, {"Message", ErrorMessage}});
 }
 
 }  // namespace vexa::sdk::cirrane::authentication

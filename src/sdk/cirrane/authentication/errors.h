@@ -43,8 +43,8 @@ struct ExternalAuthenticationError {
 
 class TokenError {
  public:
-  using Value = std::variant<common::rest::RestError, InvalidTokenError, RefreshTokenExpiryError,
-                             InvalidGrantTypeError, ServerError, ExternalAuthenticationError>;
+  using Value = std::variant<common::rest::RestError, InvalidTokenError, RefreshTokenExpiryError, InvalidGrantTypeError,
+                             ServerError, ExternalAuthenticationError>;
 
   template <class E>
   requires std::constructible_from<Value, E> TokenError(E error)

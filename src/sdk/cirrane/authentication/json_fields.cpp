@@ -4,11 +4,9 @@ namespace vexa::sdk::cirrane::authentication::json_fields {
 namespace {
 
 const nlohmann::json* member(const nlohmann::json& object, const char* name) {
-  if (!object.is_object())
-    return nullptr;
+  if (!object.is_object()) return nullptr;
   const auto it = object.find(name);
-  if (it == object.end() || it->is_null())
-    return nullptr;
+  if (it == object.end() || it->is_null()) return nullptr;
   return &*it;
 }
 
@@ -16,50 +14,39 @@ std::string kindOf(const nlohmann::json& value) {
   return value.is_number() ? "number" : value.type_name();
 }
 
-Error mismatch(const nlohmann::json& value, const char* record, const char* name,
-               const char* type) {
-  return Error("json: cannot unmarshal " + kindOf(value) + " into field " + record + "." + name +
-               " of type " + type);
+Error mismatch(const nlohmann::json& value, const char* record, const char* name, const char* type) {
+  return Error("json: cannot unmarshal " + kindOf(value) + " into field " + record + "." + name + " of type " + type);
 }
 
 }  // namespace
 
 Result<void> ExpectObject(const nlohmann::json& value, const char* record) {
-  if (value.is_object() || value.is_null())
-    return {};
+  if (value.is_object() || value.is_null()) return {};
   return Fail("json: cannot unmarshal " + kindOf(value) + " into value of type " + record);
 }
 
-Result<void> Read(const nlohmann::json& object, const char* record, const char* name,
-                  std::string& out) {
+Result<void> Read(const nlohmann::json& object, const char* record, const char* name, std::string& out) {
   const auto* value = member(object, name);
-  if (value == nullptr)
-    return {};
-  if (!value->is_string())
-    return std::unexpected(mismatch(*value, record, name, "string"));
+  if (value == nullptr) return {};
+  if (!value->is_string()) return std::unexpected(mismatch(*value, record, name, "string"));
   out = value->get<std::string>();
   return {};
 }
 
-Result<void> Read(const nlohmann::json& object, const char* record, const char* name,
-                  int64_t& out) {
+Result<void> Read(const nlohmann::json& object, const char* record, const char* name, int64_t& out) {
   const auto* value = member(object, name);
-  if (value == nullptr)
-    return {};
+  if (value == nullptr) return {};
   if (value->is_number_unsigned() && value->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) {
     return std::unexpected(mismatch(*value, record, name, "int64"));
   }
-  if (!value->is_number_integer())
-    return std::unexpected(mismatch(*value, record, name, "int64"));
+  if (!value->is_number_integer()) return std::unexpected(mismatch(*value, record, name, "int64"));
   out = value->get<int64_t>();
   return {};
 }
 
-Result<void> Read(const nlohmann::json& object, const char* record, const char* name,
-                  common::types::UnixTime& out) {
+Result<void> Read(const nlohmann::json& object, const char* record, const char* name, common::types::UnixTime& out) {
   const auto* value = member(object, name);
-  if (value == nullptr)
-    return {};
+  if (value == nullptr) return {};
   if (auto ok = common::types::UnmarshalUnixTime(*value, out); !ok) {
     return Fail(ok.error().Text() + " (field " + std::string(record) + "." + name + ")");
   }

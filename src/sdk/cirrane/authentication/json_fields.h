@@ -15,11 +15,8 @@ namespace vexa::sdk::cirrane::authentication::json_fields {
 // Fails unless the value is an object (or null, which leaves the record as it was).
 Result<void> ExpectObject(const nlohmann::json& value, const char* record);
 
-Result<void> Read(const nlohmann::json& object, const char* record, const char* member,
-                  std::string& out);
-Result<void> Read(const nlohmann::json& object, const char* record, const char* member,
-                  int64_t& out);
-Result<void> Read(const nlohmann::json& object, const char* record, const char* member,
-                  common::types::UnixTime& out);
+Result<void> Read(const nlohmann::json& object, const char* record, const char* member, std::string& out);
+Result<void> Read(const nlohmann::json& object, const char* record, const char* member, int64_t& out);
+Result<void> Read(const nlohmann::json& object, const char* record, const char* member, common::types::UnixTime& out);
 
 }  // namespace vexa::sdk::cirrane::authentication::json_fields

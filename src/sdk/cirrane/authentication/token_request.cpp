@@ -13,8 +13,7 @@ TokenRequest& TokenRequest::SetTokenParam(const std::string& key, const std::str
 }
 
 TokenRequest& TokenRequest::WithOption(const TokenOption& option) {
-  if (option)
-    option(*this);
+  if (option) option(*this);
   return *this;
 }
 
@@ -28,8 +27,7 @@ void TokenRequest::SetValue(common::rest::Values& values) const {
   }
 }
 
-TokenRequest RefreshTokenRequest(const std::string& refreshToken,
-                                 const std::vector<TokenOption>& options) {
+TokenRequest RefreshTokenRequest(const std::string& refreshToken, const std::vector<TokenOption>& options) {
   TokenRequest request(kGrantTypeRefreshToken);
   request.SetTokenParam("refresh_token", refreshToken);
   for (const auto& option : options) request.WithOption(option);
@@ -37,14 +35,12 @@ TokenRequest RefreshTokenRequest(const std::string& refreshToken,
 }
 
 std::string BasicAuthorization(const std::string& user, const std::string& password) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   const std::string bytes = user + ":" + password;
   std::string out = "Basic ";
   size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned n = static_cast<unsigned char>(bytes[i]) << 16 |
-                       static_cast<unsigned char>(bytes[i + 1]) << 8 |
+    const unsigned n = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
                        static_cast<unsigned char>(bytes[i + 2]);
     out += kAlphabet[n >> 18 & 63];
     out += kAlphabet[n >> 12 & 63];
@@ -53,8 +49,7 @@ std::string BasicAuthorization(const std::string& user, const std::string& passw
   }
   if (const size_t left = bytes.size() - i; left > 0) {
     unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (left == 2)
-      n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    if (left == 2) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
     out += kAlphabet[n >> 18 & 63];
     out += kAlphabet[n >> 12 & 63];
     out += left == 2 ? kAlphabet[n >> 6 & 63] : '=';

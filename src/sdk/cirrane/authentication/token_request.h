@@ -44,8 +44,7 @@ class TokenRequest {
 };
 
 // A request with the grant type refresh_token for the given refresh token, then the options.
-TokenRequest RefreshTokenRequest(const std::string& refreshToken,
-                                 const std::vector<TokenOption>& options = {});
+TokenRequest RefreshTokenRequest(const std::string& refreshToken, const std::vector<TokenOption>& options = {});
 
 // "Basic " followed by the Base64 form of "user:password".
 std::string BasicAuthorization(const std::string& user, const std::string& password);

@@ -14,7 +14,9 @@ std::string join(const std::string& base, const std::string& name) {
 
 }  // namespace
 
-std::string UserHomeDir() { return platform::os::UserHomeDir(); }
+std::string UserHomeDir() {
+  return platform::os::UserHomeDir();
+}
 
 std::string HomeDir() {
   std::string home = EnvConfigHome().Get();
@@ -31,10 +33,20 @@ std::string ConfigDir() {
   return join(home, ".cirrane");
 }
 
-std::string ConfigFilePath() { return join(ConfigDir(), "config.json"); }
-std::string PluginRepoDir() { return join(ConfigDir(), "plugins"); }
-std::string PluginDir(const std::string& pluginName) { return join(PluginRepoDir(), pluginName); }
-std::string CFConfigDir() { return join(ConfigDir(), ".cf"); }
-std::string CFConfigFilePath() { return join(CFConfigDir(), "config.json"); }
+std::string ConfigFilePath() {
+  return join(ConfigDir(), "config.json");
+}
+std::string PluginRepoDir() {
+  return join(ConfigDir(), "plugins");
+}
+std::string PluginDir(const std::string& pluginName) {
+  return join(PluginRepoDir(), pluginName);
+}
+std::string CFConfigDir() {
+  return join(ConfigDir(), ".cf");
+}
+std::string CFConfigFilePath() {
+  return join(CFConfigDir(), "config.json");
+}
 
 }  // namespace vexa::sdk::cirrane::configuration

@@ -28,32 +28,49 @@ template <class Self, class Record>
 concept RecordOf = std::is_same_v<std::remove_const_t<Self>, Record>;
 
 template <class T>
-concept HasFields = requires(T& t) { visitFields(t, [](const char*, auto&, FieldFlag) {}); };
+concept HasFields = requires(T& t) {
+  visitFields(t, [](const char*, auto&, FieldFlag) {});
+};
 
 inline const char* kindOf(const nlohmann::json& j) {
   switch (j.type()) {
-    case nlohmann::json::value_t::string: return "string";
-    case nlohmann::json::value_t::boolean: return "bool";
+    case nlohmann::json::value_t::string:
+      return "string";
+    case nlohmann::json::value_t::boolean:
+      return "bool";
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float: return "number";
-    case nlohmann::json::value_t::array: return "array";
-    case nlohmann::json::value_t::object: return "object";
-    default: return "value";
+    case nlohmann::json::value_t::number_float:
+      return "number";
+    case nlohmann::json::value_t::array:
+      return "array";
+    case nlohmann::json::value_t::object:
+      return "object";
+    default:
+      return "value";
   }
 }
 
 [[noreturn]] inline void mismatch(const nlohmann::json& j, const std::string& field, const char* type) {
-  throw CodecError(std::string("json: cannot unmarshal ") + kindOf(j) + " into field " + field + " of type " +
-                   type);
+  throw CodecError(std::string("json: cannot unmarshal ") + kindOf(j) + " into field " + field + " of type " + type);
 }
 
 // ---- encoding ----
-inline void encodeValue(nlohmann::ordered_json& out, const std::string& v) { out = v; }
-inline void encodeValue(nlohmann::ordered_json& out, bool v) { out = v; }
-inline void encodeValue(nlohmann::ordered_json& out, int64_t v) { out = v; }
-inline void encodeValue(nlohmann::ordered_json& out, uint64_t v) { out = v; }
-inline void encodeValue(nlohmann::ordered_json& out, std::chrono::nanoseconds v) { out = static_cast<int64_t>(v.count()); }
+inline void encodeValue(nlohmann::ordered_json& out, const std::string& v) {
+  out = v;
+}
+inline void encodeValue(nlohmann::ordered_json& out, bool v) {
+  out = v;
+}
+inline void encodeValue(nlohmann::ordered_json& out, int64_t v) {
+  out = v;
+}
+inline void encodeValue(nlohmann::ordered_json& out, uint64_t v) {
+  out = v;
+}
+inline void encodeValue(nlohmann::ordered_json& out, std::chrono::nanoseconds v) {
+  out = static_cast<int64_t>(v.count());
+}
 inline void encodeValue(nlohmann::ordered_json& out, const Time& v) {
   auto text = FormatRFC3339(v);
   if (!text) throw CodecError(text.error().Text());

@@ -6,7 +6,9 @@ namespace vexa::sdk::cirrane::models {
 
 namespace fh = common::file_helpers;
 
-bool DiskPersistor::Exists() { return fh::FileExists(filePath_); }
+bool DiskPersistor::Exists() {
+  return fh::FileExists(filePath_);
+}
 
 Result<void> DiskPersistor::Load(DataInterface& data) {
   auto made = fh::MkdirAll(fh::DirName(filePath_), fh::kPrivateDirMode);
@@ -23,31 +25,25 @@ Result<void> DiskPersistor::Load(DataInterface& data) {
     if (bytes.error().kind != fh::FileErrorKind::NotFound) return Fail(bytes.error().message);
   }
   // Missing file: create it with the current contents, unless another process has just done so.
-  if (!made)
-    return Save(data);
+  if (!made) return Save(data);
   return Update(data, [] { return Result<void>{}; });
 }
 
 Result<void> DiskPersistor::Save(DataInterface& data) {
   auto lock = fh::FileLock::Acquire(filePath_);
-  if (!lock)
-    return Fail(lock.error().message);
+  if (!lock) return Fail(lock.error().message);
   return write(data);
 }
 
-Result<void> DiskPersistor::Update(DataInterface& data,
-                                   const std::function<Result<void>()>& change) {
+Result<void> DiskPersistor::Update(DataInterface& data, const std::function<Result<void>()>& change) {
   auto lock = fh::FileLock::Acquire(filePath_);
-  if (!lock)
-    return Fail(lock.error().message);
+  if (!lock) return Fail(lock.error().message);
   if (auto bytes = fh::ReadConfigFile(filePath_)) {
-    if (auto decoded = data.Unmarshal(*bytes); !decoded)
-      return Fail(filePath_ + ": " + decoded.error().message);
+    if (auto decoded = data.Unmarshal(*bytes); !decoded) return Fail(filePath_ + ": " + decoded.error().message);
   } else if (bytes.error().kind != fh::FileErrorKind::NotFound) {
     return Fail(bytes.error().message);
   }
-  if (auto changed = change(); !changed)
-    return changed;
+  if (auto changed = change(); !changed) return changed;
   return write(data);
 }
 

@@ -27,8 +27,7 @@ class Persistor {
   // Read-modify-write: brings `data` up to date with the store, applies `change` to it and saves
   // it. The default suits stores that nobody else writes.
   virtual Result<void> Update(DataInterface& data, const std::function<Result<void>()>& change) {
-    if (auto changed = change(); !changed)
-      return changed;
+    if (auto changed = change(); !changed) return changed;
     return Save(data);
   }
 };

@@ -212,12 +212,13 @@ std::string JSONErrorText(const std::exception& error) {
   }
   // The parser quotes the text it read last, which may be part of a stored token; the line and
   // column say where the file is damaged without it.
-  if (const auto quoted = text.find("; last read: "); quoted != std::string::npos)
-    text.erase(quoted);
+  if (const auto quoted = text.find("; last read: "); quoted != std::string::npos) text.erase(quoted);
   return text;
 }
 
-Result<std::string> CirraneConfigData::Marshal() { return marshalRecord(*this); }
+Result<std::string> CirraneConfigData::Marshal() {
+  return marshalRecord(*this);
+}
 
 Result<void> CirraneConfigData::Unmarshal(const std::string& bytes) {
   auto object = parseObject(bytes);
@@ -232,7 +233,9 @@ Result<void> CirraneConfigData::Unmarshal(const std::string& bytes) {
   return {};
 }
 
-Result<RawMap> CirraneConfigData::ToRawMap() const { return rawOf(*this); }
+Result<RawMap> CirraneConfigData::ToRawMap() const {
+  return rawOf(*this);
+}
 
 Result<std::string> CFConfigData::Marshal() {
   ConfigVersion = kCurrentVersion;
@@ -256,6 +259,8 @@ Result<void> CFConfigData::Unmarshal(const std::string& bytes) {
   return {};
 }
 
-Result<RawMap> CFConfigData::ToRawMap() const { return rawOf(*this); }
+Result<RawMap> CFConfigData::ToRawMap() const {
+  return rawOf(*this);
+}
 
 }  // namespace vexa::sdk::cirrane::models

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "sdk/cirrane/models/token.h"
 #include "platform/text/text.h"
+#include "sdk/cirrane/models/token.h"
 
 namespace vexa::sdk::cirrane::models {
 namespace {
@@ -21,11 +21,13 @@ CFConfigData newCFConfigData(bool fileExists) {
 
 // ---- Cloud Foundry view ----
 
-#define CF_GET(Type, Name, expr) \
-  Type cfConfigWrapper::Name() { return cf_.read([](const CFConfigData& d) { return expr; }); }
-#define CF_SET(Name, ArgType, Field)                                  \
-  void cfConfigWrapper::Name(ArgType value) {                         \
-    cf_.write([&value](CFConfigData& d) { d.Field = value; });        \
+#define CF_GET(Type, Name, expr)                                 \
+  Type cfConfigWrapper::Name() {                                 \
+    return cf_.read([](const CFConfigData& d) { return expr; }); \
+  }
+#define CF_SET(Name, ArgType, Field)                           \
+  void cfConfigWrapper::Name(ArgType value) {                  \
+    cf_.write([&value](CFConfigData& d) { d.Field = value; }); \
   }
 
 CF_GET(std::string, APIEndpoint, d.Target)
@@ -75,9 +77,15 @@ CF_SET(SetLocale, const std::string&, Locale)
 #undef CF_GET
 #undef CF_SET
 
-std::string cfConfigWrapper::UserEmail() { return NewUAATokenInfo(UAAToken()).Email; }
-std::string cfConfigWrapper::UserGUID() { return NewUAATokenInfo(UAAToken()).UserGUID; }
-std::string cfConfigWrapper::Username() { return NewUAATokenInfo(UAAToken()).Username; }
+std::string cfConfigWrapper::UserEmail() {
+  return NewUAATokenInfo(UAAToken()).Email;
+}
+std::string cfConfigWrapper::UserGUID() {
+  return NewUAATokenInfo(UAAToken()).UserGUID;
+}
+std::string cfConfigWrapper::Username() {
+  return NewUAATokenInfo(UAAToken()).Username;
+}
 
 void cfConfigWrapper::SetUAAToken(const std::string& token) {
   cf_.writeRaw([&token](CFConfigData& d) {
@@ -125,17 +133,19 @@ repository::repository(std::unique_ptr<Persistor> cfPersistor, std::unique_ptr<P
                        ErrorHandler onError)
     : repository(cfPersistor, cfPersistor->Exists(), std::move(hostPersistor), std::move(onError)) {}
 
-repository::repository(std::unique_ptr<Persistor>& cfPersistor, bool cfExists,
-                       std::unique_ptr<Persistor> hostPersistor, ErrorHandler onError)
+repository::repository(std::unique_ptr<Persistor>& cfPersistor, bool cfExists, std::unique_ptr<Persistor> hostPersistor,
+                       ErrorHandler onError)
     : host_(std::move(hostPersistor), CirraneConfigData{}, onError),
       cf_(std::move(cfPersistor), newCFConfigData(cfExists), onError),
       cfWrapper_(cf_, host_) {}
 
-#define HOST_GET(Type, Name, expr) \
-  Type repository::Name() { return host_.read([](const CirraneConfigData& d) { return expr; }); }
-#define HOST_SET(Name, ArgType, Field)                                   \
-  void repository::Name(ArgType value) {                                 \
-    host_.write([&value](CirraneConfigData& d) { d.Field = value; });    \
+#define HOST_GET(Type, Name, expr)                                      \
+  Type repository::Name() {                                             \
+    return host_.read([](const CirraneConfigData& d) { return expr; }); \
+  }
+#define HOST_SET(Name, ArgType, Field)                                \
+  void repository::Name(ArgType value) {                              \
+    host_.write([&value](CirraneConfigData& d) { d.Field = value; }); \
   }
 
 HOST_GET(std::string, APIEndpoint, d.APIEndpoint)
@@ -189,7 +199,9 @@ HOST_SET(SetUsageStatsDisabled, bool, UsageStatsDisabled)
 #undef HOST_GET
 #undef HOST_SET
 
-models::CFConfig& repository::CFConfig() { return cfWrapper_; }
+models::CFConfig& repository::CFConfig() {
+  return cfWrapper_;
+}
 
 void repository::SetRegion(const models::Region& region) {
   host_.write([&region](CirraneConfigData& d) {
@@ -232,7 +244,9 @@ void repository::SetIAMRefreshToken(const std::string& token) {
   });
 }
 
-bool repository::HasTargetedCF() { return cfWrapper_.HasAPIEndpoint(); }
+bool repository::HasTargetedCF() {
+  return cfWrapper_.HasAPIEndpoint();
+}
 
 bool repository::HasTargetedFerrow() {
   return HasTargetedCF() && host_.read([](const CirraneConfigData& d) { return d.FerrowTargeted; });
@@ -242,10 +256,16 @@ bool repository::HasTargetedPublicCF() {
   return HasTargetedCF() && !host_.read([](const CirraneConfigData& d) { return d.FerrowTargeted; });
 }
 
-std::string repository::IAMID() { return NewIAMTokenInfo(IAMToken()).IAMID; }
-std::string repository::VarnAccountID() { return NewIAMTokenInfo(IAMToken()).Accounts.VarnAccountID; }
+std::string repository::IAMID() {
+  return NewIAMTokenInfo(IAMToken()).IAMID;
+}
+std::string repository::VarnAccountID() {
+  return NewIAMTokenInfo(IAMToken()).Accounts.VarnAccountID;
+}
 
-bool repository::IsLoggedIn() { return !IAMToken().empty() || cfWrapper_.IsLoggedIn(); }
+bool repository::IsLoggedIn() {
+  return !IAMToken().empty() || cfWrapper_.IsLoggedIn();
+}
 
 bool repository::IsLoggedInWithServiceID() {
   const std::string token = IAMToken();
@@ -280,8 +300,9 @@ void repository::SetPluginRepo(const models::PluginRepo& repo) {
 void repository::UnsetPluginRepo(const std::string& name) {
   const std::string wanted = platform::text::ToLower(name);
   host_.write([&wanted](CirraneConfigData& d) {
-    const auto it = std::find_if(d.PluginRepos.begin(), d.PluginRepos.end(),
-                                 [&wanted](const models::PluginRepo& r) { return platform::text::ToLower(r.Name) == wanted; });
+    const auto it = std::find_if(d.PluginRepos.begin(), d.PluginRepos.end(), [&wanted](const models::PluginRepo& r) {
+      return platform::text::ToLower(r.Name) == wanted;
+    });
     if (it != d.PluginRepos.end()) d.PluginRepos.erase(it);
   });
 }
@@ -313,8 +334,7 @@ void repository::UnsetAPI() {
 }
 
 std::unique_ptr<ReadWriter> NewCoreConfigFromPersistor(std::unique_ptr<Persistor> cfPersistor,
-                                                       std::unique_ptr<Persistor> hostPersistor,
-                                                       ErrorHandler onError) {
+                                                       std::unique_ptr<Persistor> hostPersistor, ErrorHandler onError) {
   return std::make_unique<repository>(std::move(cfPersistor), std::move(hostPersistor), std::move(onError));
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "sdk/cirrane/models/persistor.h"
-#include "sdk/cirrane/version.h"
 #include "sdk/cirrane/models/read_writer.h"
 #include "sdk/cirrane/models/records.h"
+#include "sdk/cirrane/version.h"
 
 namespace vexa::sdk::cirrane::models {
 
@@ -46,16 +46,13 @@ class recordHolder {
       f(data_);
       stampTypedWrite(data_);
       auto raw = data_.ToRawMap();
-      if (!raw)
-        return std::unexpected(raw.error());
+      if (!raw) return std::unexpected(raw.error());
       data_.raw = std::move(*raw);
       return {};
     };
     auto saved = persistor_->Update(data_, apply);
-    if (!applied)
-      (void)apply();  // as with any failed save, the change stays in memory
-    if (!saved)
-      report(saved.error());
+    if (!applied) (void)apply();  // as with any failed save, the change stays in memory
+    if (!saved) report(saved.error());
   }
 
   // Raw write: change, then save the raw map (keys this kit does not know included).
@@ -191,8 +188,7 @@ class cfConfigWrapper : public CFConfig {
 
 class repository : public virtual ReadWriter {
  public:
-  repository(std::unique_ptr<Persistor> cfPersistor, std::unique_ptr<Persistor> hostPersistor,
-             ErrorHandler onError);
+  repository(std::unique_ptr<Persistor> cfPersistor, std::unique_ptr<Persistor> hostPersistor, ErrorHandler onError);
   repository(const repository&) = delete;
   repository& operator=(const repository&) = delete;
 
@@ -279,7 +275,6 @@ class repository : public virtual ReadWriter {
 
 // The ReadWriter over any two file stores. Nothing is read until the first operation.
 std::unique_ptr<ReadWriter> NewCoreConfigFromPersistor(std::unique_ptr<Persistor> cfPersistor,
-                                                       std::unique_ptr<Persistor> hostPersistor,
-                                                       ErrorHandler onError);
+                                                       std::unique_ptr<Persistor> hostPersistor, ErrorHandler onError);
 
 }  // namespace vexa::sdk::cirrane::models

@@ -24,7 +24,7 @@ void decodeValue(const nlohmann::json& j, UnixSeconds out, const std::string& fi
 }
 
 template <class Self, class V>
-  requires RecordOf<Self, AccountsInfo>
+requires RecordOf<Self, AccountsInfo>
 void visitClaims(Self& r, V&& v) {
   v("bss", r.AccountID);
   v("varn", r.VarnAccountID);
@@ -32,7 +32,7 @@ void visitClaims(Self& r, V&& v) {
 }
 
 template <class Self, class V>
-  requires RecordOf<Self, IAMTokenInfo>
+requires RecordOf<Self, IAMTokenInfo>
 void visitClaims(Self& r, V&& v) {
   v("iam_id", r.IAMID);
   v("id", r.ID);
@@ -53,7 +53,7 @@ void visitClaims(Self& r, V&& v) {
 }
 
 template <class Self, class V>
-  requires RecordOf<Self, UAATokenInfo>
+requires RecordOf<Self, UAATokenInfo>
 void visitClaims(Self& r, V&& v) {
   v("user_name", r.Username);
   v("email", r.Email);
@@ -65,10 +65,18 @@ void visitClaims(Self& r, V&& v) {
 template <class Claims>
 void decodeClaims(const nlohmann::json& j, Claims& claims, const std::string& field);
 
-void decodeClaim(const nlohmann::json& j, std::string& out, const std::string& f) { codec::decodeValue(j, out, f); }
-void decodeClaim(const nlohmann::json& j, bool& out, const std::string& f) { codec::decodeValue(j, out, f); }
-void decodeClaim(const nlohmann::json& j, UnixSeconds out, const std::string& f) { decodeValue(j, out, f); }
-void decodeClaim(const nlohmann::json& j, AccountsInfo& out, const std::string& f) { decodeClaims(j, out, f); }
+void decodeClaim(const nlohmann::json& j, std::string& out, const std::string& f) {
+  codec::decodeValue(j, out, f);
+}
+void decodeClaim(const nlohmann::json& j, bool& out, const std::string& f) {
+  codec::decodeValue(j, out, f);
+}
+void decodeClaim(const nlohmann::json& j, UnixSeconds out, const std::string& f) {
+  decodeValue(j, out, f);
+}
+void decodeClaim(const nlohmann::json& j, AccountsInfo& out, const std::string& f) {
+  decodeClaims(j, out, f);
+}
 
 template <class Claims>
 void decodeClaims(const nlohmann::json& j, Claims& claims, const std::string& field) {
@@ -110,7 +118,11 @@ std::optional<std::string> DecodeTokenPayload(const std::string& token) {
   return DecodeBase64URL(token.substr(first + 1, second - first - 1));
 }
 
-IAMTokenInfo NewIAMTokenInfo(const std::string& token) { return decodeToken<IAMTokenInfo>(token); }
-UAATokenInfo NewUAATokenInfo(const std::string& token) { return decodeToken<UAATokenInfo>(token); }
+IAMTokenInfo NewIAMTokenInfo(const std::string& token) {
+  return decodeToken<IAMTokenInfo>(token);
+}
+UAATokenInfo NewUAATokenInfo(const std::string& token) {
+  return decodeToken<UAATokenInfo>(token);
+}
 
 }  // namespace vexa::sdk::cirrane::models

@@ -30,7 +30,9 @@ std::string wrap(std::string_view codes, std::string_view text) {
   return out;
 }
 
-bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool isDigit(char c) {
+  return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 // Length of an escape sequence starting at text[i] (0 when there is none). Tries the longest
 // number forms first and falls back, as a backtracking matcher would.
@@ -62,17 +64,15 @@ size_t escapeLength(std::string_view text, size_t i) {
 
 }  // namespace
 
-bool TerminalSupportsColors() { return state().supportsColors; }
+bool TerminalSupportsColors() {
+  return state().supportsColors;
+}
 
-bool ColorDecision(std::string_view setting, std::string_view noColor,
-                   bool terminalSupportsColors) {
-  if (setting == "false")
-    return false;
-  if (setting == "true")
-    return true;
+bool ColorDecision(std::string_view setting, std::string_view noColor, bool terminalSupportsColors) {
+  if (setting == "false") return false;
+  if (setting == "true") return true;
   // The convention many command-line tools share: any non-empty NO_COLOR means no colours.
-  if (!noColor.empty())
-    return false;
+  if (!noColor.empty()) return false;
   return terminalSupportsColors;
 }
 
@@ -87,15 +87,31 @@ void InitTerminal() {
   state().colorSwitch = ColorsEnabled();
 }
 
-void SetColorSwitch(bool on) { state().colorSwitch = on; }
-bool ColorSwitch() { return state().colorSwitch; }
+void SetColorSwitch(bool on) {
+  state().colorSwitch = on;
+}
+bool ColorSwitch() {
+  return state().colorSwitch;
+}
 
-std::string HeaderColor(std::string_view text) { return wrap("1", text); }
-std::string FailureColor(std::string_view text) { return wrap("31;1", text); }
-std::string SuccessColor(std::string_view text) { return wrap("32;1", text); }
-std::string PromptColor(std::string_view text) { return wrap("36;1", text); }
-std::string TableContentHeaderColor(std::string_view text) { return wrap("36;1", text); }
-std::string WarningColor(std::string_view text) { return wrap("35;1", text); }
+std::string HeaderColor(std::string_view text) {
+  return wrap("1", text);
+}
+std::string FailureColor(std::string_view text) {
+  return wrap("31;1", text);
+}
+std::string SuccessColor(std::string_view text) {
+  return wrap("32;1", text);
+}
+std::string PromptColor(std::string_view text) {
+  return wrap("36;1", text);
+}
+std::string TableContentHeaderColor(std::string_view text) {
+  return wrap("36;1", text);
+}
+std::string WarningColor(std::string_view text) {
+  return wrap("35;1", text);
+}
 
 std::string StripEscapes(std::string_view text) {
   std::string out;

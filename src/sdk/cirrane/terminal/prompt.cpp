@@ -15,9 +15,9 @@
 #endif
 
 #include "platform/os/console_input.h"
+#include "platform/text/text.h"
 #include "sdk/cirrane/terminal/colors.h"
 #include "sdk/i18n/i18n.h"
-#include "platform/text/text.h"
 
 namespace vexa::sdk::cirrane::terminal {
 namespace prompt_detail {
@@ -27,18 +27,14 @@ namespace {
 // -4 to 20 and in exponent notation otherwise (1e+21, 1e-05).
 template <class F>
 std::string showFloat(F value) {
-  if (std::isnan(value))
-    return "NaN";
-  if (std::isinf(value))
-    return value > 0 ? "+Inf" : "-Inf";
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
   char buffer[64];
-  const auto scientific =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const auto scientific = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   const std::string text(buffer, scientific.ptr);
   const auto e = text.find('e');
   const int exponent = std::atoi(text.c_str() + e + 1);
-  if (exponent < -4 || exponent >= 21)
-    return text;
+  if (exponent < -4 || exponent >= 21) return text;
   const auto fixed = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   return std::string(buffer, fixed.ptr);
 }
@@ -99,25 +95,20 @@ Result<void> Convert(const std::string& answer, std::string& out) {
 
 Result<void> Convert(const std::string& answer, double& out) {
   std::string_view text = answer;
-  if (text.starts_with('+'))
-    text.remove_prefix(1);
-  if (text.empty() || text.starts_with('+'))
-    return std::unexpected(ErrInputNotFloatNumber);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.starts_with('+')) return std::unexpected(ErrInputNotFloatNumber);
   double value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size())
-    return std::unexpected(ErrInputNotFloatNumber);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::unexpected(ErrInputNotFloatNumber);
   out = value;
   return {};
 }
 
 Result<void> Convert(const std::string& answer, float& out) {
   double value = 0;
-  if (auto ok = Convert(answer, value); !ok)
-    return ok;
+  if (auto ok = Convert(answer, value); !ok) return ok;
   // A number too large for the variable is refused rather than stored as infinity.
-  if (std::isfinite(value) &&
-      std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) {
+  if (std::isfinite(value) && std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max())) {
     return std::unexpected(ErrInputOutOfRange);
   }
   out = static_cast<float>(value);
@@ -126,17 +117,13 @@ Result<void> Convert(const std::string& answer, float& out) {
 
 Result<int64_t> ParseSigned(const std::string& answer, int64_t min, int64_t max) {
   std::string_view text = answer;
-  if (text.starts_with('+'))
-    text.remove_prefix(1);
-  if (text.empty() || text.starts_with('+'))
-    return std::unexpected(ErrInputNotNumber);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.starts_with('+')) return std::unexpected(ErrInputNotNumber);
   int64_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size())
-    return std::unexpected(ErrInputNotNumber);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::unexpected(ErrInputNotNumber);
   // A number that does not fit the variable is refused rather than cut to its width.
-  if (value < min || value > max)
-    return std::unexpected(ErrInputOutOfRange);
+  if (value < min || value > max) return std::unexpected(ErrInputOutOfRange);
   return value;
 }
 
@@ -146,8 +133,7 @@ Result<uint64_t> ParseUnsigned(const std::string& answer, uint64_t max) {
   if (answer.empty() || ec != std::errc() || end != answer.data() + answer.size()) {
     return std::unexpected(ErrInputNotNumber);
   }
-  if (value > max)
-    return std::unexpected(ErrInputOutOfRange);
+  if (value > max) return std::unexpected(ErrInputOutOfRange);
   return value;
 }
 
@@ -159,10 +145,8 @@ namespace {
 std::string demangle(const std::type_info& type) {
 #if defined(__GNUG__)
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> name(
-      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-  if (status == 0 && name)
-    return name.get();
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  if (status == 0 && name) return name.get();
 #endif
   return type.name();
 }
@@ -198,8 +182,7 @@ const std::unordered_map<std::type_index, HolderFactory>& holderFactories() {
 }  // namespace
 
 Destination::Destination(std::any* holder) {
-  if (holder == nullptr)
-    return;
+  if (holder == nullptr) return;
   kind_ = Kind::kHolder;
   typeName_ = "std::any";
   holder_ = holder;
@@ -217,8 +200,8 @@ Destination Destination::forHolderContent(std::any& holder) {
   return unknown;
 }
 
-Prompt::Prompt(std::string message, std::vector<std::string> choices, PromptOptions options,
-               std::istream& reader, std::ostream& writer)
+Prompt::Prompt(std::string message, std::vector<std::string> choices, PromptOptions options, std::istream& reader,
+               std::ostream& writer)
     : Reader(&reader),
       Writer(&writer),
       message_(std::move(message)),
@@ -226,8 +209,7 @@ Prompt::Prompt(std::string message, std::vector<std::string> choices, PromptOpti
       options_(std::move(options)) {}
 
 Result<void> Prompt::Resolve(Destination destination) {
-  if (!choices_.empty())
-    return resolveChoice(destination);
+  if (!choices_.empty()) return resolveChoice(destination);
   return resolveSingle(destination);
 }
 
@@ -238,48 +220,37 @@ Result<std::string> Prompt::singleQuestion(Destination& destination) {
   } else if (destination.kind_ == Destination::Kind::kHolder) {
     Destination content = Destination::forHolderContent(*destination.holder_);
     if (content.kind_ == Destination::Kind::kMissing) {
-      check =
-          "invalid destination: pointer to an interface of an unknown type " + content.typeName_;
+      check = "invalid destination: pointer to an interface of an unknown type " + content.typeName_;
     } else {
       destination = std::move(content);
     }
   }
-  if (!check.empty())
-    return Fail(message_ + " (" + check + ")");
+  if (!check.empty()) return Fail(message_ + " (" + check + ")");
 
-  if (options_.HideDefault)
-    return message_;
+  if (options_.HideDefault) return message_;
   if (destination.kind_ == Destination::Kind::kBool) {
-    if (options_.Required)
-      return message_ + " [y/n]";
+    if (options_.Required) return message_ + " [y/n]";
     return message_ + (destination.currentBool_() ? " [Y/n]" : " [y/N]");
   }
-  if (!options_.Required)
-    return message_ + " (" + destination.current_() + ")";
+  if (!options_.Required) return message_ + " (" + destination.current_() + ")";
   return message_;
 }
 
 Result<void> Prompt::resolveSingle(Destination& destination) {
   auto question = singleQuestion(destination);
-  if (!question)
-    return std::unexpected(question.error());
+  if (!question) return std::unexpected(question.error());
   for (;;) {
     auto answer = read(*question);
-    if (!answer)
-      return Fail(i18n::T("Could not read from input: ") + answer.error().Text());
+    if (!answer) return Fail(i18n::T("Could not read from input: ") + answer.error().Text());
     Result<void> outcome;
     if (!answer->empty()) {
-      if (options_.ValidateFunc)
-        outcome = options_.ValidateFunc(*answer);
-      if (outcome)
-        outcome = destination.assign_(*answer);
+      if (options_.ValidateFunc) outcome = options_.ValidateFunc(*answer);
+      if (outcome) outcome = destination.assign_(*answer);
     } else if (options_.Required) {
       outcome = std::unexpected(ErrInputEmpty);
     }
-    if (outcome)
-      return {};
-    if (options_.NoLoop)
-      return outcome;
+    if (outcome) return {};
+    if (options_.NoLoop) return outcome;
 
     const Error& error = outcome.error();
     if (IsInputError(error, ErrInputEmpty)) {
@@ -298,33 +269,29 @@ Result<void> Prompt::resolveSingle(Destination& destination) {
 
 Result<void> Prompt::resolveChoice(Destination& destination) {
   if (destination.kind_ != Destination::Kind::kString) {
-    const std::string typeName =
-        destination.kind_ == Destination::Kind::kMissing ? "nil" : destination.typeName_;
+    const std::string typeName = destination.kind_ == Destination::Kind::kMissing ? "nil" : destination.typeName_;
     return Fail(message_ + " (unsupported destination type: " + typeName + ")");
   }
   std::string question = message_;
-  for (size_t i = 0; i < choices_.size(); ++i)
-    question += "\n" + std::to_string(i + 1) + ". " + choices_[i];
+  for (size_t i = 0; i < choices_.size(); ++i) question += "\n" + std::to_string(i + 1) + ". " + choices_[i];
   question += i18n::T("\nEnter a number");
   if (!options_.HideDefault && !options_.Required) {
     const std::string current = destination.current_();
     std::string number;
     for (size_t i = 0; i < choices_.size(); ++i) {
-      if (choices_[i] == current)
-        number = std::to_string(i + 1);
+      if (choices_[i] == current) number = std::to_string(i + 1);
     }
     question += " (" + number + ")";
   }
 
   for (;;) {
     auto answer = read(question);
-    if (!answer)
-      return Fail(i18n::T("Could not read from input: ") + answer.error().Text());
+    if (!answer) return Fail(i18n::T("Could not read from input: ") + answer.error().Text());
     Result<void> outcome;
     std::optional<size_t> chosen;
     if (!answer->empty()) {
-      auto number = prompt_detail::ParseSigned(*answer, std::numeric_limits<int64_t>::min(),
-                                               std::numeric_limits<int64_t>::max());
+      auto number =
+          prompt_detail::ParseSigned(*answer, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max());
       if (!number) {
         outcome = std::unexpected(ErrInputNotNumber);
       } else if (*number < 1 || static_cast<uint64_t>(*number) > choices_.size()) {
@@ -337,15 +304,12 @@ Result<void> Prompt::resolveChoice(Destination& destination) {
     }
     if (outcome) {
       if (chosen) {
-        if (auto stored = destination.assign_(choices_[*chosen]); !stored)
-          return stored;
+        if (auto stored = destination.assign_(choices_[*chosen]); !stored) return stored;
       }
       return {};
     }
-    if (options_.NoLoop)
-      return outcome;
-    correct(i18n::T("Please enter a number between 1 to {{.Count}}.",
-                    static_cast<int64_t>(choices_.size())));
+    if (options_.NoLoop) return outcome;
+    correct(i18n::T("Please enter a number between 1 to {{.Count}}.", static_cast<int64_t>(choices_.size())));
   }
 }
 
@@ -383,12 +347,10 @@ Result<std::string> Prompt::readLine() {
     char byte = 0;
     if (!Reader->get(byte)) {
       // A line without its line feed is not an answer: the input ended while it was typed.
-      if (Reader->eof())
-        return Fail(platform::os::kEndOfInput);
+      if (Reader->eof()) return Fail(platform::os::kEndOfInput);
       return Fail("read error");
     }
-    if (byte == '\n')
-      break;
+    if (byte == '\n') break;
     line += byte;
   }
   return std::string(platform::text::TrimSpace(line));

@@ -41,10 +41,9 @@ struct PromptOptions {
 template <class T>
 concept PromptScalar =
     !std::is_const_v<T> && !std::is_volatile_v<T> &&
-    (std::same_as<T, bool> || std::same_as<T, std::string> || std::same_as<T, float> ||
-     std::same_as<T, double> ||
-     (std::integral<T> && !std::same_as<T, char> && !std::same_as<T, wchar_t> &&
-      !std::same_as<T, char8_t> && !std::same_as<T, char16_t> && !std::same_as<T, char32_t>));
+    (std::same_as<T, bool> || std::same_as<T, std::string> || std::same_as<T, float> || std::same_as<T, double> ||
+     (std::integral<T> && !std::same_as<T, char> && !std::same_as<T, wchar_t> && !std::same_as<T, char8_t> &&
+      !std::same_as<T, char16_t> && !std::same_as<T, char32_t>));
 
 // Where a prompt stores its answer: a reference to a bool, an integer of any width, a float, a
 // double or a std::string, or a std::any holding one of those. A variable of any other type does
@@ -81,8 +80,8 @@ class Destination {
 // text; a prompt without asks for a single value.
 class Prompt {
  public:
-  Prompt(std::string message, std::vector<std::string> choices, PromptOptions options,
-         std::istream& reader, std::ostream& writer);
+  Prompt(std::string message, std::vector<std::string> choices, PromptOptions options, std::istream& reader,
+         std::ostream& writer);
 
   // Asks until an answer is accepted (or once with NoLoop) and stores it in the destination.
   [[nodiscard]] Result<void> Resolve(Destination destination);
@@ -128,17 +127,14 @@ Result<int64_t> ParseSigned(const std::string& answer, int64_t min, int64_t max)
 Result<uint64_t> ParseUnsigned(const std::string& answer, uint64_t max);
 
 template <class T>
-Result<void> Convert(const std::string& answer,
-                     T& out) requires(std::integral<T> && !std::same_as<T, bool>) {
+Result<void> Convert(const std::string& answer, T& out) requires(std::integral<T> && !std::same_as<T, bool>) {
   if constexpr (std::is_signed_v<T>) {
     auto value = ParseSigned(answer, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
-    if (!value)
-      return std::unexpected(value.error());
+    if (!value) return std::unexpected(value.error());
     out = static_cast<T>(*value);
   } else {
     auto value = ParseUnsigned(answer, std::numeric_limits<T>::max());
-    if (!value)
-      return std::unexpected(value.error());
+    if (!value) return std::unexpected(value.error());
     out = static_cast<T>(*value);
   }
   return {};
@@ -170,8 +166,7 @@ std::string ShowValue(const T& value) {
 
 template <PromptScalar T>
 Destination::Destination(T* variable) {
-  if (variable == nullptr)
-    return;
+  if (variable == nullptr) return;
   typeName_ = prompt_detail::NameOf<T>();
   if constexpr (std::same_as<T, bool>) {
     kind_ = Kind::kBool;
@@ -185,8 +180,7 @@ Destination::Destination(T* variable) {
   // Converted into a temporary first: a rejected answer leaves the variable as it was.
   assign_ = [variable](const std::string& answer) -> Result<void> {
     T value = *variable;
-    if (auto ok = prompt_detail::Convert(answer, value); !ok)
-      return ok;
+    if (auto ok = prompt_detail::Convert(answer, value); !ok) return ok;
     *variable = value;
     return {};
   };

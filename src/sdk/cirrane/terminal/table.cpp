@@ -25,8 +25,7 @@ void PrintableTable::Add(const std::vector<std::string>& cells) {
     std::size_t from = 0;
     for (;;) {
       const auto at = cells[c].find('\n', from);
-      std::string line =
-          cells[c].substr(from, at == std::string::npos ? std::string::npos : at - from);
+      std::string line = cells[c].substr(from, at == std::string::npos ? std::string::npos : at - from);
       lines[c].push_back(OutputIsConsole() ? EscapeControls(line) : std::move(line));
       if (at == std::string::npos) break;
       from = at + 1;

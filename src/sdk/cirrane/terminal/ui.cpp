@@ -33,8 +33,12 @@ std::string formatV(const char* format, va_list args) {
 
 }  // namespace
 
-std::ostream& Output() { return std::cout; }
-std::ostream& ErrOutput() { return std::cerr; }
+std::ostream& Output() {
+  return std::cout;
+}
+std::ostream& ErrOutput() {
+  return std::cerr;
+}
 
 void TerminalUI::Say(const std::string& text) {
   out_ << text << '\n';
@@ -46,9 +50,13 @@ void TerminalUI::Sayf(const char* format, ...) {
   Say(text);
 }
 
-void TerminalUI::Warn(const std::string& text) { Say(WarningColor(text)); }
+void TerminalUI::Warn(const std::string& text) {
+  Say(WarningColor(text));
+}
 
-void TerminalUI::Ok() { Say(SuccessColor(i18n::T("OK"))); }
+void TerminalUI::Ok() {
+  Say(SuccessColor(i18n::T("OK")));
+}
 
 void TerminalUI::Error(const std::string& text) {
   errOut_ << text << '\n';

@@ -2,7 +2,9 @@
 
 namespace vexa::sdk::common::file_helpers {
 
-bool FileExists(const std::string& path) { return platform::os::PathExists(path); }
+bool FileExists(const std::string& path) {
+  return platform::os::PathExists(path);
+}
 
 std::string DirName(const std::string& path) {
   return platform::os::ParentDir(path);
@@ -12,7 +14,9 @@ FileResult<void> MkdirAll(const std::string& path, unsigned mode) {
   return platform::os::MakeDirs(path, mode);
 }
 
-FileResult<std::string> ReadFile(const std::string& path) { return platform::os::ReadFile(path); }
+FileResult<std::string> ReadFile(const std::string& path) {
+  return platform::os::ReadFile(path);
+}
 
 FileResult<void> WriteFile(const std::string& path, const std::string& bytes, unsigned mode) {
   return platform::os::WriteFile(path, bytes, mode);

@@ -25,8 +25,7 @@ std::string DirName(const std::string& path);
 
 FileResult<void> MkdirAll(const std::string& path, unsigned mode = kPrivateDirMode);
 FileResult<std::string> ReadFile(const std::string& path);
-FileResult<void> WriteFile(const std::string& path, const std::string& bytes,
-                           unsigned mode = kPrivateFileMode);
+FileResult<void> WriteFile(const std::string& path, const std::string& bytes, unsigned mode = kPrivateFileMode);
 
 // Configuration files are small: a larger file is not one, and must not fill the memory.
 inline constexpr std::size_t kMaxConfigFileBytes = std::size_t{16} << 20;
@@ -34,8 +33,7 @@ inline constexpr std::size_t kMaxConfigFileBytes = std::size_t{16} << 20;
 // at once.
 FileResult<std::string> ReadConfigFile(const std::string& path);
 // Writes the file in one step (a new file renamed over the old one) with exactly `mode`.
-FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes,
-                             unsigned mode = kPrivateFileMode);
+FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode = kPrivateFileMode);
 // The advisory lock that every writer of a configuration file holds.
 using platform::os::FileLock;
 

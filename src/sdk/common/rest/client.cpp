@@ -11,8 +11,7 @@ using platform::http::CanonicalHeaderKey;
 
 bool hasHeader(const platform::http::Request& request, const std::string& canonicalName) {
   for (const auto& [name, value] : request.headers) {
-    if (CanonicalHeaderKey(name) == canonicalName)
-      return true;
+    if (CanonicalHeaderKey(name) == canonicalName) return true;
   }
   return false;
 }
@@ -21,14 +20,12 @@ std::string jsonErrorText(const std::exception& error) {
   std::string text = error.what();
   if (text.rfind("[json.exception.", 0) == 0) {
     const auto close = text.find("] ");
-    if (close != std::string::npos)
-      text.erase(0, close + 2);
+    if (close != std::string::npos) text.erase(0, close + 2);
   }
   return text;
 }
 
-Result<void> decodeBody(const std::string& body,
-                        const std::function<Result<void>(const nlohmann::json&)>& decode) {
+Result<void> decodeBody(const std::string& body, const std::function<Result<void>(const nlohmann::json&)>& decode) {
   nlohmann::json value;
   try {
     value = nlohmann::json::parse(body);
@@ -70,50 +67,39 @@ std::shared_ptr<platform::http::Transport> DefaultHTTPClient() {
   return client;
 }
 
-RestResult<platform::http::Response> Client::Do(Request& request, const Target& respV,
-                                                const Target& errV) {
+RestResult<platform::http::Response> Client::Do(Request& request, const Target& respV, const Target& errV) {
   auto built = request.Build();
-  if (!built)
-    return std::unexpected(RestError(built.error()));
+  if (!built) return std::unexpected(RestError(built.error()));
   platform::http::Request& httpRequest = *built;
 
   for (const auto& [name, values] : DefaultHeader) {
     const std::string canonical = CanonicalHeaderKey(name);
-    if (hasHeader(httpRequest, canonical))
-      continue;
+    if (hasHeader(httpRequest, canonical)) continue;
     for (const auto& value : values) httpRequest.headers.emplace_back(canonical, value);
   }
-  if (!hasHeader(httpRequest, "Accept"))
-    httpRequest.headers.emplace_back("Accept", "application/json");
-  if (!hasHeader(httpRequest, "Content-Type"))
-    httpRequest.headers.emplace_back("Content-Type", "application/json");
+  if (!hasHeader(httpRequest, "Accept")) httpRequest.headers.emplace_back("Accept", "application/json");
+  if (!hasHeader(httpRequest, "Content-Type")) httpRequest.headers.emplace_back("Content-Type", "application/json");
 
   const auto transport = HTTPClient ? HTTPClient : DefaultHTTPClient();
   auto answer = transport->RoundTrip(httpRequest);
-  if (!answer)
-    return std::unexpected(RestError(answer.error().message));
+  if (!answer) return std::unexpected(RestError(answer.error().message));
   // A body cut short is never taken for the whole answer, whatever the status.
-  if (answer->bodyError)
-    return std::unexpected(RestError("Error reading response: " + *answer->bodyError));
+  if (answer->bodyError) return std::unexpected(RestError("Error reading response: " + *answer->bodyError));
 
   const std::string& body = answer->body;
   if (answer->statusCode < 200 || answer->statusCode > 299) {
-    if (!body.empty() && errV.decode_ && decodeBody(body, errV.decode_))
-      return std::move(*answer);
+    if (!body.empty() && errV.decode_ && decodeBody(body, errV.decode_)) return std::move(*answer);
     return std::unexpected(RestError(ErrorResponse{answer->statusCode, body}));
   }
 
   if (respV.stream_ != nullptr) {
     *respV.stream_ << body;
-    if (!*respV.stream_)
-      return std::unexpected(RestError("Error writing response"));
+    if (!*respV.stream_) return std::unexpected(RestError("Error writing response"));
     return std::move(*answer);
   }
   if (respV.decode_) {
-    if (body.empty())
-      return std::unexpected(ErrEmptyResponseBody());
-    if (auto decoded = decodeBody(body, respV.decode_); !decoded)
-      return std::unexpected(RestError(decoded.error()));
+    if (body.empty()) return std::unexpected(ErrEmptyResponseBody());
+    if (auto decoded = decodeBody(body, respV.decode_); !decoded) return std::unexpected(RestError(decoded.error()));
   }
   return std::move(*answer);
 }

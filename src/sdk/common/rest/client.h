@@ -35,8 +35,7 @@ class Target {
 class Client {
  public:
   Client() = default;
-  explicit Client(std::shared_ptr<platform::http::Transport> httpClient,
-                  rest::Header defaultHeader = {})
+  explicit Client(std::shared_ptr<platform::http::Transport> httpClient, rest::Header defaultHeader = {})
       : HTTPClient(std::move(httpClient)), DefaultHeader(std::move(defaultHeader)) {}
 
   // Builds and sends the request. Headers of DefaultHeader that the request lacks are added, and

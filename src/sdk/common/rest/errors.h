@@ -16,8 +16,7 @@ struct ErrorResponse {
   std::string Message;
 
   std::string Text() const {
-    return "Error response from server. Status code: " + std::to_string(StatusCode) +
-           "; message: " + Message;
+    return "Error response from server. Status code: " + std::to_string(StatusCode) + "; message: " + Message;
   }
 };
 
@@ -31,10 +30,8 @@ class RestError {
 
   RestError() = default;
   explicit RestError(std::string text) : text_(std::move(text)) {}
-  RestError(const vexa::Error& plain)
-      : text_(plain.Text()) {}  // NOLINT(google-explicit-constructor)
-  explicit RestError(ErrorResponse response)
-      : kind_(Kind::kErrorResponse), response_(std::move(response)) {}
+  RestError(const vexa::Error& plain) : text_(plain.Text()) {}  // NOLINT(google-explicit-constructor)
+  explicit RestError(ErrorResponse response) : kind_(Kind::kErrorResponse), response_(std::move(response)) {}
 
   Kind ErrorKind() const { return kind_; }
   std::string Text() const { return response_ ? response_->Text() : text_; }

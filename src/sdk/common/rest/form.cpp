@@ -16,12 +16,10 @@ bool isUnreserved(char c) {
 // Addresses in messages leave out user information, which may hold a password.
 std::string withoutUserInfo(const std::string& text) {
   const auto start = text.find("://");
-  if (start == std::string::npos)
-    return text;
+  if (start == std::string::npos) return text;
   const auto end = text.find_first_of("/?#", start + 3);
   const auto at = text.substr(0, end).rfind('@');
-  if (at == std::string::npos || at < start)
-    return text;
+  if (at == std::string::npos || at < start) return text;
   return text.substr(0, start + 3) + text.substr(at + 1);
 }
 
@@ -29,32 +27,25 @@ std::string withoutUserInfo(const std::string& text) {
 // scheme that is not empty, and a host of allowed characters.
 Result<void> checkAddress(std::string_view text) {
   for (const char c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-      return Fail("invalid control character in URL");
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return Fail("invalid control character in URL");
   }
-  if (text.starts_with(':'))
-    return Fail("missing protocol scheme");
+  if (text.starts_with(':')) return Fail("missing protocol scheme");
   const auto scheme = text.find("://");
-  if (scheme == std::string_view::npos)
-    return {};
+  if (scheme == std::string_view::npos) return {};
   std::string_view authority = text.substr(scheme + 3);
   authority = authority.substr(0, authority.find_first_of("/?#"));
-  if (const auto at = authority.rfind('@'); at != std::string_view::npos)
-    authority.remove_prefix(at + 1);
-  if (authority.starts_with('['))
-    return {};
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (authority.starts_with('[')) return {};
   if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
     for (const char c : authority.substr(colon + 1)) {
-      if (!isDigit(c))
-        return Fail("invalid port \"" + std::string(authority.substr(colon)) + "\" after host");
+      if (!isDigit(c)) return Fail("invalid port \"" + std::string(authority.substr(colon)) + "\" after host");
     }
     authority = authority.substr(0, colon);
   }
   for (const char c : authority) {
     const bool allowed = isUnreserved(c) || c == '%' || static_cast<unsigned char>(c) >= 0x80 ||
                          std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos;
-    if (!allowed)
-      return Fail("invalid character \"" + std::string(1, c) + "\" in host name");
+    if (!allowed) return Fail("invalid character \"" + std::string(1, c) + "\" in host name");
   }
   return {};
 }
@@ -70,8 +61,7 @@ Result<std::string> AddQuery(const std::string& rawUrl, const Values& add) {
   auto fail = [&rawUrl](const Error& cause) {
     return Fail("parse \"" + withoutUserInfo(rawUrl) + "\": " + cause.Text());
   };
-  if (auto ok = checkAddress(rawUrl); !ok)
-    return fail(ok.error());
+  if (auto ok = checkAddress(rawUrl); !ok) return fail(ok.error());
   std::string rest = rawUrl;
   std::string fragment;
   if (const auto hash = rest.find('#'); hash != std::string::npos) {
@@ -84,8 +74,7 @@ Result<std::string> AddQuery(const std::string& rawUrl, const Values& add) {
     rest.erase(question);
   }
   auto query = ParseQuery(rawQuery);
-  if (!query)
-    return fail(query.error());
+  if (!query) return fail(query.error());
   for (const auto& [name, list] : add) {
     auto& target = (*query)[name];
     target.insert(target.end(), list.begin(), list.end());

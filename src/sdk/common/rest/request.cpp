@@ -14,20 +14,17 @@ std::string escapeQuotes(const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
-    if (c == '\\' || c == '"')
-      out += '\\';
+    if (c == '\\' || c == '"') out += '\\';
     out += c;
   }
   return out;
 }
 
 bool isToken(const std::string& text) {
-  if (text.empty())
-    return false;
+  if (text.empty()) return false;
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
-    if (u <= 0x20 || u >= 0x7F ||
-        std::string_view("\"(),/:;<=>?@[\\]{}").find(c) != std::string_view::npos) {
+    if (u <= 0x20 || u >= 0x7F || std::string_view("\"(),/:;<=>?@[\\]{}").find(c) != std::string_view::npos) {
       return false;
     }
   }
@@ -35,10 +32,8 @@ bool isToken(const std::string& text) {
 }
 
 void closeIfFile(std::istream& stream) {
-  if (auto* file = dynamic_cast<std::ifstream*>(&stream))
-    file->close();
-  if (auto* file = dynamic_cast<std::fstream*>(&stream))
-    file->close();
+  if (auto* file = dynamic_cast<std::ifstream*>(&stream)) file->close();
+  if (auto* file = dynamic_cast<std::fstream*>(&stream)) file->close();
 }
 
 struct MultipartBody {
@@ -46,41 +41,34 @@ struct MultipartBody {
   std::string bytes;
 };
 
-Result<MultipartBody> buildMultipart(std::map<std::string, std::vector<rest::File>>& files,
-                                     const Values& fields) {
+Result<MultipartBody> buildMultipart(std::map<std::string, std::vector<rest::File>>& files, const Values& fields) {
   const std::string boundary = NewMultipartBoundary();
   std::string body;
   auto beginPart = [&](const std::string& disposition, const std::string* type) {
     body += (body.empty() ? "--" : "\r\n--") + boundary + "\r\n";
     body += "Content-Disposition: " + disposition + "\r\n";
-    if (type != nullptr)
-      body += "Content-Type: " + *type + "\r\n";
+    if (type != nullptr) body += "Content-Type: " + *type + "\r\n";
     body += "\r\n";
   };
   std::optional<Error> firstError;
   for (auto& [field, list] : files) {
     for (auto& file : list) {
       const std::string type = file.Type.empty() ? "application/octet-stream" : file.Type;
-      beginPart("form-data; name=\"" + escapeQuotes(field) + "\"; filename=\"" +
-                    escapeQuotes(file.Name) + "\"",
-                &type);
+      beginPart("form-data; name=\"" + escapeQuotes(field) + "\"; filename=\"" + escapeQuotes(file.Name) + "\"", &type);
       if (!file.Content) {
-        if (!firstError)
-          firstError = Error("multipart: file \"" + file.Name + "\" has no content");
+        if (!firstError) firstError = Error("multipart: file \"" + file.Name + "\" has no content");
         continue;
       }
       std::ostringstream copy;
       copy << file.Content->rdbuf();
       if (file.Content->bad()) {
-        if (!firstError)
-          firstError = Error("multipart: reading file \"" + file.Name + "\" failed");
+        if (!firstError) firstError = Error("multipart: reading file \"" + file.Name + "\" failed");
       }
       body += copy.str();
       closeIfFile(*file.Content);
     }
   }
-  if (firstError)
-    return std::unexpected(*firstError);
+  if (firstError) return std::unexpected(*firstError);
   for (const auto& [name, values] : fields) {
     for (const auto& value : values) {
       beginPart("form-data; name=\"" + escapeQuotes(name) + "\"", nullptr);
@@ -92,20 +80,16 @@ Result<MultipartBody> buildMultipart(std::map<std::string, std::vector<rest::Fil
 }
 
 Result<platform::http::Body> customBody(const BodyValue& body) {
-  if (std::holds_alternative<std::monostate>(body))
-    return platform::http::Body{};
+  if (std::holds_alternative<std::monostate>(body)) return platform::http::Body{};
   if (const auto* bytes = std::get_if<Bytes>(&body))
     return platform::http::Body{std::string(bytes->begin(), bytes->end())};
-  if (const auto* text = std::get_if<std::string>(&body))
-    return platform::http::Body{*text};
-  if (const auto* stream = std::get_if<std::shared_ptr<std::istream>>(&body))
-    return platform::http::Body{*stream};
+  if (const auto* text = std::get_if<std::string>(&body)) return platform::http::Body{*text};
+  if (const auto* stream = std::get_if<std::shared_ptr<std::istream>>(&body)) return platform::http::Body{*stream};
   try {
     return platform::http::Body{std::get<nlohmann::json>(body).dump()};
   } catch (const nlohmann::json::exception& e) {
     std::string text = e.what();
-    if (text.rfind("[json.exception.", 0) == 0)
-      text.erase(0, text.find("] ") + 2);
+    if (text.rfind("[json.exception.", 0) == 0) text.erase(0, text.find("] ") + 2);
     return Fail("Invalid JSON request: " + text);
   }
 }
@@ -150,13 +134,11 @@ Request& Request::Body(BodyValue body) {
 Result<platform::http::Request> Request::Build() {
   platform::http::Request out;
   out.method = method_.empty() ? "GET" : method_;
-  if (!isToken(out.method))
-    return Fail("invalid method \"" + out.method + "\"");
+  if (!isToken(out.method)) return Fail("invalid method \"" + out.method + "\"");
 
   if (!rawUrl_.empty() && !queryParams_.empty()) {
     auto url = AddQuery(rawUrl_, queryParams_);
-    if (!url)
-      return std::unexpected(url.error());
+    if (!url) return std::unexpected(url.error());
     out.url = std::move(*url);
   } else {
     out.url = rawUrl_;
@@ -165,14 +147,12 @@ Result<platform::http::Request> Request::Build() {
   rest::Header header = header_;
   if (!files_.empty()) {
     auto multipart = buildMultipart(files_, formParams_);
-    if (!multipart)
-      return std::unexpected(multipart.error());
+    if (!multipart) return std::unexpected(multipart.error());
     header["Content-Type"] = {multipart->contentType};
     out.body = std::move(multipart->bytes);
   } else if (formParams_.empty()) {
     auto body = customBody(body_);
-    if (!body)
-      return std::unexpected(body.error());
+    if (!body) return std::unexpected(body.error());
     out.body = std::move(*body);
   } else {
     out.body = core::EncodeQuery(formParams_);
@@ -200,6 +180,5 @@ Request PatchRequest(std::string rawUrl) {
 Request DeleteRequest(std::string rawUrl) {
   return Request(std::move(rawUrl), "DELETE");
 }
-
 
 }  // namespace vexa::sdk::common::rest

@@ -26,15 +26,14 @@ using Header = std::map<std::string, std::vector<std::string>>;
 struct File {
   std::string Name;                       // the file name announced in the part
   std::shared_ptr<std::istream> Content;  // read when the body is built
-  std::string Type;  // the part's content type; empty: application/octet-stream
+  std::string Type;                       // the part's content type; empty: application/octet-stream
 };
 
 // Raw bytes, as opposed to text.
 using Bytes = std::vector<std::uint8_t>;
 
 // A custom body: none, bytes, text, a stream, or a value sent as its JSON encoding.
-using BodyValue =
-    std::variant<std::monostate, Bytes, std::string, std::shared_ptr<std::istream>, nlohmann::json>;
+using BodyValue = std::variant<std::monostate, Bytes, std::string, std::shared_ptr<std::istream>, nlohmann::json>;
 
 class Request {
  public:

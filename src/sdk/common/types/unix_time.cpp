@@ -17,8 +17,7 @@ nlohmann::json MarshalUnixTime(const UnixTime& time) {
 }
 
 Result<void> UnmarshalUnixTime(const nlohmann::json& value, UnixTime& time) {
-  if (value.is_null())
-    return {};
+  if (value.is_null()) return {};
   if (value.is_number_unsigned()) {
     const auto seconds = value.get<uint64_t>();
     if (seconds > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
@@ -31,8 +30,7 @@ Result<void> UnmarshalUnixTime(const nlohmann::json& value, UnixTime& time) {
     time = UnixTime::Local(value.get<int64_t>());
     return {};
   }
-  return Fail(std::string("json: cannot unmarshal ") + value.type_name() + " " + value.dump() +
-              " into an int64");
+  return Fail(std::string("json: cannot unmarshal ") + value.type_name() + " " + value.dump() + " into an int64");
 }
 
 }  // namespace vexa::sdk::common::types

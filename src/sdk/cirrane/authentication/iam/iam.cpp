@@ -25,8 +25,7 @@ void addFields(rest::Request& request, const rest::Values& form) {
 
 class client final : public Client {
  public:
-  client(Config config, rest::Client restClient)
-      : config_(std::move(config)), rest_(std::move(restClient)) {}
+  client(Config config, rest::Client restClient) : config_(std::move(config)), rest_(std::move(restClient)) {}
 
   TokenResult<Token> GetToken(const TokenRequest& tokenRequest) override {
     rest::Values form;
@@ -36,31 +35,25 @@ class client final : public Client {
       form["uaa_client_id"].push_back(config_.UAAClientID);
       form["uaa_client_secret"].push_back(config_.UAAClientSecret);
     }
-    if (types.empty())
-      form["response_type"] = {kResponseTypeIAM};
+    if (types.empty()) form["response_type"] = {kResponseTypeIAM};
 
-    const std::string address = config_.TokenEndpoint.empty()
-                                    ? config_.IAMEndpoint + "/identity/token"
-                                    : config_.TokenEndpoint;
+    const std::string address =
+        config_.TokenEndpoint.empty() ? config_.IAMEndpoint + "/identity/token" : config_.TokenEndpoint;
     Token token;
-    auto sent = send(authorised(address, form),
-                     rest::Target::Decoder([&token](const nlohmann::json& value) {
-                       return UnmarshalToken(value, token);
-                     }));
-    if (!sent)
-      return FailToken(sent.error());
+    auto sent =
+        send(authorised(address, form),
+             rest::Target::Decoder([&token](const nlohmann::json& value) { return UnmarshalToken(value, token); }));
+    if (!sent) return FailToken(sent.error());
     return token;
   }
 
   TokenResult<Endpoint> GetEndpoint() override {
-    rest::Request request =
-        rest::GetRequest(config_.IAMEndpoint + "/identity/.well-known/openid-configuration");
+    rest::Request request = rest::GetRequest(config_.IAMEndpoint + "/identity/.well-known/openid-configuration");
     Endpoint endpoint;
     auto sent = send(request, rest::Target::Decoder([&endpoint](const nlohmann::json& value) {
                        return UnmarshalEndpoint(value, endpoint);
                      }));
-    if (!sent)
-      return FailToken(sent.error());
+    if (!sent) return FailToken(sent.error());
     return endpoint;
   }
 
@@ -68,15 +61,12 @@ class client final : public Client {
     rest::Values form;
     tokenRequest.SetValue(form);
     std::string authenticationToken;
-    auto sent = send(
-        authorised(config_.IAMEndpoint + "/identity/initiate_varn_2fa", form),
-        rest::Target::Decoder([&authenticationToken](const nlohmann::json& value) -> Result<void> {
-          if (auto ok = json_fields::ExpectObject(value, "InitiateVarnPhoneFactor"); !ok)
-            return ok;
-          return Read(value, "InitiateVarnPhoneFactor", "authenticationToken", authenticationToken);
-        }));
-    if (!sent)
-      return FailToken(sent.error());
+    auto sent = send(authorised(config_.IAMEndpoint + "/identity/initiate_varn_2fa", form),
+                     rest::Target::Decoder([&authenticationToken](const nlohmann::json& value) -> Result<void> {
+                       if (auto ok = json_fields::ExpectObject(value, "InitiateVarnPhoneFactor"); !ok) return ok;
+                       return Read(value, "InitiateVarnPhoneFactor", "authenticationToken", authenticationToken);
+                     }));
+    if (!sent) return FailToken(sent.error());
     return authenticationToken;
   }
 
@@ -91,8 +81,7 @@ class client final : public Client {
 
   TokenResult<void> send(rest::Request request, const rest::Target& respV) {
     auto answer = rest_.Do(request, respV);
-    if (!answer)
-      return FailToken(MapError(answer.error()));
+    if (!answer) return FailToken(MapError(answer.error()));
     return {};
   }
 
@@ -104,20 +93,17 @@ class client final : public Client {
 
 Result<void> UnmarshalToken(const nlohmann::json& value, Token& token) {
   static constexpr const char* kRecord = "Token";
-  if (auto ok = json_fields::ExpectObject(value, kRecord); !ok)
-    return ok;
+  if (auto ok = json_fields::ExpectObject(value, kRecord); !ok) return ok;
   Token decoded = token;
-  for (auto ok : {Read(value, kRecord, "access_token", decoded.AccessToken),
-                  Read(value, kRecord, "refresh_token", decoded.RefreshToken),
-                  Read(value, kRecord, "token_type", decoded.TokenType),
-                  Read(value, kRecord, "scope", decoded.Scope),
-                  Read(value, kRecord, "expiration", decoded.Expiry),
-                  Read(value, kRecord, "uaa_token", decoded.UAAToken),
-                  Read(value, kRecord, "uaa_refresh_token", decoded.UAARefreshToken),
-                  Read(value, kRecord, "varn_user_id", decoded.VarnUserID),
-                  Read(value, kRecord, "varn_token", decoded.VarnToken)}) {
-    if (!ok)
-      return ok;
+  for (auto ok :
+       {Read(value, kRecord, "access_token", decoded.AccessToken),
+        Read(value, kRecord, "refresh_token", decoded.RefreshToken),
+        Read(value, kRecord, "token_type", decoded.TokenType), Read(value, kRecord, "scope", decoded.Scope),
+        Read(value, kRecord, "expiration", decoded.Expiry), Read(value, kRecord, "uaa_token", decoded.UAAToken),
+        Read(value, kRecord, "uaa_refresh_token", decoded.UAARefreshToken),
+        Read(value, kRecord, "varn_user_id", decoded.VarnUserID),
+        Read(value, kRecord, "varn_token", decoded.VarnToken)}) {
+    if (!ok) return ok;
   }
   token = std::move(decoded);
   return {};
@@ -125,14 +111,12 @@ Result<void> UnmarshalToken(const nlohmann::json& value, Token& token) {
 
 Result<void> UnmarshalEndpoint(const nlohmann::json& value, Endpoint& endpoint) {
   static constexpr const char* kRecord = "Endpoint";
-  if (auto ok = json_fields::ExpectObject(value, kRecord); !ok)
-    return ok;
+  if (auto ok = json_fields::ExpectObject(value, kRecord); !ok) return ok;
   Endpoint decoded = endpoint;
   for (auto ok : {Read(value, kRecord, "authorization_endpoint", decoded.AuthURL),
                   Read(value, kRecord, "token_endpoint", decoded.TokenURL),
                   Read(value, kRecord, "passcode_endpoint", decoded.PasscodeURL)}) {
-    if (!ok)
-      return ok;
+    if (!ok) return ok;
   }
   endpoint = std::move(decoded);
   return {};
@@ -140,23 +124,18 @@ Result<void> UnmarshalEndpoint(const nlohmann::json& value, Endpoint& endpoint) 
 
 Result<void> UnmarshalAPIError(const nlohmann::json& value, APIError& error) {
   static constexpr const char* kRecord = "APIError";
-  if (auto ok = json_fields::ExpectObject(value, kRecord); !ok)
-    return ok;
+  if (auto ok = json_fields::ExpectObject(value, kRecord); !ok) return ok;
   APIError decoded = error;
   for (auto ok : {Read(value, kRecord, "errorCode", decoded.ErrorCode),
                   Read(value, kRecord, "errorMessage", decoded.ErrorMessage),
                   Read(value, kRecord, "errorDetails", decoded.ErrorDetails)}) {
-    if (!ok)
-      return ok;
+    if (!ok) return ok;
   }
-  if (const auto it = value.find("requirements");
-      value.is_object() && it != value.end() && !it->is_null()) {
-    if (auto ok = json_fields::ExpectObject(*it, "APIError.requirements"); !ok)
-      return ok;
+  if (const auto it = value.find("requirements"); value.is_object() && it != value.end() && !it->is_null()) {
+    if (auto ok = json_fields::ExpectObject(*it, "APIError.requirements"); !ok) return ok;
     for (auto ok : {Read(*it, "Requirements", "code", decoded.Requirements.ErrorCode),
                     Read(*it, "Requirements", "error", decoded.Requirements.ErrorMessage)}) {
-      if (!ok)
-        return ok;
+      if (!ok) return ok;
     }
   }
   error = std::move(decoded);
@@ -165,25 +144,20 @@ Result<void> UnmarshalAPIError(const nlohmann::json& value, APIError& error) {
 
 TokenError MapError(const common::rest::RestError& error) {
   const auto* response = error.Response();
-  if (response == nullptr)
-    return error;
+  if (response == nullptr) return error;
   APIError body;
   try {
-    if (!UnmarshalAPIError(nlohmann::json::parse(response->Message), body))
-      return error;
+    if (!UnmarshalAPIError(nlohmann::json::parse(response->Message), body)) return error;
   } catch (const nlohmann::json::exception&) {
     return error;
   }
-  if (body.ErrorCode.empty())
-    return error;
+  if (body.ErrorCode.empty()) return error;
   const std::string description = body.ErrorDetails.empty() ? body.ErrorMessage : body.ErrorDetails;
   if (isCode(body.ErrorCode, kErrorCodeExternalAuthenticationSuffix)) {
     return ExternalAuthenticationError{body.Requirements.ErrorCode, body.Requirements.ErrorMessage};
   }
-  if (isCode(body.ErrorCode, kErrorCodeInvalidTokenSuffix))
-    return InvalidTokenError{description};
-  if (isCode(body.ErrorCode, kErrorCodeRefreshTokenExpiredSuffix))
-    return RefreshTokenExpiryError{description};
+  if (isCode(body.ErrorCode, kErrorCodeInvalidTokenSuffix)) return InvalidTokenError{description};
+  if (isCode(body.ErrorCode, kErrorCodeRefreshTokenExpiredSuffix)) return RefreshTokenExpiryError{description};
   return ServerError{response->StatusCode, body.ErrorCode, description};
 }
 

@@ -77,15 +77,13 @@ class Client {
   [[nodiscard]] virtual TokenResult<Token> GetToken(const TokenRequest& request) = 0;
   [[nodiscard]] virtual TokenResult<Endpoint> GetEndpoint() = 0;
   // The authentication token that the second-factor step continues with.
-  [[nodiscard]] virtual TokenResult<std::string> InitiateVarnPhoneFactor(
-      const TokenRequest& request) = 0;
+  [[nodiscard]] virtual TokenResult<std::string> InitiateVarnPhoneFactor(const TokenRequest& request) = 0;
 };
 
 std::unique_ptr<Client> NewClient(Config config, common::rest::Client restClient);
 
 // A refresh_token request for the IAM service.
-inline TokenRequest RefreshTokenRequest(const std::string& refreshToken,
-                                        const std::vector<TokenOption>& options = {}) {
+inline TokenRequest RefreshTokenRequest(const std::string& refreshToken, const std::vector<TokenOption>& options = {}) {
   return authentication::RefreshTokenRequest(refreshToken, options);
 }
 

@@ -12,14 +12,12 @@ using json_fields::Read;
 
 class client final : public Client {
  public:
-  client(Config config, rest::Client restClient)
-      : config_(std::move(config)), rest_(std::move(restClient)) {}
+  client(Config config, rest::Client restClient) : config_(std::move(config)), rest_(std::move(restClient)) {}
 
   TokenResult<Token> GetToken(const TokenRequest& tokenRequest) override {
     rest::Values form;
     tokenRequest.SetValue(form);
-    if (tokenRequest.ResponseTypes().empty())
-      form["response_type"] = {kResponseTypeUAA};
+    if (tokenRequest.ResponseTypes().empty()) form["response_type"] = {kResponseTypeUAA};
 
     rest::Request request = rest::PostRequest(config_.UAAEndpoint + "/oauth/token");
     request.Set("Authorization", BasicAuthorization(config_.ClientID, config_.ClientSecret));
@@ -28,11 +26,9 @@ class client final : public Client {
       for (const auto& value : values) request.Field(key, value);
     }
     Token token;
-    auto answer = rest_.Do(request, rest::Target::Decoder([&token](const nlohmann::json& value) {
-                             return UnmarshalToken(value, token);
-                           }));
-    if (!answer)
-      return FailToken(MapError(answer.error()));
+    auto answer = rest_.Do(
+        request, rest::Target::Decoder([&token](const nlohmann::json& value) { return UnmarshalToken(value, token); }));
+    if (!answer) return FailToken(MapError(answer.error()));
     return token;
   }
 
@@ -46,8 +42,7 @@ class client final : public Client {
     rest::Request request = rest::PostRequest(config_.UAAEndpoint + "/oauth/token/disconnect");
     request.Set("Authorization", uaaToken);
     auto answer = rest_.Do(request);
-    if (!answer)
-      return FailToken(MapError(answer.error()));
+    if (!answer) return FailToken(MapError(answer.error()));
     return {};
   }
 
@@ -60,15 +55,13 @@ class client final : public Client {
 
 Result<void> UnmarshalToken(const nlohmann::json& value, Token& token) {
   static constexpr const char* kRecord = "Token";
-  if (auto ok = json_fields::ExpectObject(value, kRecord); !ok)
-    return ok;
+  if (auto ok = json_fields::ExpectObject(value, kRecord); !ok) return ok;
   Token decoded = token;
-  for (auto ok : {Read(value, kRecord, "access_token", decoded.AccessToken),
-                  Read(value, kRecord, "refresh_token", decoded.RefreshToken),
-                  Read(value, kRecord, "token_type", decoded.TokenType),
-                  Read(value, kRecord, "scope", decoded.Scope)}) {
-    if (!ok)
-      return ok;
+  for (auto ok :
+       {Read(value, kRecord, "access_token", decoded.AccessToken),
+        Read(value, kRecord, "refresh_token", decoded.RefreshToken),
+        Read(value, kRecord, "token_type", decoded.TokenType), Read(value, kRecord, "scope", decoded.Scope)}) {
+    if (!ok) return ok;
   }
   token = std::move(decoded);
   return {};
@@ -76,13 +69,11 @@ Result<void> UnmarshalToken(const nlohmann::json& value, Token& token) {
 
 Result<void> UnmarshalAPIError(const nlohmann::json& value, APIError& error) {
   static constexpr const char* kRecord = "APIError";
-  if (auto ok = json_fields::ExpectObject(value, kRecord); !ok)
-    return ok;
+  if (auto ok = json_fields::ExpectObject(value, kRecord); !ok) return ok;
   APIError decoded = error;
   for (auto ok : {Read(value, kRecord, "error", decoded.ErrorCode),
                   Read(value, kRecord, "error_description", decoded.Description)}) {
-    if (!ok)
-      return ok;
+    if (!ok) return ok;
   }
   error = std::move(decoded);
   return {};
@@ -90,21 +81,16 @@ Result<void> UnmarshalAPIError(const nlohmann::json& value, APIError& error) {
 
 TokenError MapError(const common::rest::RestError& error) {
   const auto* response = error.Response();
-  if (response == nullptr)
-    return error;
+  if (response == nullptr) return error;
   APIError body;
   try {
-    if (!UnmarshalAPIError(nlohmann::json::parse(response->Message), body))
-      return error;
+    if (!UnmarshalAPIError(nlohmann::json::parse(response->Message), body)) return error;
   } catch (const nlohmann::json::exception&) {
     return error;
   }
-  if (body.ErrorCode == "invalid_token")
-    return InvalidTokenError{body.Description};
-  if (body.ErrorCode == "invalid_grant")
-    return InvalidGrantTypeError{body.Description};
-  if (!body.ErrorCode.empty())
-    return ServerError{response->StatusCode, body.ErrorCode, body.Description};
+  if (body.ErrorCode == "invalid_token") return InvalidTokenError{body.Description};
+  if (body.ErrorCode == "invalid_grant") return InvalidGrantTypeError{body.Description};
+  if (!body.ErrorCode.empty()) return ServerError{response->StatusCode, body.ErrorCode, body.Description};
   return error;
 }
 

@@ -57,8 +57,7 @@ class Client {
 std::unique_ptr<Client> NewClient(Config config, common::rest::Client restClient);
 
 // A refresh_token request for the UAA service.
-inline TokenRequest RefreshTokenRequest(const std::string& refreshToken,
-                                        const std::vector<TokenOption>& options = {}) {
+inline TokenRequest RefreshTokenRequest(const std::string& refreshToken, const std::vector<TokenOption>& options = {}) {
   return authentication::RefreshTokenRequest(refreshToken, options);
 }
 
