@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/text/text.h"
+
 namespace vexa::platform::http {
 namespace {
 
 constexpr std::size_t kMinSecret = 4;
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool isJsonSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -83,104 +79,6 @@ std::string formDecode(std::string_view text) {
   return out;
 }
 
-std::string base64Decode(std::string_view text) {
-  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned buffer = 0;
-  int bits = 0;
-  for (const char c : text) {
-    if (c == '=') break;
-    const auto v = kAlphabet.find(c);
-    if (v == std::string_view::npos) return {};
-    buffer = (buffer << 6) | static_cast<unsigned>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((buffer >> bits) & 0xFF);
-    }
-  }
-  return out;
-}
-
-std::string base64Encode(std::string_view bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    for (int shift = 18; shift >= 0; shift -= 6) out += kAlphabet[(v >> shift) & 63];
-  }
-  if (i < bytes.size()) {
-    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
-// Every byte but the unreserved ones as %XX; a space as "+" when `plus` is set.
-std::string percentEncoded(std::string_view text, bool upperHex, bool plus) {
-  const char* hex = upperHex ? "0123456789ABCDEF" : "0123456789abcdef";
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (std::isalnum(byte) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += c;
-    } else if (c == ' ' && plus) {
-      out += '+';
-    } else {
-      out += '%';
-      out += hex[byte >> 4];
-      out += hex[byte & 15];
-    }
-  }
-  return out;
-}
-
-// The secret as a JSON string holds it, with "/" written as "\/" or not.
-std::string jsonEscaped(std::string_view text, bool slash) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '/' && slash) {
-      out += "\\/";
-    } else if (byte < 0x20) {
-      out += "\\u00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-// The forms in which a server may echo a secret besides the literal one: URL-encoded (either
-// case of hex digits, a space as "+" or "%20"), JSON-escaped, and Base64 (standard and URL
-// alphabet, with and without padding).
-std::vector<std::string> encodedForms(std::string_view secret) {
-  std::vector<std::string> forms;
-  for (const bool upper : {true, false}) {
-    for (const bool plus : {true, false}) forms.push_back(percentEncoded(secret, upper, plus));
-  }
-  for (const bool slash : {false, true}) forms.push_back(jsonEscaped(secret, slash));
-  std::string base64 = base64Encode(secret);
-  forms.push_back(base64);
-  while (!base64.empty() && base64.back() == '=') base64.pop_back();
-  forms.push_back(base64);
-  for (char& c : base64) c = c == '+' ? '-' : (c == '/' ? '_' : c);
-  forms.push_back(base64);
-  return forms;
-}
-
 // Header names that say their value is a secret, beyond the authorization headers.
 bool isSecretHeader(const std::string& lowerName) {
   std::string name = lowerName;
@@ -195,7 +93,7 @@ bool isSecretHeader(const std::string& lowerName) {
 }  // namespace
 
 bool IsSecretName(std::string_view name) {
-  const std::string key = lower(name);
+  const std::string key = text::ToLower(name);
   for (const char* secret :
        {"apikey", "api_key", "client_secret", "password", "passcode", "refresh_token", "access_token", "id_token"}) {
     if (key == secret) return true;
@@ -275,15 +173,14 @@ void Redactor::learn(std::string_view secret) {
   auto add = [this](std::string form) {
     if (std::find(secrets_.begin(), secrets_.end(), form) == secrets_.end()) secrets_.push_back(std::move(form));
   };
-  add(std::string(secret));
-  for (std::string& form : encodedForms(secret)) add(std::move(form));
+  for (std::string& form : text::EchoForms(secret)) add(std::move(form));
   // Longer first, so that a secret that contains another is hidden whole.
   std::stable_sort(secrets_.begin(), secrets_.end(),
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
 }
 
 std::string Redactor::Header(std::string_view name, std::string_view value) {
-  const std::string key = lower(name);
+  const std::string key = text::ToLower(name);
   if (key == "authorization" || key == "proxy-authorization") {
     const std::size_t space = value.find(' ');
     if (space == std::string_view::npos) {
@@ -293,8 +190,9 @@ std::string Redactor::Header(std::string_view name, std::string_view value) {
     const std::string_view scheme = value.substr(0, space);
     const std::string_view credentials = value.substr(space + 1);
     learn(credentials);
-    if (lower(scheme) == "basic") {
-      const std::string decoded = base64Decode(credentials);
+    if (text::ToLower(scheme) == "basic") {
+      const std::string decoded =
+          text::Base64Decode(credentials, text::Base64Alphabet::kStandard).value_or(std::string());
       learn(decoded);
       if (const auto colon = decoded.find(':'); colon != std::string::npos) learn(decoded.substr(colon + 1));
     }

@@ -25,6 +25,53 @@ int base64Value(char c, Base64Alphabet alphabet) {
   return -1;
 }
 
+bool isUnreserved(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+enum class PercentRule { kFormPlus, kFormPercent, kPath };
+
+std::string percentEncoded(std::string_view text, PercentRule rule, bool upperHex) {
+  const char* hex = upperHex ? "0123456789ABCDEF" : "0123456789abcdef";
+  constexpr std::string_view kPathKept = "!$&'()*+,;=:@/";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (isUnreserved(c) || (rule == PercentRule::kPath && kPathKept.find(c) != std::string_view::npos)) {
+      out += c;
+    } else if (c == ' ' && rule == PercentRule::kFormPlus) {
+      out += '+';
+    } else {
+      out += '%';
+      out += hex[byte >> 4];
+      out += hex[byte & 15];
+    }
+  }
+  return out;
+}
+
+std::string jsonEscaped(std::string_view text, bool slash, bool html) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '/' && slash) {
+      out += "\\/";
+    } else if (byte < 0x20 || (html && (c == '<' || c == '>' || c == '&'))) {
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string ToLower(std::string_view text) {
@@ -139,6 +186,29 @@ std::optional<std::string> Base64Decode(std::string_view text, Base64Alphabet al
   }
   if (bits >= 6) return std::nullopt;  // one character left over cannot encode a byte
   return out;
+}
+
+std::vector<std::string> EchoForms(std::string_view secret) {
+  std::vector<std::string> forms{std::string(secret)};
+  for (const auto rule : {PercentRule::kFormPlus, PercentRule::kFormPercent, PercentRule::kPath}) {
+    for (const bool upper : {true, false}) forms.push_back(percentEncoded(secret, rule, upper));
+  }
+  for (const bool slash : {false, true}) {
+    for (const bool html : {false, true}) forms.push_back(jsonEscaped(secret, slash, html));
+  }
+  std::string base64 = Base64Encode(secret);
+  forms.push_back(base64);
+  while (!base64.empty() && base64.back() == '=') base64.pop_back();
+  forms.push_back(base64);
+  for (char& c : base64) c = c == '+' ? '-' : (c == '/' ? '_' : c);
+  forms.push_back(base64);
+  std::stable_sort(forms.begin(), forms.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  std::vector<std::string> unique;
+  for (std::string& form : forms) {
+    if (std::find(unique.begin(), unique.end(), form) == unique.end()) unique.push_back(std::move(form));
+  }
+  return unique;
 }
 
 }  // namespace vexa::platform::text

@@ -39,4 +39,11 @@ enum class Base64Alphabet {
 // outside the alphabet, "=" inside the text, or a length that cannot encode whole bytes.
 std::optional<std::string> Base64Decode(std::string_view text, Base64Alphabet alphabet);
 
+// Every form in which a server may echo a secret it was sent: the literal; percent-encoded by the
+// form rule (a blank as "+" or "%20") and by the path rule (sub-delimiters, ":", "@" and "/"
+// kept), hex digits in either case; JSON-escaped ("/" as "\/" or not, "<", ">", "&" as \u
+// escapes or not); Base64 in the standard and the URL alphabet, with and without padding.
+// Longest first, without repeats, so that a form is replaced before a part of it.
+std::vector<std::string> EchoForms(std::string_view secret);
+
 }  // namespace vexa::platform::text

@@ -1,6 +1,7 @@
 // Case, white space, joining, UTF-8 validity and Base64.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,6 +83,30 @@ TEST(Base64, EncodesWithPaddingAndDecodesEachAlphabet) {
   for (const auto& c : cases) EXPECT_EQ(Base64Decode(c.text, c.alphabet), c.bytes) << c.text;
   const std::string bytes("any \0 bytes\xFF", 12);
   EXPECT_EQ(Base64Decode(Base64Encode(bytes), A::kStandard), bytes);
+}
+
+TEST(EchoForms, HoldEveryEncodingAServerMayEchoLongestFirst) {
+  const auto forms = EchoForms("CANARY+KEY/84 <x>==");
+  const std::vector<std::string> expected = {
+      "CANARY+KEY/84 <x>==",
+      "CANARY%2BKEY%2F84+%3Cx%3E%3D%3D",    // form rule, blank as "+"
+      "CANARY%2bKEY%2f84+%3cx%3e%3d%3d",    // the same with lower-case hex digits
+      "CANARY%2BKEY%2F84%20%3Cx%3E%3D%3D",  // form rule, blank as "%20"
+      "CANARY+KEY/84%20%3Cx%3E==",          // path rule
+      "CANARY+KEY\\/84 <x>==",              // JSON with "\/"
+      "CANARY+KEY/84 \\u003cx\\u003e==",    // JSON with HTML escapes
+      "Q0FOQVJZK0tFWS84NCA8eD49PQ==",       // Base64
+      "Q0FOQVJZK0tFWS84NCA8eD49PQ",         // without padding
+  };
+  for (const auto& form : expected) {
+    EXPECT_NE(std::find(forms.begin(), forms.end(), form), forms.end()) << form;
+  }
+  for (std::size_t i = 1; i < forms.size(); ++i) {
+    EXPECT_GE(forms[i - 1].size(), forms[i].size());
+    EXPECT_EQ(std::count(forms.begin(), forms.end(), forms[i]), 1) << forms[i];
+  }
+  // A secret without anything to encode has only its Base64 forms besides itself.
+  EXPECT_EQ(EchoForms("abcd"), (std::vector<std::string>{"YWJjZA==", "YWJjZA", "abcd"}));
 }
 
 }  // namespace
