@@ -28,6 +28,14 @@ const std::string kAnnotators = R"([{"name":"concept_detection","parameters":{"l
 // The archive bytes include a NUL and a byte that is no text, so that nothing may treat them
 // as a string.
 const std::string kArchive("PK\x03\x04 cartridge \x00\xff end", 22);
+// The system's own words for a missing file and for a folder opened as a file.
+#ifdef _WIN32
+const std::string kNoSuchFile = "File not found.";
+const std::string kOpeningAFolder = "Permission denied";
+#else
+const std::string kNoSuchFile = "No such file or directory";
+const std::string kOpeningAFolder = "Is a directory";
+#endif
 
 // The request the operation sent.
 struct Sent {
@@ -176,8 +184,7 @@ TEST_F(OperationParse, FlagsBecomeTheRequestOrAnErrorBeforeAnythingIsSent) {
                ErrorKind::kLocalInput}},
       {"@ naming a missing file",
        {"zantic", "profile-create", "--annotators", "@missing.json"},
-       Refused{"Error reading file 'missing.json':\nopen missing.json: No such file or directory",
-               ErrorKind::kLocalInput}},
+       Refused{"Error reading file 'missing.json':\nopen missing.json: " + kNoSuchFile, ErrorKind::kLocalInput}},
       {"profile", {"zantic", "profile", "--id", "p1"}, bodiless("GET", profiles + "/p1", kVersionQuery)},
       {"an ID is escaped in the path",
        {"zantic", "profile", "--id", "my profile"},
@@ -290,7 +297,7 @@ TEST_F(OperationParse, FlagsBecomeTheRequestOrAnErrorBeforeAnythingIsSent) {
                ErrorKind::kLocalInput}},
       {"cartridge-create with a directory for the archive",
        {"zantic", "cartridge-create", "--archive-file", "."},
-       Refused{"Error opening file '.':\nopen .: Is a directory", ErrorKind::kLocalInput}},
+       Refused{"Error opening file '.':\nopen .: " + kOpeningAFolder, ErrorKind::kLocalInput}},
       {"status sends no version", {"zantic", "status"}, bodiless("GET", "/api/v1/status/health_check", "")},
       {"the alias and the group's flags reach the operation",
        {"zqx", "status", "--output", "json", "-j", "x"},
