@@ -9,6 +9,8 @@
 #else
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "platform/os/internal.h"
 #endif
 
 namespace vexa::platform::os {
@@ -28,30 +30,15 @@ FileResult<void> AppendFile(const std::string& path, std::string_view bytes, uns
 
 #else
 
-namespace {
-FileError errorFrom(int code, const std::string& op, const std::string& path) {
-  FileErrorKind kind = FileErrorKind::Other;
-  if (code == ENOENT) kind = FileErrorKind::NotFound;
-  if (code == EACCES || code == EPERM) kind = FileErrorKind::Permission;
-  return FileError{kind, op + " " + path + ": " + std::strerror(code)};
-}
-}  // namespace
-
 FileResult<void> AppendFile(const std::string& path, std::string_view bytes, unsigned mode) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) return std::unexpected(errorFrom(errno, "open", path));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return std::unexpected(errorFrom(code, "write", path));
-    }
-    done += static_cast<size_t>(n);
+  if (fd < 0) return std::unexpected(internal::PosixFileError(errno, "open", path));
+  if (!internal::WriteAllToFd(fd, bytes)) {
+    const int code = errno;
+    ::close(fd);
+    return std::unexpected(internal::PosixFileError(code, "write", path));
   }
-  if (::close(fd) != 0) return std::unexpected(errorFrom(errno, "close", path));
+  if (::close(fd) != 0) return std::unexpected(internal::PosixFileError(errno, "close", path));
   return {};
 }
 

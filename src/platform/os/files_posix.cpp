@@ -7,16 +7,35 @@
 #include <cerrno>
 #include <cstring>
 
-namespace vexa::platform::os {
-namespace {
+#include "platform/os/internal.h"
 
-FileError errorFrom(int code, const std::string& op, const std::string& path) {
+namespace vexa::platform::os {
+namespace internal {
+
+FileError PosixFileError(int code, const std::string& op, const std::string& path) {
   FileErrorKind kind = FileErrorKind::Other;
   if (code == ENOENT) kind = FileErrorKind::NotFound;
   if (code == EACCES || code == EPERM) kind = FileErrorKind::Permission;
   return FileError{kind, op + " " + path + ": " + std::strerror(code)};
 }
 
+bool WriteAllToFd(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace internal
+
+namespace {
+using internal::PosixFileError;
 }  // namespace
 
 bool PathExists(const std::string& path) {
@@ -34,7 +53,7 @@ FileResult<void> MakeDirs(const std::string& path, unsigned mode) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return {};
-    return std::unexpected(errorFrom(ENOTDIR, "mkdir", path));
+    return std::unexpected(PosixFileError(ENOTDIR, "mkdir", path));
   }
   // Parents first; a trailing separator is not a component of its own.
   std::string trimmed = path;
@@ -48,14 +67,14 @@ FileResult<void> MakeDirs(const std::string& path, unsigned mode) {
     const int code = errno;
     // Another process may have created it in the meantime.
     if (code == EEXIST && ::stat(trimmed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
-    return std::unexpected(errorFrom(code, "mkdir", trimmed));
+    return std::unexpected(PosixFileError(code, "mkdir", trimmed));
   }
   return {};
 }
 
 FileResult<std::string> ReadFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(errorFrom(errno, "open", path));
+  if (fd < 0) return std::unexpected(PosixFileError(errno, "open", path));
   std::string out;
   char buffer[65536];
   for (;;) {
@@ -64,7 +83,7 @@ FileResult<std::string> ReadFile(const std::string& path) {
       if (errno == EINTR) continue;
       const int code = errno;
       ::close(fd);
-      return std::unexpected(errorFrom(code, "read", path));
+      return std::unexpected(PosixFileError(code, "read", path));
     }
     if (n == 0) break;
     out.append(buffer, static_cast<size_t>(n));
@@ -84,19 +103,13 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 
 FileResult<void> WriteFile(const std::string& path, const std::string& bytes, unsigned mode) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
-  if (fd < 0) return std::unexpected(errorFrom(errno, "open", path));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return std::unexpected(errorFrom(code, "write", path));
-    }
-    done += static_cast<size_t>(n);
+  if (fd < 0) return std::unexpected(PosixFileError(errno, "open", path));
+  if (!internal::WriteAllToFd(fd, bytes)) {
+    const int code = errno;
+    ::close(fd);
+    return std::unexpected(internal::PosixFileError(code, "write", path));
   }
-  if (::close(fd) != 0) return std::unexpected(errorFrom(errno, "close", path));
+  if (::close(fd) != 0) return std::unexpected(PosixFileError(errno, "close", path));
   return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/os/files.h"
@@ -22,6 +23,13 @@ std::string NotRegularFileText(const std::string& path);
 
 // A name for new contents beside `path`, unique within the machine for this run.
 std::string TemporaryNameBeside(const std::string& path, unsigned long processId);
+
+#ifndef _WIN32
+// A file error from an errno value, with the system's own text ("open <path>: <text>").
+FileError PosixFileError(int code, const std::string& op, const std::string& path);
+// Writes all of `bytes` to `fd`, going on after interruptions; false with errno set on failure.
+bool WriteAllToFd(int fd, std::string_view bytes);
+#endif
 
 #ifdef _WIN32
 // Puts the consoles' modes and colours back as the program found them.
