@@ -1,8 +1,10 @@
-// Decoding a large JSON answer into the raw property map (the JSON DOM) and writing it back.
+// Decoding a large JSON answer into the raw property map and writing it back: the tree of the
+// small-data parser against the compact document of the data path.
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "platform/json/document.h"
 #include "platform/json/json.h"
 
 namespace {
@@ -11,9 +13,10 @@ namespace {
 std::string makeAnswer(std::size_t bytes) {
   std::string out = "{\"unstructured\":[{\"data\":{\"concepts\":[";
   for (int i = 0; out.size() < bytes; ++i) {
-    if (i > 0) out += ',';
-    out += "{\"cui\":\"C" + std::to_string(1000000 + i) +
-           "\",\"preferredName\":\"Concept number " + std::to_string(i) +
+    if (i > 0)
+      out += ',';
+    out += "{\"cui\":\"C" + std::to_string(1000000 + i) + "\",\"preferredName\":\"Concept number " +
+           std::to_string(i) +
            " with a longer name\",\"type\":\"umls.DiseaseOrSyndrome\",\"begin\":" +
            std::to_string(i * 17) + ",\"end\":" + std::to_string(i * 17 + 12) +
            ",\"coveredText\":\"heart attack \\u00e9 <b>\",\"score\":" +
@@ -33,7 +36,8 @@ void BM_DecodeAndWriteBack(benchmark::State& state) {
   const std::string& text = answer();
   for (auto _ : state) {
     auto decoded = vexa::platform::json::Parse(text);
-    if (!decoded) state.SkipWithError(decoded.error().Text().c_str());
+    if (!decoded)
+      state.SkipWithError(decoded.error().Text().c_str());
     std::string written = vexa::platform::json::WriteCompact(*decoded);
     benchmark::DoNotOptimize(written.data());
   }
@@ -59,8 +63,66 @@ void BM_WriteBack(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// What `--output json` does with the tree: parse, then write indented.
+void BM_TreeParseAndWriteIndented(benchmark::State& state) {
+  const std::string& text = answer();
+  for (auto _ : state) {
+    auto decoded = vexa::platform::json::Parse(text);
+    if (!decoded)
+      state.SkipWithError(decoded.error().Text().c_str());
+    std::string written = vexa::platform::json::WriteIndented(*decoded, 2);
+    benchmark::DoNotOptimize(written.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// The copy of the text is part of the work: the document takes its buffer over.
+void BM_DocumentParse(benchmark::State& state) {
+  const std::string& text = answer();
+  std::size_t arenaBytes = 0;
+  for (auto _ : state) {
+    auto doc = vexa::platform::json::ParseDocument(text);
+    if (!doc)
+      state.SkipWithError(doc.error().Text().c_str());
+    arenaBytes = doc->arena().BytesUsed();
+    benchmark::DoNotOptimize(doc->root());
+  }
+  state.counters["arena_MB"] = static_cast<double>(arenaBytes) / (1 << 20);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_DocumentWriteIndented(benchmark::State& state) {
+  const std::string& text = answer();
+  auto doc = vexa::platform::json::ParseDocument(text);
+  if (!doc)
+    state.SkipWithError(doc.error().Text().c_str());
+  for (auto _ : state) {
+    std::string written;
+    vexa::platform::json::AppendIndented(written, doc->root(), 2);
+    benchmark::DoNotOptimize(written.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_DocumentParseAndWriteIndented(benchmark::State& state) {
+  const std::string& text = answer();
+  for (auto _ : state) {
+    auto doc = vexa::platform::json::ParseDocument(text);
+    if (!doc)
+      state.SkipWithError(doc.error().Text().c_str());
+    std::string written;
+    vexa::platform::json::AppendIndented(written, doc->root(), 2);
+    benchmark::DoNotOptimize(written.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_TreeParseAndWriteIndented)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentWriteIndented)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentParseAndWriteIndented)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeAndWriteBack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteBack)->Unit(benchmark::kMillisecond);

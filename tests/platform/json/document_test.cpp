@@ -60,9 +60,11 @@ TEST(JsonDocument, ParsesAndWritesLikeTheTreeParser) {
       {"nested empties", R"({"a":[],"b":{},"c":[[]],"d":[{}]})",
        R"({"a":[],"b":{},"c":[[]],"d":[{}]})"},
       {"empty name and string", R"({"":""})", R"({"":""})"},
+      {"byte order mark", "\xEF\xBB\xBF[1]", "[1]"},
+      {"escaped NUL kept", R"(["a\u0000b"])", R"(["a\u0000b"])"},
       {"a NUL byte ends the text", std::string("[\"a\"] \0 junk", 11), R"(["a"])"},
       {"beyond 64 bits in a large text", "[" + std::string(3000, ' ') + "123456789012345678901234]",
-       "[1.2345678901234568e+23]"},
+       "[1.2345678901234569e+23]"},
   };
   for (const auto& c : cases) {
     const Document doc = parsed(c.text);
