@@ -1,13 +1,14 @@
 // Process entry: the host starts the plugin with "SendMetadata" or with the user's command words.
 #include <iostream>
 
-#include "platform/http/transport.h"
+#include "core/answer_limit.h"
 #include "platform/os/args.h"
 #include "platform/os/console.h"
 #include "platform/os/exit.h"
 #include "plugin/commands/root.h"
 #include "plugin/plugin.h"
 #include "sdk/cirrane/terminal/colors.h"
+#include "sdk/cirrane/terminal/console_text.h"
 #include "sdk/plugin/start.h"
 
 int main(int argc, char** argv) {
@@ -15,8 +16,9 @@ int main(int argc, char** argv) {
   vexa::platform::os::IgnoreBrokenPipe();
   vexa::platform::os::InitStandardStreams();
   vexa::platform::os::SetProcessArgs(argc, argv);
-  vexa::platform::http::GlobalInit();
+  vexa::core::ApplyAnswerLimitFromEnvironment();
   vexa::sdk::cirrane::terminal::InitTerminal();
+  vexa::sdk::cirrane::terminal::InitConsoleText();
 
   vexa::plugin::commands::Init();
   vexa::plugin::VexaPlugin plugin;

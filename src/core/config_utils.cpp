@@ -1,7 +1,8 @@
 #include "core/config_utils.h"
 
 #include <filesystem>
-#include <fstream>
+#include <mutex>
+#include <sstream>
 
 #include "platform/json/json.h"
 #include "platform/os/env.h"
@@ -36,6 +37,14 @@ std::string joinPath(const std::string& dir, const std::string& name) {
     out += element;
   }
   return out.empty() ? "." : out;
+}
+
+std::mutex credentialProblemMutex;
+std::string credentialProblem;
+
+void setCredentialFileProblem(std::string text) {
+  std::lock_guard<std::mutex> guard(credentialProblemMutex);
+  credentialProblem = std::move(text);
 }
 
 std::optional<std::string> credentialFilePath(const std::string& chosen) {
@@ -117,7 +126,9 @@ Result<std::optional<ServiceProperties>> getServiceProperties(const std::string&
   return getServicePropertiesFromVCAP(serviceName);
 }
 
-std::vector<std::string> readCredentialLines(std::istream& in) {
+std::vector<std::string> readCredentialLines(std::istream& in, std::size_t* overlongLine) {
+  if (overlongLine != nullptr)
+    *overlongLine = 0;
   std::vector<std::string> lines;
   std::string line;
   while (true) {
@@ -131,7 +142,11 @@ std::vector<std::string> readCredentialLines(std::istream& in) {
       }
       line += c;
       // The line and its line end must fit; an unfinished line of the whole size does not.
-      if (line.size() >= kCredentialLineLimit) return lines;
+      if (line.size() >= kCredentialLineLimit) {
+        if (overlongLine != nullptr)
+          *overlongLine = lines.size() + 1;
+        return lines;
+      }
     }
     if (!ended && line.empty()) return lines;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -144,11 +159,35 @@ std::vector<std::string> readCredentialLines(std::istream& in) {
 
 std::optional<ServiceProperties> getServicePropertiesFromCredentialFile(const std::string& credentialKey,
                                                                        const std::string& credentialFile) {
-  const auto path = credentialFilePath(credentialFile);
-  if (!path) return std::nullopt;
-  std::ifstream in(platform::os::NativePath(*path), std::ios::binary);
-  if (!in) return std::nullopt;
-  return parsePropertyStrings(credentialKey, readCredentialLines(in));
+  setCredentialFileProblem({});
+  const auto found = credentialFilePath(credentialFile);
+  if (!found)
+    return std::nullopt;
+  // Messages name the file in full, also when a relative name led to it.
+  std::error_code error;
+  const auto absolute = std::filesystem::absolute(platform::os::NativePath(*found), error);
+  const std::optional<std::string> path = error ? *found : platform::os::Utf8Path(absolute);
+  // Only a regular file: opening a FIFO would wait for a writer, and a device never ends.
+  auto text = platform::os::ReadRegularFile(*path, kCredentialFileLimit);
+  if (!text) {
+    setCredentialFileProblem(text.error().message);
+    return std::nullopt;
+  }
+  std::istringstream in(std::move(*text));
+  std::size_t overlong = 0;
+  auto lines = readCredentialLines(in, &overlong);
+  if (overlong != 0) {
+    setCredentialFileProblem(
+        *path + ": line " + std::to_string(overlong) + " is longer than the " +
+        std::to_string(kCredentialLineLimit) +
+        " bytes a credentials line may have; it and the lines after it were not read");
+  }
+  return parsePropertyStrings(credentialKey, lines);
+}
+
+std::string CredentialFileProblem() {
+  std::lock_guard<std::mutex> guard(credentialProblemMutex);
+  return credentialProblem;
 }
 
 std::optional<ServiceProperties> getServicePropertiesFromEnvironment(

@@ -20,6 +20,8 @@ using ServiceProperties = std::map<std::string, std::string>;
 
 inline constexpr const char* DEFAULT_CREDENTIAL_FILE_NAME = "orvane-credentials.env";
 inline constexpr std::size_t kCredentialLineLimit = 65536;
+// A credentials file is read only when it is a regular file of at most this size (1 MiB).
+inline constexpr std::size_t kCredentialFileLimit = std::size_t{1} << 20;
 
 // The first source that has properties for the service wins: the credentials file, the
 // environment, VCAP_SERVICES. No properties anywhere is nullopt, not an error; the only error
@@ -46,7 +48,15 @@ std::optional<ServiceProperties> parsePropertyStrings(
 // The lines of a credentials file: a line ends at LF, a CR before it is dropped. A line that
 // does not fit in kCredentialLineLimit bytes with its line end stops the reading; the lines
 // before it are kept.
-std::vector<std::string> readCredentialLines(std::istream& in);
+// `overlongLine`, when given, receives the number (from 1) of the line that ended the reading, or
+// 0 when every line fitted.
+std::vector<std::string> readCredentialLines(std::istream& in, std::size_t* overlongLine = nullptr);
+
+// Why the credentials file of the last search was not used, or not whole: a file that is no
+// regular file, is too large or cannot be opened, or a line past the line limit. Empty when the
+// file was read whole or none was found. The command layer shows it instead of asking for a
+// file that is there.
+std::string CredentialFileProblem();
 
 // Credentials of a Cloud Foundry service binding.
 struct VcapCredential {

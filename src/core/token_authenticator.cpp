@@ -1,5 +1,6 @@
 #include "core/token_authenticator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <system_error>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "core/detailed_response.h"
+#include "core/url.h"
 #include "core/utils.h"
 
 namespace vexa::core {
@@ -199,12 +201,78 @@ ServiceResult<std::string> SendTokenRequest(TokenEndpointClient& endpoint, const
   return std::unexpected(NewAuthenticationError(std::move(response), Error(std::move(text))));
 }
 
+namespace {
+
+// The secret as a JSON string holds it: quotes, backslashes and control characters escaped, and
+// optionally "/" as "\/" and "<", ">", "&" as \u escapes, as some servers write them.
+std::string jsonEscaped(std::string_view text, bool slash, bool html) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '/' && slash) {
+      out += "\\/";
+    } else if (byte < 0x20 || (html && (c == '<' || c == '>' || c == '&'))) {
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string lowerHexEscapes(std::string text) {
+  for (std::size_t at = text.find('%'); at != std::string::npos && at + 2 < text.size();
+       at = text.find('%', at + 1)) {
+    for (std::size_t i = at + 1; i <= at + 2; ++i) {
+      if (text[i] >= 'A' && text[i] <= 'F')
+        text[i] = static_cast<char>(text[i] - 'A' + 'a');
+    }
+  }
+  return text;
+}
+
+// Every form in which a server may echo the secret: literal, URL-encoded (form and path rules,
+// either case of hex digits), JSON-escaped and Base64 (standard and URL alphabet, with and
+// without padding). Longest first, so that a form is replaced before a part of it.
+std::vector<std::string> secretForms(const std::string& secret) {
+  std::vector<std::string> forms{secret};
+  const std::string query = QueryEscape(secret);
+  const std::string path = EscapePath(secret);
+  for (const std::string& encoded : {query, path}) {
+    forms.push_back(encoded);
+    forms.push_back(lowerHexEscapes(encoded));
+  }
+  for (const bool slash : {false, true}) {
+    for (const bool html : {false, true}) forms.push_back(jsonEscaped(secret, slash, html));
+  }
+  std::string base64 = Base64Encode(secret);
+  forms.push_back(base64);
+  while (!base64.empty() && base64.back() == '=') base64.pop_back();
+  forms.push_back(base64);
+  for (char& c : base64) c = c == '+' ? '-' : (c == '/' ? '_' : c);
+  forms.push_back(base64);
+  std::sort(forms.begin(), forms.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+  return forms;
+}
+
+}  // namespace
+
 std::string RedactSecrets(std::string text, const std::vector<std::string>& secrets) {
   for (const std::string& secret : secrets) {
     if (secret.size() < kMinRedactedSecret) continue;
-    for (std::size_t at = text.find(secret); at != std::string::npos;
-         at = text.find(secret, at + 3)) {
-      text.replace(at, secret.size(), "***");
+    for (const std::string& form : secretForms(secret)) {
+      for (std::size_t at = text.find(form); at != std::string::npos;
+           at = text.find(form, at + 3)) {
+        text.replace(at, form.size(), "***");
+      }
     }
   }
   return text;

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/json.h"
 #include "platform/result.h"
 
 namespace vexa::core {
@@ -238,7 +240,7 @@ Result<void> DecodePlain(const nlohmann::json& value, T& out) {
     out = std::move(inner);
     return {};
   } else if constexpr (std::is_same_v<T, nlohmann::json>) {
-    out = value;
+    out = platform::json::Copy(value);  // generic values may nest deep: no recursion per level
     return {};
   } else {
     if (value.is_null()) {
@@ -382,9 +384,16 @@ Result<void> DecodeList(const nlohmann::json& array, std::vector<M>& list,
     if (!element.is_null() && !element.is_object()) {
       return std::unexpected(Mismatch(element, std::string(kRawMapForm)));
     }
-    std::optional<M> slot;
-    if (auto r = unmarshaller(element.is_null() ? kEmptyObject : element, slot); !r) return r;
-    list.push_back(slot ? std::move(*slot) : M{});
+    // Models can be large and nest through lists: on the heap, a level of nesting costs little
+    // stack.
+    auto slot = std::make_unique<std::optional<M>>();
+    if (auto r = unmarshaller(element.is_null() ? kEmptyObject : element, *slot); !r)
+      return r;
+    if (*slot) {
+      list.push_back(std::move(**slot));
+    } else {
+      list.emplace_back();
+    }
   }
   return {};
 }
@@ -440,11 +449,15 @@ template <class M>
       return std::unexpected(detail::Wrap(
           propertyName, typeName, detail::Mismatch(member, std::string(detail::kRawMapForm))));
     }
-    std::optional<M> slot;
-    if (auto r = unmarshaller(member.is_null() ? kEmptyObject : member, slot); !r) {
+    auto slot = std::make_unique<std::optional<M>>();
+    if (auto r = unmarshaller(member.is_null() ? kEmptyObject : member, *slot); !r) {
       return std::unexpected(detail::Wrap(propertyName, typeName, r.error()));
     }
-    result->insert_or_assign(key, slot ? std::move(*slot) : M{});
+    if (*slot) {
+      result->insert_or_assign(key, std::move(**slot));
+    } else {
+      (*result)[key] = M{};
+    }
   }
   return {};
 }
@@ -537,13 +550,16 @@ Result<void> DecodeModel(const nlohmann::json& raw, std::optional<M>& result) {
   if (guard.TooDeep()) {
     return Fail("models nested deeper than " + std::to_string(kMaxModelDepth) + " levels");
   }
-  M model{};
+  // On the heap: models nest (a concept derived from concepts ...), and a large model on the
+  // stack of every level would exhaust a small stack long before the depth limit.
+  auto model = std::make_unique<M>();
   Result<void> status;
   ForEachField<M>([&](const auto& field) {
-    if (status) status = detail::DecodeField(raw, model, field);  // stops at the first failure
+    if (status)
+      status = detail::DecodeField(raw, *model, field);  // stops at the first failure
   });
   if (!status) return status;
-  result = std::move(model);
+  result = std::move(*model);
   return {};
 }
 
@@ -587,7 +603,7 @@ J EncodeValue(const T& value) {
     return value ? EncodeValue<J>(*value) : J();
   } else if constexpr (std::is_same_v<T, nlohmann::json>) {
     if constexpr (std::is_same_v<J, nlohmann::json>) {
-      return value;
+      return platform::json::Copy(value);
     } else {
       return J(value);
     }

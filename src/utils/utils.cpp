@@ -35,24 +35,6 @@ std::string systemError(const char* op, const std::string& path, int code) {
   return std::string(op) + " " + path + ": " + std::strerror(code);
 }
 
-// The whole file; the error names the failed step, the path and the system's reason.
-Result<std::string> readWholeFile(const std::string& path) {
-  errno = 0;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::os::OpenFile(path, "rb"), &std::fclose);
-  if (!file) return Fail(systemError("open", path, errno != 0 ? errno : ENOENT));
-  std::string out;
-  char buffer[65536];
-  for (;;) {
-    const size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-    out.append(buffer, n);
-    if (n < sizeof buffer) {
-      if (std::ferror(file.get())) return Fail(systemError("read", path, errno != 0 ? errno : EIO));
-      break;
-    }
-  }
-  return out;
-}
-
 bool validUtf8(const std::string& text) {
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
   auto left = static_cast<utf8proc_ssize_t>(text.size());
@@ -99,6 +81,19 @@ bool changesThroughJsonText(const nlohmann::json& value) {
 
 }  // namespace
 
+std::string CutServiceText(std::string text) {
+  if (text.size() <= kMaxShownServiceText)
+    return text;
+  const std::size_t total = text.size();
+  std::size_t cut = kMaxShownServiceText;
+  // Not inside a UTF-8 sequence: back up over continuation bytes.
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  text += "\n... (cut: " + std::to_string(total) + " bytes in all, the first " +
+          std::to_string(cut) + " shown)";
+  return text;
+}
+
 Format ParseOutputFormat(std::string_view text) {
   const std::string lower = lowerAscii(std::string(text));
   if (lower == "json") return Format::kJson;
@@ -123,9 +118,11 @@ void Utils::Exit() { platform::os::ExitProcess(1); }
 Result<std::string> Utils::GetJsonStringAsBytes(const std::string& value) {
   if (!ReadAsFile(value)) return value;
   const std::string path = value.substr(1);
-  auto contents = readWholeFile(path);
+  // Only a regular file: a FIFO would wait for a writer forever and a device never ends.
+  auto contents = platform::os::ReadRegularFile(path, kMaxFileValueBytes);
   if (!contents) {
-    return std::unexpected(WithContext("Error reading file '" + path + "'", contents.error(), ErrorKind::kLocalInput));
+    return std::unexpected(WithContext("Error reading file '" + path + "'",
+                                       Error(contents.error().message), ErrorKind::kLocalInput));
   }
   return std::move(*contents);
 }
@@ -142,7 +139,7 @@ GetResultOutcome Utils::GetResult(const core::DetailedResponse* response,
     return outcome;
   }
   if (response == nullptr) {
-    outcome.error = Error(error->message);
+    outcome.error = Error(CutServiceText(error->message));
     return outcome;
   }
   if (!std::holds_alternative<std::monostate>(response->Result)) {
@@ -150,7 +147,7 @@ GetResultOutcome Utils::GetResult(const core::DetailedResponse* response,
     // that did not fit its model is printed as it came, but only the decoding error says
     // which member did not fit, so it is shown in every format.
     if (error->kind == core::ServiceErrorKind::kDecoding) {
-      ui_.Failed("Error decoding the response received:\n" + error->message);
+      ui_.Failed("Error decoding the response received:\n" + CutServiceText(error->message));
     } else if (OutputIsNotMachineReadable(format)) {
       ui_.Failed("");
     }
@@ -159,10 +156,11 @@ GetResultOutcome Utils::GetResult(const core::DetailedResponse* response,
   }
   // An empty body is no body: the error's own text says more than a blank line.
   if (response->RawResult && !response->RawResult->empty()) {
-    outcome.error = Error(std::string(response->RawResult->begin(), response->RawResult->end()));
+    outcome.error = Error(
+        CutServiceText(std::string(response->RawResult->begin(), response->RawResult->end())));
     return outcome;
   }
-  outcome.error = Error(error->message);
+  outcome.error = Error(CutServiceText(error->message));
   return outcome;
 }
 
@@ -191,7 +189,7 @@ Result<nlohmann::json> Utils::ProcessResponse(const core::ResultValue& result) {
           text = "null";
         } else if constexpr (std::is_same_v<T, nlohmann::json>) {
           if (!changesThroughJsonText(value)) {
-            copied = value;
+            copied = platform::json::Copy(value);
             return;
           }
           platform::json::AppendCompact(text, value);

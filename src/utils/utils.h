@@ -1,6 +1,7 @@
 // Output and error reporting shared by every command.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <optional>
 #include <string>
@@ -14,6 +15,14 @@
 #include "sdk/cirrane/terminal/ui.h"
 
 namespace vexa::utils {
+
+// The largest file that an "@file" value may name (64 MiB).
+inline constexpr std::size_t kMaxFileValueBytes = std::size_t{64} << 20;
+
+// A text from the service (a raw body, an error message) shown on standard error is cut after
+// this many bytes (64 KiB), with a note of its full size.
+inline constexpr std::size_t kMaxShownServiceText = std::size_t{64} << 10;
+std::string CutServiceText(std::string text);
 
 // The output format, parsed once from the --output text.
 enum class Format { kTable, kJson, kYaml };

@@ -327,7 +327,9 @@ TEST_F(Operations, UploadTheArchiveAsTheOnlyMultipartPart) {
        },
        kVersionQuery, false},
   };
-  const std::string archive("PK\x03\x04 archive bytes \x00\xff end", 27);
+  // The NUL and 0xFF inside must reach the body unchanged; the length is the literal's own.
+  static constexpr char kArchive[] = "PK\x03\x04 archive bytes \x00\xff end";
+  const std::string archive(kArchive, sizeof kArchive - 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.On(c.method, c.path, Reply::Json(202, R"({"code":202,"flows":["f"]})"));

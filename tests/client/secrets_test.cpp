@@ -141,6 +141,38 @@ TEST(Secrets, NeverAppearInErrorsOrTheResponsesThatComeWithThem) {
   }
 }
 
+TEST(Secrets, TokenServerEchoesOfTheKeyInEncodedFormsAreRedacted) {
+  const std::string key = "CANARY+KEY/8472==";
+  const std::string base64 = core::Base64Encode(key);  // Q0FOQVJZK0tFWS84NDcyPT0=
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string form;  // the encoded key that must not be seen
+  } cases[] = {
+      {"the form as sent", "grant_type=x&apikey=CANARY%2BKEY%2F8472%3D%3D&response_type=cloud_iam",
+       "CANARY%2BKEY%2F8472%3D%3D"},
+      {"lower-case escapes", "apikey=CANARY%2bKEY%2f8472%3d%3d", "CANARY%2bKEY%2f8472%3d%3d"},
+      {"JSON with escaped slash", R"({"errorMessage":"bad key CANARY+KEY\/8472=="})",
+       "CANARY+KEY\\/8472=="},
+      {"Base64", R"({"context":")" + base64 + R"("})", base64},
+      {"Base64 without padding", R"({"context":")" + base64.substr(0, base64.size() - 1) + R"("})",
+       base64.substr(0, base64.size() - 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeServer server;
+    server.On("POST", "/token", Reply::Json(400, c.body));
+    const auto texts =
+        ThroughService(Iam({.ApiKey = key, .URL = server.URL() + "/token"}), server.URL());
+    ASSERT_FALSE(texts.empty());
+    for (const std::string& text : texts) {
+      EXPECT_NE(text, "(no failure)");
+      EXPECT_EQ(text.find(c.form), std::string::npos) << text;
+      EXPECT_EQ(text.find("CANARY"), std::string::npos) << text;
+    }
+  }
+}
+
 TEST(Secrets, FactoryErrorsDoNotCarryConfiguredCredentials) {
   IsolatedConfiguration config;
   config.env.Set("VX_SECRET_A_AUTH_TYPE", "basic").Set("VX_SECRET_A_USERNAME", "{u}").Set("VX_SECRET_A_PASSWORD", kCanary);

@@ -1,8 +1,12 @@
 #ifndef _WIN32
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 
 #include "core/config_utils.h"
 #include "core/utils.h"
+#include "platform/os/files.h"
 #include "scoped_test_env.h"
 #include "support/temp_dir.h"
 
@@ -181,6 +186,62 @@ TEST_F(ServicePropertiesTest, AnUnreadableFileYieldsNothingAndTheEnvironmentIsNe
   const auto props = getServiceProperties("zqx_service");
   ASSERT_TRUE(props.has_value() && props->has_value());
   EXPECT_EQ((**props).at("URL"), "env-url");
+}
+
+TEST_F(ServicePropertiesTest, AFileThatIsNoRegularFileOrHasAnOverlongLineIsNamedWithTheReason) {
+  // The name the search gives, joined with "/" on every system.
+  const std::string path = work_.Path() + "/orvane-credentials.env";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::optional<std::string> url;  // what the file still gives
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+#ifndef _WIN32
+      {"a FIFO, which must not block", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       std::nullopt, "read " + path + ": not a regular file"},
+      {"a link to a device", [&] { std::filesystem::create_symlink("/dev/zero", path); },
+       std::nullopt, "read " + path + ": not a regular file"},
+#endif
+      {"larger than the file limit",
+       [&] { work_.Write("orvane-credentials.env", std::string(kCredentialFileLimit + 1, '#')); },
+       std::nullopt,
+       "read " + path + ": the file is larger than " + std::to_string(kCredentialFileLimit) +
+           " bytes"},
+      {"an over-long line before the entries",
+       [&] {
+         work_.Write("orvane-credentials.env",
+                     "# x\n" + std::string(kCredentialLineLimit, 'x') + "\nZQX_SERVICE_URL=u\n");
+       },
+       std::nullopt,
+       path + ": line 2 is longer than the 65536 bytes a credentials line may have; it and the "
+              "lines after it "
+              "were not read"},
+      {"an over-long line after the entries",
+       [&] {
+         work_.Write("orvane-credentials.env",
+                     "ZQX_SERVICE_URL=u\n" + std::string(kCredentialLineLimit, 'x'));
+       },
+       "u",
+       path + ": line 2 is longer than the 65536 bytes a credentials line may have; it and the "
+              "lines after it "
+              "were not read"},
+      {"a good file", [&] { work_.Write("orvane-credentials.env", "ZQX_SERVICE_URL=u\n"); }, "u",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path);
+    c.make();
+    const auto props = getServiceProperties("zqx_service");
+    ASSERT_TRUE(props.has_value());
+    ASSERT_EQ(props->has_value(), c.url.has_value());
+    if (c.url) {
+      EXPECT_EQ((**props).at("URL"), *c.url);
+    }
+    EXPECT_EQ(CredentialFileProblem(), c.problem);
+  }
 }
 
 TEST_F(ServicePropertiesTest, ReadsServiceBindings) {

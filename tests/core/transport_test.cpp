@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "platform/http/transport.h"
 #include "support/fake_server.h"
@@ -189,6 +190,62 @@ TEST(HttpTransport, KeepsUserInformationOutOfMessages) {
 
 TEST(HttpTransport, DefaultLimitIsThirtySeconds) {
   EXPECT_EQ(DefaultTimeout(), std::chrono::seconds(30));
+}
+
+// A gzip member holding `text`.
+std::string Gzip(const std::string& text) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY),
+            Z_OK);
+  std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+TEST(HttpTransport, AnswersPastTheSizeLimitFailWhileArrivingAlsoWhenCompressed) {
+  constexpr std::size_t kLimit = 64 * 1024;
+  const BodyLimit saved = MaxBodyBytes();
+  SetMaxBodyBytes({kLimit, "VEXA_TEST_LIMIT"});
+  const std::string inflated(16 * kLimit, ' ');  // 1 MiB of blanks: about 1 KiB compressed
+  struct Case {
+    const char* name;
+    std::string body;
+    bool gzip;
+    bool fits;
+  } cases[] = {
+      {"exactly the limit", std::string(kLimit, 'a'), false, true},
+      {"one byte more", std::string(kLimit + 1, 'a'), false, false},
+      {"compressed within the limit", std::string(kLimit, ' '), true, true},
+      {"compression bomb", inflated, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeServer server;
+    Reply reply = Reply::With(200, "application/json", c.gzip ? Gzip(c.body) : c.body);
+    if (c.gzip)
+      reply.headers.emplace_back("Content-Encoding", "gzip");
+    ASSERT_LT(reply.body.size(), 2 * kLimit);
+    server.On("GET", "/big", reply);
+    const auto response = NewCurlTransport()->RoundTrip({"GET", server.URL() + "/big", {}, {}});
+    if (c.fits) {
+      ASSERT_TRUE(response.has_value()) << response.error().message;
+      EXPECT_EQ(response->body, c.body);
+      continue;
+    }
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().message,
+              "GET \"" + server.URL() +
+                  "/big\": the answer is larger than the limit of 65536 bytes "
+                  "(set with VEXA_TEST_LIMIT)");
+  }
+  SetMaxBodyBytes(saved);
+  EXPECT_EQ(MaxBodyBytes().bytes, std::size_t{1} << 30);
 }
 
 TEST(HttpNames, ReasonPhrasesAndCanonicalKeys) {

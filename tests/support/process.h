@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,5 +35,23 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
 // directory unless given, and the extra variables.
 ProcessResult RunVexa(std::vector<std::string> args, std::map<std::string, std::string> env = {},
                       std::optional<std::string> cwd = std::nullopt, std::string input = {});
+
+// A copy of the test process that runs `body` and ends with the status it returns, for tests
+// that need several writers in separate processes or a writer to kill at any point.
+class ChildProcess {
+ public:
+  explicit ChildProcess(const std::function<int()>& body);
+  ~ChildProcess();  // kills the child if it still runs
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // Waits for the child to end: its exit status, -1 when a signal ended it.
+  int Wait();
+  // Ends the child with SIGKILL wherever it is and reaps it.
+  void Kill();
+
+ private:
+  int pid_ = -1;
+};
 
 }  // namespace vexa::testing

@@ -105,6 +105,43 @@ ProcessResult RunProcess(const std::string& program, const ProcessOptions& optio
   return result;
 }
 
+ChildProcess::ChildProcess(const std::function<int()>& body) {
+  const pid_t pid = ::fork();
+  if (pid < 0)
+    throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int status = 125;
+    try {
+      status = body();
+    } catch (...) {
+    }
+    _exit(status);  // no exit handlers or test teardown of the parent's copy
+  }
+  pid_ = pid;
+}
+
+ChildProcess::~ChildProcess() {
+  if (pid_ > 0)
+    Kill();
+}
+
+int ChildProcess::Wait() {
+  if (pid_ <= 0)
+    return -1;
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ChildProcess::Kill() {
+  if (pid_ <= 0)
+    return;
+  ::kill(pid_, SIGKILL);
+  Wait();
+}
+
 ProcessResult RunVexa(std::vector<std::string> args, std::map<std::string, std::string> env,
                       std::optional<std::string> cwd, std::string input) {
   static TempDir home;  // one throw-away home per test process

@@ -291,13 +291,17 @@ TEST_F(UtilsTest, JsonFlagValuesComeFromTheTextOrFromAFile) {
 TEST_F(UtilsTest, UnreadableFlagFileIsAnErrorNamingIt) {
   auto empty = utils_.GetJsonStringAsBytes("@");
   ASSERT_FALSE(empty);
+#ifdef _WIN32
+  EXPECT_EQ(empty.error().message, "Error reading file '':\nopen : Path not found.");
+#else
   EXPECT_EQ(empty.error().message, "Error reading file '':\nopen : No such file or directory");
+#endif
   vexa::testing::TempDir dir;
   auto folder = utils_.GetJsonStringAsBytes("@" + dir.Path());
   ASSERT_FALSE(folder);
 #ifdef _WIN32
-  // Windows refuses to open a folder as a file.
-  EXPECT_EQ(folder.error().message, "Error reading file '" + dir.Path() + "':\nopen " + dir.Path() + ": Permission denied");
+  // A folder is refused before it is opened, as the file reads of the OS layer do.
+  EXPECT_EQ(folder.error().message, "Error reading file '" + dir.Path() + "':\nread " + dir.Path() + ": Invalid function.");
 #else
   EXPECT_EQ(folder.error().message, "Error reading file '" + dir.Path() + "':\nread " + dir.Path() + ": Is a directory");
 #endif

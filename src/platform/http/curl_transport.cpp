@@ -1,31 +1,46 @@
-// The libcurl backend of the transport. This is the only file that includes <curl/curl.h>.
-#include <curl/curl.h>
-
+// The libcurl backend of the transport. Only this file and the library table use libcurl.
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <type_traits>
+#include <utility>
 
+#include "platform/http/curl_api.h"
 #include "platform/http/trace.h"
 #include "platform/http/transport.h"
 
 namespace vexa::platform::http {
 namespace {
 
-std::once_flag gInitOnce;
+using internal::CurlApi;
+
 std::atomic<long long> gDefaultTimeoutMs{30000};
+std::mutex gBodyLimitMutex;
+BodyLimit gBodyLimit;
+
+// libcurl reads each option as a long, a curl_off_t or a pointer; anything else handed to its
+// variadic setter (an int, a bool) would be read wrongly, so only those get through.
+template <class T>
+void setOption(const CurlApi& api, CURL* handle, CURLoption option, T value) {
+  static_assert(std::is_same_v<T, long> || std::is_same_v<T, curl_off_t> || std::is_pointer_v<T> ||
+                    std::is_null_pointer_v<T>,
+                "libcurl options take a long, a curl_off_t or a pointer");
+  api.easySetopt(handle, option, value);
+}
 
 // The process-wide cache of connections, DNS answers and TLS sessions that every transport
 // uses, so that a second request to the same host reuses the open connection.
 class SharedCache {
  public:
-  SharedCache() : handle_(curl_share_init()) {
-    curl_share_setopt(handle_, CURLSHOPT_LOCKFUNC, &SharedCache::lock);
-    curl_share_setopt(handle_, CURLSHOPT_UNLOCKFUNC, &SharedCache::unlock);
-    curl_share_setopt(handle_, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(handle_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(handle_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(handle_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  explicit SharedCache(const CurlApi& api) : handle_(api.shareInit()) {
+    api.shareSetopt(handle_, CURLSHOPT_LOCKFUNC, &SharedCache::lock);
+    api.shareSetopt(handle_, CURLSHOPT_UNLOCKFUNC, &SharedCache::unlock);
+    api.shareSetopt(handle_, CURLSHOPT_USERDATA, this);
+    api.shareSetopt(handle_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    api.shareSetopt(handle_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    api.shareSetopt(handle_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
   CURLSH* Handle() const { return handle_; }
 
@@ -41,23 +56,24 @@ class SharedCache {
   std::array<std::mutex, kLocks> mutexes_;
 };
 
-SharedCache& sharedCache() {
+SharedCache& sharedCache(const CurlApi& api) {
   // Never destroyed: connections may still be cached when the process ends.
-  static SharedCache* cache = new SharedCache();
+  static SharedCache* cache = new SharedCache(api);
   return *cache;
 }
 
 // One owner per curl_slist.
 class HeaderList {
  public:
-  HeaderList() = default;
+  explicit HeaderList(const CurlApi& api) : api_(api) {}
   HeaderList(const HeaderList&) = delete;
   HeaderList& operator=(const HeaderList&) = delete;
-  ~HeaderList() { curl_slist_free_all(list_); }
-  void Append(const std::string& line) { list_ = curl_slist_append(list_, line.c_str()); }
+  ~HeaderList() { api_.slistFreeAll(list_); }
+  void Append(const std::string& line) { list_ = api_.slistAppend(list_, line.c_str()); }
   curl_slist* Get() const { return list_; }
 
  private:
+  const CurlApi& api_;
   curl_slist* list_ = nullptr;
 };
 
@@ -65,6 +81,8 @@ struct Exchange {
   Response response;
   bool headersDone = false;
   std::istream* upload = nullptr;
+  std::size_t maxBodyBytes = 0;
+  bool bodyTooLarge = false;
   // The answer as it came, for the trace: status line and headers in order.
   bool keepRaw = false;
   std::string statusLine;
@@ -102,8 +120,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Exchange*>(user)->response.body.append(data, size * count);
-  return size * count;
+  auto& exchange = *static_cast<Exchange*>(user);
+  const size_t bytes = size * count;
+  if (bytes > exchange.maxBodyBytes - exchange.response.body.size()) {
+    exchange.bodyTooLarge = true;
+    return 0;  // anything but `bytes` makes libcurl stop the transfer
+  }
+  exchange.response.body.append(data, bytes);
+  return bytes;
 }
 
 size_t onUpload(char* buffer, size_t size, size_t count, void* user) {
@@ -186,11 +210,12 @@ class CurlTransport final : public Transport {
  public:
   explicit CurlTransport(const TransportOptions& options)
       : options_(options),
-        proxies_(options.proxy ? *options.proxy : ProxySettings::FromEnvironment()) {
-    GlobalInit();
-    handle_ = curl_easy_init();
+        proxies_(options.proxy ? *options.proxy : ProxySettings::FromEnvironment()) {}
+  ~CurlTransport() override {
+    // A handle exists only once the library has been loaded.
+    if (handle_ != nullptr)
+      internal::Curl()->easyCleanup(handle_);
   }
-  ~CurlTransport() override { curl_easy_cleanup(handle_); }
   CurlTransport(const CurlTransport&) = delete;
   CurlTransport& operator=(const CurlTransport&) = delete;
 
@@ -201,14 +226,18 @@ class CurlTransport final : public Transport {
       return std::unexpected(Failure{FailureKind::kInvalidRequest,
                                      where + "unsupported protocol scheme \"" + scheme + "\""});
     }
-    if (handle_ == nullptr) {
-      return std::unexpected(Failure{FailureKind::kConnection, where + "no HTTP handle"});
-    }
-    HeaderList headers;
     for (const auto& [name, value] : request.headers) {
       if (auto ok = ValidateHeaderField(name, value); !ok) {
         return std::unexpected(Failure{FailureKind::kInvalidRequest, where + ok.error().Text()});
       }
+    }
+    // The library is loaded on the first request of the process, not before.
+    const auto& loaded = internal::Curl();
+    if (!loaded)
+      return std::unexpected(Failure{FailureKind::kConnection, where + loaded.error()});
+    const CurlApi& api = *loaded;
+    HeaderList headers(api);
+    for (const auto& [name, value] : request.headers) {
       // "Name:" alone would tell libcurl to drop the header; "Name;" sends it empty.
       headers.Append(value.empty() ? name + ";" : name + ": " + value);
     }
@@ -218,7 +247,14 @@ class CurlTransport final : public Transport {
     if (!hasHeader(request, "Expect")) headers.Append("Expect:");
 
     std::lock_guard<std::mutex> guard(mutex_);
+    if (handle_ == nullptr)
+      handle_ = api.easyInit();
+    if (handle_ == nullptr) {
+      return std::unexpected(Failure{FailureKind::kConnection, where + "no HTTP handle"});
+    }
     Exchange exchange;
+    const BodyLimit limit = MaxBodyBytes();
+    exchange.maxBodyBytes = limit.bytes;
     Trace* const trace = options_.trace.get();
     exchange.keepRaw = trace != nullptr;
     // Set every time: libcurl on its own would read only some of the variables (it ignores
@@ -226,37 +262,37 @@ class CurlTransport final : public Transport {
     const std::string proxy = proxies_.ProxyFor(request.url);
     char errorText[CURL_ERROR_SIZE] = {0};
     CURL* h = handle_;
-    curl_easy_reset(h);
+    api.easyReset(h);
     const long timeoutMs = static_cast<long>(
         (options_.timeout.count() > 0 ? options_.timeout : DefaultTimeout()).count());
-    curl_easy_setopt(h, CURLOPT_SHARE, sharedCache().Handle());
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    setOption(api, h, CURLOPT_SHARE, sharedCache(api).Handle());
+    setOption(api, h, CURLOPT_URL, request.url.c_str());
+    setOption(api, h, CURLOPT_PROTOCOLS_STR, "http,https");
+    setOption(api, h, CURLOPT_NOSIGNAL, 1L);
+    setOption(api, h, CURLOPT_TIMEOUT_MS, timeoutMs);
+    setOption(api, h, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    setOption(api, h, CURLOPT_FOLLOWLOCATION, 0L);
     // The path goes out exactly as built: collapsing "." and ".." here would send the request
     // to another resource than the one the caller addressed.
-    curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, options_.verifyCertificates ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, options_.verifyCertificates ? 2L : 0L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.Get());
-    curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
-    curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+    setOption(api, h, CURLOPT_PATH_AS_IS, 1L);
+    setOption(api, h, CURLOPT_SSL_VERIFYPEER, options_.verifyCertificates ? 1L : 0L);
+    setOption(api, h, CURLOPT_SSL_VERIFYHOST, options_.verifyCertificates ? 2L : 0L);
+    setOption(api, h, CURLOPT_ERRORBUFFER, errorText);
+    setOption(api, h, CURLOPT_ACCEPT_ENCODING, "");
+    setOption(api, h, CURLOPT_HEADERFUNCTION, &onHeader);
+    setOption(api, h, CURLOPT_HEADERDATA, &exchange);
+    setOption(api, h, CURLOPT_WRITEFUNCTION, &onBody);
+    setOption(api, h, CURLOPT_WRITEDATA, &exchange);
+    setOption(api, h, CURLOPT_HTTPHEADER, headers.Get());
+    setOption(api, h, CURLOPT_PROXY, proxy.c_str());
+    setOption(api, h, CURLOPT_NOPROXY, "");
     // The proxy's answer to CONNECT is not the server's answer.
-    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    setOption(api, h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
     const std::string& method = request.method;
     if (const auto* bytes = std::get_if<std::string>(&request.body)) {
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes->size()));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, bytes->data());
+      setOption(api, h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes->size()));
+      setOption(api, h, CURLOPT_POSTFIELDS, bytes->data());
     } else if (const auto* stream = std::get_if<std::shared_ptr<std::istream>>(&request.body);
                stream != nullptr && *stream) {
       exchange.upload = stream->get();
@@ -267,31 +303,40 @@ class CurlTransport final : public Transport {
         exchange.upload->seekg(here);
       }
       exchange.upload->clear();
-      curl_easy_setopt(h, CURLOPT_POST, 1L);
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, size);
-      curl_easy_setopt(h, CURLOPT_READFUNCTION, &onUpload);
-      curl_easy_setopt(h, CURLOPT_READDATA, &exchange);
+      setOption(api, h, CURLOPT_POST, 1L);
+      setOption(api, h, CURLOPT_POSTFIELDSIZE_LARGE, size);
+      setOption(api, h, CURLOPT_READFUNCTION, &onUpload);
+      setOption(api, h, CURLOPT_READDATA, &exchange);
     } else if (method == "POST" || method == "PUT" || method == "PATCH") {
       // An empty body still announces its length, as servers expect for these methods.
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+      setOption(api, h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+      setOption(api, h, CURLOPT_POSTFIELDS, "");
     } else if (method == "HEAD") {
-      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+      setOption(api, h, CURLOPT_NOBODY, 1L);
     } else {
-      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+      setOption(api, h, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    setOption(api, h, CURLOPT_CUSTOMREQUEST, method.c_str());
 
     const Trace::Started started =
         trace != nullptr
             ? trace->Request(request, proxy.empty() ? std::string() : DisplayProxy(proxy))
             : Trace::Started{};
-    const CURLcode code = curl_easy_perform(h);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-    const std::string detail = errorText[0] != '\0' ? trim(errorText) : curl_easy_strerror(code);
+    const CURLcode code = api.easyPerform(h);
+    setOption(api, h, CURLOPT_HTTPHEADER, nullptr);
+    if (exchange.bodyTooLarge) {
+      std::string text = where + "the answer is larger than the limit of " +
+                         std::to_string(limit.bytes) + " bytes";
+      if (!limit.setting.empty())
+        text += " (set with " + limit.setting + ")";
+      if (trace != nullptr)
+        trace->Failure(started, text);
+      return std::unexpected(Failure{FailureKind::kConnection, std::move(text)});
+    }
+    const std::string detail = errorText[0] != '\0' ? trim(errorText) : api.easyStrerror(code);
     long connectCode = 0;
     if (!proxy.empty())
-      curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+      api.easyGetinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);
     if (code != CURLE_OK && !exchange.headersDone) {
       Failure failure{FailureKind::kConnection, where + detail};
       switch (code) {
@@ -315,7 +360,7 @@ class CurlTransport final : public Transport {
       return std::unexpected(std::move(failure));
     }
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    api.easyGetinfo(h, CURLINFO_RESPONSE_CODE, &status);
     exchange.response.statusCode = static_cast<int>(status);
     if (code != CURLE_OK) exchange.response.bodyError = detail;
     if (trace != nullptr) {
@@ -348,16 +393,22 @@ class CurlTransport final : public Transport {
 
 }  // namespace
 
-void GlobalInit() {
-  std::call_once(gInitOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 std::chrono::milliseconds DefaultTimeout() {
   return std::chrono::milliseconds(gDefaultTimeoutMs.load());
 }
 
 void SetDefaultTimeoutForTesting(std::chrono::milliseconds timeout) {
   gDefaultTimeoutMs.store(timeout.count());
+}
+
+BodyLimit MaxBodyBytes() {
+  std::lock_guard<std::mutex> guard(gBodyLimitMutex);
+  return gBodyLimit;
+}
+
+void SetMaxBodyBytes(BodyLimit limit) {
+  std::lock_guard<std::mutex> guard(gBodyLimitMutex);
+  gBodyLimit = std::move(limit);
 }
 
 std::shared_ptr<Transport> NewCurlTransport(const TransportOptions& options) {

@@ -114,6 +114,88 @@ std::string base64Decode(std::string_view text) {
   return out;
 }
 
+std::string base64Encode(std::string_view bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    for (int shift = 18; shift >= 0; shift -= 6) out += kAlphabet[(v >> shift) & 63];
+  }
+  if (i < bytes.size()) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size())
+      v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+// Every byte but the unreserved ones as %XX; a space as "+" when `plus` is set.
+std::string percentEncoded(std::string_view text, bool upperHex, bool plus) {
+  const char* hex = upperHex ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += c;
+    } else if (c == ' ' && plus) {
+      out += '+';
+    } else {
+      out += '%';
+      out += hex[byte >> 4];
+      out += hex[byte & 15];
+    }
+  }
+  return out;
+}
+
+// The secret as a JSON string holds it, with "/" written as "\/" or not.
+std::string jsonEscaped(std::string_view text, bool slash) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '/' && slash) {
+      out += "\\/";
+    } else if (byte < 0x20) {
+      out += "\\u00";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The forms in which a server may echo a secret besides the literal one: URL-encoded (either
+// case of hex digits, a space as "+" or "%20"), JSON-escaped, and Base64 (standard and URL
+// alphabet, with and without padding).
+std::vector<std::string> encodedForms(std::string_view secret) {
+  std::vector<std::string> forms;
+  for (const bool upper : {true, false}) {
+    for (const bool plus : {true, false}) forms.push_back(percentEncoded(secret, upper, plus));
+  }
+  for (const bool slash : {false, true}) forms.push_back(jsonEscaped(secret, slash));
+  std::string base64 = base64Encode(secret);
+  forms.push_back(base64);
+  while (!base64.empty() && base64.back() == '=') base64.pop_back();
+  forms.push_back(base64);
+  for (char& c : base64) c = c == '+' ? '-' : (c == '/' ? '_' : c);
+  forms.push_back(base64);
+  return forms;
+}
+
 // Header names that say their value is a secret, beyond the authorization headers.
 bool isSecretHeader(const std::string& lowerName) {
   std::string name = lowerName;
@@ -211,9 +293,12 @@ std::string RedactForm(std::string_view text, std::vector<std::string>* found) {
 void Redactor::learn(std::string_view secret) {
   if (secret.size() < kMinSecret)
     return;
-  if (std::find(secrets_.begin(), secrets_.end(), secret) != secrets_.end())
-    return;
-  secrets_.emplace_back(secret);
+  auto add = [this](std::string form) {
+    if (std::find(secrets_.begin(), secrets_.end(), form) == secrets_.end())
+      secrets_.push_back(std::move(form));
+  };
+  add(std::string(secret));
+  for (std::string& form : encodedForms(secret)) add(std::move(form));
   // Longer first, so that a secret that contains another is hidden whole.
   std::stable_sort(secrets_.begin(), secrets_.end(),
                    [](const std::string& a, const std::string& b) { return a.size() > b.size(); });

@@ -12,7 +12,8 @@ namespace vexa::platform::http {
 inline constexpr std::string_view kPrivateDataHidden = "[PRIVATE DATA HIDDEN]";
 
 // Remembers the secrets it has hidden so that a later text echoing one of them (a token server
-// that repeats the key in its refusal) is cleaned too. Secrets shorter than four characters are
+// that repeats the key in its refusal) is cleaned too, also where the echo is URL-encoded,
+// JSON-escaped or Base64. Secrets shorter than four characters are
 // not searched for: they cannot be told apart from ordinary text.
 class Redactor {
  public:

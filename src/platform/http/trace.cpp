@@ -7,6 +7,7 @@
 #include "platform/os/append_file.h"
 #include "platform/os/console.h"
 #include "platform/text/text.h"
+#include "platform/os/console_text.h"
 
 namespace vexa::platform::http {
 namespace {
@@ -124,6 +125,10 @@ bool isBinary(std::string_view contentType, std::string_view body) {
 class StderrSink final : public TraceSink {
  public:
   void Write(std::string_view text) override { os::WriteAll(os::Stream::Err, text); }
+  bool IsConsole() const override { return console_; }
+
+ private:
+  bool console_ = os::IsConsole(os::Stream::Err);
 };
 
 class FileSink final : public TraceSink {
@@ -187,7 +192,7 @@ Trace::Started Trace::Request(const http::Request& request, std::string_view pro
              stream != nullptr && *stream) {
     text += "[body read from a stream while sending; not shown]\n\n";
   }
-  sink_->Write(text);
+  write(std::move(text));
   return std::chrono::steady_clock::now();
 }
 
@@ -207,15 +212,21 @@ void Trace::Response(Started started, const Answer& answer) {
     text += "[the body did not arrive whole: " + redactor_.Scrub(*answer.bodyError) + "]\n";
   if (!shown.empty() || answer.bodyError)
     text += "\n";
-  sink_->Write(text);
+  write(std::move(text));
 }
 
 void Trace::Failure(Started started, std::string_view message) {
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::steady_clock::now() - started);
   std::lock_guard lock(mutex_);
-  sink_->Write(header("RESPONSE") + " Elapsed: " + std::to_string(elapsed.count()) +
-               "ms\nNo answer: " + redactor_.Scrub(std::string(message)) + "\n\n");
+  write(header("RESPONSE") + " Elapsed: " + std::to_string(elapsed.count()) +
+        "ms\nNo answer: " + redactor_.Scrub(std::string(message)) + "\n\n");
+}
+
+void Trace::write(std::string text) {
+  // The trace's own text holds no control characters but line feeds; the rest came from the
+  // user's data or the service.
+  sink_->Write(sink_->IsConsole() ? os::EscapeControls(text) : text);
 }
 
 Result<std::shared_ptr<Trace>> OpenTrace(const std::string& setting) {

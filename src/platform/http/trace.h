@@ -38,6 +38,9 @@ class TraceSink {
  public:
   virtual ~TraceSink() = default;
   virtual void Write(std::string_view text) = 0;
+  // A console gets the service's texts with their control characters escaped; a file or pipe
+  // gets the exact bytes.
+  virtual bool IsConsole() const { return false; }
 };
 
 class Trace {
@@ -66,6 +69,7 @@ class Trace {
  private:
   std::string header(std::string_view title) const;
   std::string body(std::string_view contentType, std::string_view bytes);
+  void write(std::string text);
 
   std::shared_ptr<TraceSink> sink_;
   WallClock clock_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <istream>
 #include <map>
 #include <memory>
@@ -76,16 +77,24 @@ struct TransportOptions {
 
 // The libcurl transport. Each one keeps its connections open for the next request; all of
 // them share one connection cache in the process. A failure on the way through a proxy names
-// the proxy (without its credentials).
+// the proxy (without its credentials). The library is loaded and prepared by the first
+// request of the process, not when a transport is made; when it cannot be, every request
+// fails with a connection failure that names it.
 std::shared_ptr<Transport> NewCurlTransport(const TransportOptions& options = {});
-
-// Prepares the HTTP library for the process. Call once from main before any thread starts;
-// later calls do nothing. Creating a transport calls it too.
-void GlobalInit();
 
 // The limit used when TransportOptions::timeout is zero: 30 seconds. Tests shorten it.
 std::chrono::milliseconds DefaultTimeout();
 void SetDefaultTimeoutForTesting(std::chrono::milliseconds timeout);
+
+// The most bytes an answer body may have once its content coding is undone (1 GiB by default),
+// checked while the body arrives so that a compression bomb stops at the limit. A larger answer
+// fails the exchange with a message that names the limit and `setting`, where it can be changed.
+struct BodyLimit {
+  std::size_t bytes = std::size_t{1} << 30;
+  std::string setting;
+};
+BodyLimit MaxBodyBytes();
+void SetMaxBodyBytes(BodyLimit limit);
 
 // The registered reason phrase of a status code ("Not Found" for 404); empty when unknown.
 std::string StatusText(int code);

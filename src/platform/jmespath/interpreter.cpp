@@ -93,13 +93,23 @@ Value Interpreter::Eval(const Node& node, Value current) {
     }
     case NodeKind::Comparator:
       return Compare(node, current);
-    case NodeKind::Or: {
-      Value left = Eval(*node.children[0], current);
-      return IsTruthy(left) ? left : Eval(*node.children[1], current);
+    case NodeKind::Or: {  // the first truthy operand, else the last
+      Value value = Value::Null();
+      for (const auto& child : node.children) {
+        value = Eval(*child, current);
+        if (IsTruthy(value))
+          break;
+      }
+      return value;
     }
-    case NodeKind::And: {
-      Value left = Eval(*node.children[0], current);
-      return IsTruthy(left) ? Eval(*node.children[1], current) : left;
+    case NodeKind::And: {  // the first falsy operand, else the last
+      Value value = Value::Null();
+      for (const auto& child : node.children) {
+        value = Eval(*child, current);
+        if (!IsTruthy(value))
+          break;
+      }
+      return value;
     }
     case NodeKind::Not:
       return Value::Bool(!IsTruthy(Eval(*node.children[0], current)));
@@ -120,8 +130,11 @@ Value Interpreter::Eval(const Node& node, Value current) {
       }
       return arena_.Seal(out);
     }
-    case NodeKind::Pipe:
-      return Eval(*node.children[1], Eval(*node.children[0], current));
+    case NodeKind::Pipe: {  // each operand applies to the result of the one before
+      Value value = current;
+      for (const auto& child : node.children) value = Eval(*child, value);
+      return value;
+    }
     case NodeKind::Function:
       return Call(node, current);
     case NodeKind::ExpressionReference:

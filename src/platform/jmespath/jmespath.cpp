@@ -7,6 +7,7 @@
 #include "platform/jmespath/interpreter.h"
 #include "platform/jmespath/parser.h"
 #include "platform/jmespath/value.h"
+#include "platform/json/json.h"
 
 namespace vexa::platform::jmespath {
 
@@ -36,7 +37,7 @@ Match::~Match() = default;
 nlohmann::json Match::Release() && {
   if (built_ != nullptr)
     return std::move(*built_);
-  return *value_;
+  return platform::json::Copy(*value_);
 }
 
 Expression::Expression(std::shared_ptr<const detail::Program> program)

@@ -154,6 +154,16 @@ class Parser {
     return node;
   }
 
+  // `a | b | c`, `a || b || c` and `a && b && c` are associative: a chain is one node with an
+  // operand per segment, so its length is no nesting.
+  NodePtr Chain(NodeKind kind, NodePtr left, NodePtr right) {
+    if (left->kind == kind) {
+      Adopt(*left, std::move(right));
+      return left;
+    }
+    return Make(kind, std::move(left), std::move(right));
+  }
+
   NodePtr Expression(int binding_power) {
     DepthGuard guard(*this);
     Token& token = tokens_[pos_];
@@ -237,11 +247,11 @@ class Parser {
           return Make(NodeKind::Subexpression, std::move(left), std::move(right));
         }
       case TokenKind::Pipe:
-        return Make(NodeKind::Pipe, std::move(left), Expression(BindingPower(TokenKind::Pipe)));
+        return Chain(NodeKind::Pipe, std::move(left), Expression(BindingPower(TokenKind::Pipe)));
       case TokenKind::Or:
-        return Make(NodeKind::Or, std::move(left), Expression(BindingPower(TokenKind::Or)));
+        return Chain(NodeKind::Or, std::move(left), Expression(BindingPower(TokenKind::Or)));
       case TokenKind::And:
-        return Make(NodeKind::And, std::move(left), Expression(BindingPower(TokenKind::And)));
+        return Chain(NodeKind::And, std::move(left), Expression(BindingPower(TokenKind::And)));
       case TokenKind::LParen:
         return FunctionCall(token, std::move(left));
       case TokenKind::Filter:

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/jmespath/ast.h"
+#include "platform/json/json.h"
 
 namespace vexa::platform::jmespath::detail {
 namespace {
@@ -407,7 +408,7 @@ std::size_t CountCopy(Value root, std::size_t limit) {
 Json Copy(Value value) {
   switch (value.tag()) {
     case Value::Tag::Json:
-      return value.json();
+      return platform::json::Copy(value.json());
     case Value::Tag::Expref:
       return Json(nullptr);
     case Value::Tag::List: {

@@ -16,9 +16,10 @@
 
 namespace vexa::platform::json {
 
-// Nesting deeper than this is refused by Parse, so that no later recursive walk over a
-// parsed value can run out of stack.
-inline constexpr std::size_t kMaxDepth = 10000;
+// Nesting deeper than this is refused by Parse, so that no later walk over a parsed value
+// (copy, decode, query, write, render) can run out of a 1 MiB stack, the main thread's stack on
+// Windows. Real answers nest a few dozen levels.
+inline constexpr std::size_t kMaxDepth = 512;
 
 // One line, no blanks between tokens.
 std::string WriteCompact(const nlohmann::json& value);
@@ -41,6 +42,9 @@ void AppendDouble(std::string& out, double value);
 // Parses one JSON document (surrounding white space allowed). Never throws; the error text
 // names what is wrong, e.g. "unexpected end of JSON input".
 [[nodiscard]] Result<nlohmann::json> Parse(std::string_view text);
+
+// A deep copy that uses no stack per level of nesting.
+nlohmann::json Copy(const nlohmann::json& value);
 
 // A short name of a value's JSON kind for messages: "object", "array", "string", "number",
 // "bool", "null".

@@ -1,6 +1,8 @@
 // Whole-file reading and writing with permissions, directory creation and file status.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <expected>
 #include <filesystem>
@@ -37,6 +39,36 @@ FileResult<std::string> ReadFile(const std::string& path);
 // On Windows, bits that grant nothing to group and others (0600, 0700) create the file or
 // directory with an access list that admits the user alone.
 FileResult<void> WriteFile(const std::string& path, const std::string& bytes, unsigned mode);
+
+// The whole contents of `path` when it is a regular file of at most `maxBytes` bytes. Anything
+// else is refused at once, without waiting: a FIFO (whose open would block until a writer
+// came), a device such as /dev/zero, a directory, or a larger file. Links are followed.
+FileResult<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes);
+
+// Replaces the file's contents in one step: the bytes go to a new file in the same folder,
+// which is flushed to disk and then renamed over `path`. A reader, or the next run after a
+// crash, finds the old contents or the new ones, never a part. The file ends with exactly the
+// permission bits `mode` (not widened by the umask).
+FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode);
+
+// An advisory lock for read-modify-write of `path` across processes, held on the lock file
+// `path` + ".lock" (created with 0600) until the object is destroyed. Every writer of the file
+// takes it; readers need not, since writes replace the file in one step.
+class FileLock {
+ public:
+  // Waits until the lock is free.
+  static FileResult<FileLock> Acquire(const std::string& path);
+  FileLock(FileLock&& other) noexcept : handle_(other.handle_) { other.handle_ = kNone; }
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+ private:
+  static constexpr std::intptr_t kNone = -1;
+  explicit FileLock(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_ = kNone;  // a descriptor, or a HANDLE on Windows
+};
 
 // True when no one but the current user can reach the path: on POSIX systems no group or other
 // permission bits; on Windows a protected access list whose entries all name the user.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/os/files.h"
+#include "platform/os/internal.h"
 #include "platform/os/wide.h"
 
 namespace vexa::platform::os {
@@ -267,5 +268,20 @@ bool IsPrivateToUser(const std::string& path) {
 std::FILE* OpenFile(const std::string& path, const char* mode) {
   return ::_wfopen(Widen(path).c_str(), Widen(mode).c_str());
 }
+
+namespace internal {
+
+FileError WindowsFileError(unsigned long code, const std::string& op, const std::string& path) {
+  return errorFrom(code, op, path);
+}
+
+void* CreateNewFile(const std::string& path, unsigned mode) {
+  PrivateSecurity security(false);
+  return ::CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0,
+                       isPrivate(mode) ? security.get() : nullptr, CREATE_NEW,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace internal
 
 }  // namespace vexa::platform::os

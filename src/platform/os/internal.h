@@ -2,8 +2,11 @@
 // *_windows.cpp).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "platform/os/files.h"
 
 namespace vexa::platform::os::internal {
 
@@ -13,9 +16,24 @@ std::vector<std::string> CommandLineArgs(int argc, const char* const* argv);
 // Ends the process at once (no static destructors: a background thread may still run).
 [[noreturn]] void EndProcess(int status);
 
+// Texts of the bounded reads, the same on both systems.
+std::string FileTooLargeText(const std::string& path, std::size_t maxBytes);
+std::string NotRegularFileText(const std::string& path);
+
+// A name for new contents beside `path`, unique within the machine for this run.
+std::string TemporaryNameBeside(const std::string& path, unsigned long processId);
+
 #ifdef _WIN32
 // Puts the consoles' modes and colours back as the program found them.
 void RestoreConsoles();
+
+// A file error from a Windows error code, with the system's own text.
+FileError WindowsFileError(unsigned long code, const std::string& op, const std::string& path);
+
+// Creates `path` for writing, failing when it exists; bits that grant nothing to group and
+// others (0600) give it an access list that admits the user alone, as WriteFile does. A HANDLE,
+// INVALID_HANDLE_VALUE on failure with the reason in GetLastError().
+void* CreateNewFile(const std::string& path, unsigned mode);
 #endif
 
 }  // namespace vexa::platform::os::internal

@@ -158,7 +158,17 @@ class Emitter {
     return scalar(FormatShortestG(value.get<double>()), YAML_PLAIN_SCALAR_STYLE);
   }
 
-  bool node(const nlohmann::json& value) {
+  // An open sequence or mapping: its items, and the next one to write. Kept on the heap, so that
+  // nesting uses no stack per level.
+  struct Open {
+    std::vector<const nlohmann::json*> values;
+    std::vector<const std::string*> keys;  // mappings only, sorted as the writer orders them
+    bool mapping = false;
+    std::size_t next = 0;
+  };
+
+  // Writes a scalar, or opens a sequence or mapping and records its items in `open`.
+  bool begin(const nlohmann::json& value, std::vector<Open>& open) {
     yaml_event_t event;
     switch (value.type()) {
       case nlohmann::json::value_t::null:
@@ -174,14 +184,15 @@ class Emitter {
         return string(value.get_ref<const std::string&>());
       case nlohmann::json::value_t::binary:
         return scalar("null", YAML_PLAIN_SCALAR_STYLE);
-      case nlohmann::json::value_t::array:
+      case nlohmann::json::value_t::array: {
         yaml_sequence_start_event_initialize(&event, nullptr, nullptr, 1, YAML_BLOCK_SEQUENCE_STYLE);
         if (!emit(event)) return false;
-        for (const auto& item : value) {
-          if (!node(item)) return false;
-        }
-        yaml_sequence_end_event_initialize(&event);
-        return emit(event);
+        Open items;
+        items.values.reserve(value.size());
+        for (const auto& item : value) items.values.push_back(&item);
+        open.push_back(std::move(items));
+        return true;
+      }
       case nlohmann::json::value_t::object: {
         std::vector<const std::pair<const std::string, nlohmann::json>*> members;
         members.reserve(value.size());
@@ -190,14 +201,47 @@ class Emitter {
                          [](const auto* x, const auto* y) { return NaturalLess(x->first, y->first); });
         yaml_mapping_start_event_initialize(&event, nullptr, nullptr, 1, YAML_BLOCK_MAPPING_STYLE);
         if (!emit(event)) return false;
+        Open items;
+        items.mapping = true;
+        items.values.reserve(members.size());
+        items.keys.reserve(members.size());
         for (const auto* member : members) {
-          if (!string(member->first) || !node(member->second)) return false;
+          items.keys.push_back(&member->first);
+          items.values.push_back(&member->second);
         }
-        yaml_mapping_end_event_initialize(&event);
-        return emit(event);
+        open.push_back(std::move(items));
+        return true;
       }
     }
     return false;
+  }
+
+  bool node(const nlohmann::json& root) {
+    std::vector<Open> open;
+    if (!begin(root, open))
+      return false;
+    while (!open.empty()) {
+      Open& top = open.back();
+      if (top.next == top.values.size()) {
+        yaml_event_t event;
+        if (top.mapping) {
+          yaml_mapping_end_event_initialize(&event);
+        } else {
+          yaml_sequence_end_event_initialize(&event);
+        }
+        open.pop_back();
+        if (!emit(event))
+          return false;
+        continue;
+      }
+      const std::size_t at = top.next++;
+      if (top.mapping && !string(*top.keys[at]))
+        return false;
+      const nlohmann::json* value = top.values[at];  // `top` may move once begin() opens another
+      if (!begin(*value, open))
+        return false;
+    }
+    return true;
   }
 
   yaml_emitter_t emitter_{};

@@ -16,20 +16,11 @@ using platform::cmdtree::Command;
 
 namespace {
 
-// The one object that holds the process's command state: the tree, the terminal UI and the
-// utilities over it, and the context that the zantic runners work on. Built by Init, used by
-// Execute and GetCommands; a process runs one command.
-struct RootState {
-  Command root;
-  std::unique_ptr<sdk::cirrane::terminal::TerminalUI> ui;
-  std::unique_ptr<utils::Utils> utils;
-  std::unique_ptr<zanticzqxv1::CommandContext> context;
-  bool helpFlag = false;
-};
-
-RootState& state() {
-  static RootState s;
-  return s;
+// The process's command tree: built by Init, used by Execute, SetTrace and GetCommands; a
+// process runs one command.
+std::unique_ptr<CommandTree>& processTree() {
+  static std::unique_ptr<CommandTree> tree;
+  return tree;
 }
 
 // The one place where a failed command becomes failure output and an exit status.
@@ -72,14 +63,14 @@ std::vector<std::string> prefixSuggestions(const Command& command, const std::st
 
 // Wraps the tree's help function: a trailing word that is not a command is reported instead of
 // showing help for its parent.
-void rootHelpFunc(Command& command, const std::vector<std::string>& args) {
+void rootHelpFunc(sdk::cirrane::terminal::UI& ui, Command& command,
+                  const std::vector<std::string>& args) {
   const auto defaultHelp = command.DefaultHelpFunc();
   if (args.empty()) return defaultHelp(command, args);
   const std::string& word = args.back();
   if (word == command.Name() || word == "help" || word == "-h" || word == "--help") {
     return defaultHelp(command, args);
   }
-  auto& ui = *state().ui;
   ui.Failed("'" + word + "' is not a registered command. See 'cumulo " + getFullNamespace(command) + " help'.");
   if (const auto suggestions = prefixSuggestions(command, word); !suggestions.empty()) {
     ui.Say("Similar commands:\n\t" + platform::text::Join(suggestions, ", ") + "\n");
@@ -161,38 +152,50 @@ std::string RenderUsage(const Command& c) {
   return out + "\n";
 }
 
-void Init() {
-  auto& s = state();
-  s.ui = std::make_unique<sdk::cirrane::terminal::TerminalUI>(std::cin, sdk::cirrane::terminal::Output(),
-                                                               sdk::cirrane::terminal::ErrOutput());
-  s.utils = std::make_unique<utils::Utils>(*s.ui);
-  s.context = std::make_unique<zanticzqxv1::CommandContext>(*s.utils);
-
-  Command& root = s.root;
+CommandTree::CommandTree(std::istream& in, std::ostream& out, std::ostream& err)
+    : ui_(std::make_unique<sdk::cirrane::terminal::TerminalUI>(in, out, err)),
+      utils_(std::make_unique<utils::Utils>(*ui_)),
+      context_(std::make_unique<zanticzqxv1::CommandContext>(*utils_)) {
+  Command& root = root_;
   root.use = "vexa [command] [options]";
   root.shortHelp = "Manage Vexalis";
   root.longHelp = "Commands to manage Vexalis";
   root.silenceErrors = true;
-  root.SetOut(&sdk::cirrane::terminal::Output());
-  root.SetErr(&sdk::cirrane::terminal::ErrOutput());
+  root.SetOut(&out);
+  root.SetErr(&err);
 
-  root.AddCommand(zanticzqxv1::GetZanticZqxV1Command(*s.context));
+  root.AddCommand(zanticzqxv1::GetZanticZqxV1Command(*context_));
   root.AddCommand(helpCommand(root));
   root.SortCommands();
   for (const auto& child : root.Commands()) {
-    if (child->Name() == "help") child->hidden = true;
+    if (child->Name() == "help")
+      child->hidden = true;
   }
-  root.PersistentFlags().Bool(&s.helpFlag, "help", "h", false, "Show help.");
+  root.PersistentFlags().Bool(&helpFlag_, "help", "h", false, "Show help.");
   root.SetHelpRenderer(RenderHelp);
   root.SetUsageRenderer(RenderUsage);
-  root.SetHelpFunc(rootHelpFunc);
+  root.SetHelpFunc([&ui = *ui_](Command& command, const std::vector<std::string>& args) {
+    rootHelpFunc(ui, command, args);
+  });
 }
 
-void SetTrace(std::shared_ptr<platform::http::Trace> trace) { state().context->trace = std::move(trace); }
+void CommandTree::Execute(const std::vector<std::string>& args) {
+  auto result = root_.Execute(args);
+  if (!result)
+    reportFailure(*utils_, result.error());
+}
+
+void Init() {
+  processTree() = std::make_unique<CommandTree>(std::cin, sdk::cirrane::terminal::Output(),
+                                                sdk::cirrane::terminal::ErrOutput());
+}
+
+void SetTrace(std::shared_ptr<platform::http::Trace> trace) {
+  processTree()->Context().trace = std::move(trace);
+}
 
 void Execute() {
-  auto result = state().root.Execute(platform::os::ProcessArgs());
-  if (!result) reportFailure(*state().utils, result.error());
+  processTree()->Execute(platform::os::ProcessArgs());
 }
 
 sdk::plugin::Command getPluginCommand(const Command& command) {
@@ -206,7 +209,7 @@ sdk::plugin::Command getPluginCommand(const Command& command) {
 }
 
 std::vector<sdk::plugin::Command> GetCommands() {
-  Command& root = state().root;
+  Command& root = processTree()->Root();
   if (!root.CommandsSorted()) root.SortCommands();
   std::vector<sdk::plugin::Command> records;
   for (const auto& child : root.Commands()) records.push_back(getPluginCommand(*child));

@@ -1,21 +1,49 @@
 // The root command "vexa": the command tree, its help output and the catalogue for the host.
 #pragma once
 
+#include <istream>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/cmdtree/command.h"
 #include "platform/http/trace.h"
+#include "plugin/commands/zanticzqxv1/zantic_zqx_v1.h"
 #include "sdk/cirrane/terminal/ui.h"
 #include "sdk/plugin/metadata.h"
 #include "utils/utils.h"
 
 namespace vexa::plugin::commands {
 
+// The command state of a run: the tree, the terminal UI over the given streams and the
+// utilities over it, and the context that the zantic runners work on. Init builds the one the
+// process uses, over the standard streams; tests build their own over string streams.
+class CommandTree {
+ public:
+  CommandTree(std::istream& in, std::ostream& out, std::ostream& err);
+  CommandTree(const CommandTree&) = delete;
+  CommandTree& operator=(const CommandTree&) = delete;
+
+  // Runs the tree over the words; a failed command is reported here, the only place that does
+  // so, and ends the process with its status.
+  void Execute(const std::vector<std::string>& args);
+
+  platform::cmdtree::Command& Root() { return root_; }
+  zanticzqxv1::CommandContext& Context() { return *context_; }
+
+ private:
+  // Declared before the tree, whose flags and runners refer to them, so that they outlive it.
+  std::unique_ptr<sdk::cirrane::terminal::TerminalUI> ui_;
+  std::unique_ptr<utils::Utils> utils_;
+  std::unique_ptr<zanticzqxv1::CommandContext> context_;
+  bool helpFlag_ = false;
+  platform::cmdtree::Command root_;
+};
+
 // Builds the whole tree once at start-up.
 void Init();
-// Runs the tree over the process arguments. A failed command is reported here, the only place
-// that does so, and ends the process with status 1.
+// Runs the process's tree over the process arguments (CommandTree::Execute).
 void Execute();
 // Hands the run's HTTP trace to the commands that send requests; called once before Execute.
 void SetTrace(std::shared_ptr<platform::http::Trace> trace);

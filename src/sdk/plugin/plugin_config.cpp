@@ -336,15 +336,13 @@ class pluginConfig final : public PluginConfig {
   Result<void> Set(const std::string& key, const nlohmann::json& value) override {
     std::unique_lock lock(mutex_);
     ensureLoaded();
-    data_.map[key] = value;
-    return save();
+    return update([&] { data_.map[key] = value; });
   }
 
   Result<void> Erase(const std::string& key) override {
     std::unique_lock lock(mutex_);
     ensureLoaded();
-    data_.map.erase(key);
-    return save();
+    return update([&] { data_.map.erase(key); });
   }
 
  private:
@@ -357,10 +355,20 @@ class pluginConfig final : public PluginConfig {
     });
   }
 
-  Result<void> save() {
+  // Applies the change to the file as it is now (other processes may have changed other keys
+  // since it was loaded) and saves it, under the file's lock.
+  template <class Change>
+  Result<void> update(Change change) {
     // A file that could not be loaded is never replaced.
     if (loadFailed_) return Fail(i18n::T("Unable to save plugin config: ") + "the file could not be loaded");
-    auto saved = persistor_->Save(data_);
+    bool applied = false;
+    auto saved = persistor_->Update(data_, [&]() -> Result<void> {
+      applied = true;
+      change();
+      return {};
+    });
+    if (!applied)
+      change();  // as with any failed save, the change stays in memory
     if (!saved) return Fail(i18n::T("Unable to save plugin config: ") + saved.error().Text());
     return {};
   }

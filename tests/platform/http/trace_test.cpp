@@ -111,6 +111,13 @@ TEST(HttpTrace, HidesEveryCanarySecretInEveryKindOfExchange) {
        "text/plain",
        "Provided API key could not be found: CANARY+KEY/0003",
        {"could not be found: " + hidden}},
+      {"token refusal that echoes the key escaped, in other hex digits and in Base64",
+       post("https://iam.example/identity/token", "application/x-www-form-urlencoded",
+            "apikey=CANARY%2BKEY%2F0004"),
+       "application/json",
+       R"({"detail":"CANARY+KEY\/0004 refused","again":"CANARY%2bKEY%2f0004","b64":"Q0FOQVJZK0tFWS8wMDA0"})",
+       {R"({"detail":")" + hidden + R"( refused","again":")" + hidden + R"(","b64":")" + hidden +
+        R"("})"}},
       {"service request with a bearer token that the service echoes",
        bearer,
        "application/json",
@@ -204,6 +211,35 @@ TEST(HttpTrace, ShowsBinaryAndStreamedBodiesOnlyByTheirSize) {
   EXPECT_THAT(text,
               HasSubstr("[binary body of 8 bytes]\n[the body did not arrive whole: cut short]\n"));
   EXPECT_THAT(text, Not(HasSubstr("secret bytes")));
+}
+
+// A trace to standard error on a console.
+class ConsoleTraceSink final : public StringTraceSink {
+ public:
+  bool IsConsole() const override { return true; }
+};
+
+TEST(HttpTrace, EscapesControlCharactersOfTheServiceOnlyOnAConsole) {
+  const std::string hostile = "bad\x1b]0;title\x07 \x1b[2J\rover";
+  for (const bool console : {false, true}) {
+    SCOPED_TRACE(console ? "console" : "file");
+    const std::shared_ptr<StringTraceSink> sink =
+        console ? std::make_shared<ConsoleTraceSink>() : std::make_shared<StringTraceSink>();
+    Trace trace(sink, fixedTime);
+    trace.Response(trace.Request({"GET", "https://svc.example/x", {}, {}}, ""),
+                   {.statusLine = "HTTP/1.1 500 Oops\x1b[8m",
+                    .headers = {{"Content-Type", "text/plain"}},
+                    .body = hostile,
+                    .bodyError = std::nullopt});
+    const std::string text = sink->Text();
+    if (console) {
+      EXPECT_THAT(text, HasSubstr("HTTP/1.1 500 Oops\\x1b[8m\n"));
+      EXPECT_THAT(text, HasSubstr("bad\\x1b]0;title\\x07 \\x1b[2J\\x0dover\n"));
+      EXPECT_THAT(text, Not(HasSubstr("\x1b")));
+    } else {
+      EXPECT_THAT(text, HasSubstr(hostile + "\n"));
+    }
+  }
 }
 
 TEST(HttpTrace, CutsLongBodiesAndNotesTheirFullSize) {

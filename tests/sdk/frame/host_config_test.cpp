@@ -269,6 +269,33 @@ TEST(BadFiles, UndecodableFilesAreReportedAndLeftByteForByte) {
   }
 }
 
+TEST(BadFiles, DecodeErrorsGiveLineAndColumnButNeverTheTextRead) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::string where;
+  } cases[] = {
+      {"cut inside a stored token", "{\n  \"IAMRefreshToken\": \"CANARY-REFRESH-TOKEN-abc",
+       "line 2, column 47"},
+      {"control character inside a token", "{\"IAMToken\": \"CANARY-TOKEN\n\"}",
+       "line 2, column 0"},
+      {"bad literal after a token", "{\"IAMToken\": \"CANARY-T\", \"x\": CANARY-LITERAL}",
+       "line 1, column 31"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Store s;
+    s.dir.Write("config.json", c.contents);
+    s.open();
+    EXPECT_EQ(s.rw->Locale(), "");
+    ASSERT_EQ(s.errors.size(), 1u);
+    const std::string text = s.errors[0].Text();
+    EXPECT_NE(text.find("parse error at " + c.where), std::string::npos) << text;
+    EXPECT_EQ(text.find("CANARY"), std::string::npos) << text;
+    EXPECT_EQ(ReadFileText(s.hostFile()), c.contents);
+  }
+}
+
 TEST(BadFiles, UnwritableConfigurationDirectoryIsReported) {
   Store s;
   s.dir.Write("blocker", "not a folder");

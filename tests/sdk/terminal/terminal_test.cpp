@@ -4,6 +4,7 @@
 
 #include "platform/os/env.h"
 #include "sdk/cirrane/terminal/colors.h"
+#include "sdk/cirrane/terminal/console_text.h"
 #include "sdk/cirrane/terminal/ui.h"
 
 namespace vexa::sdk::cirrane::terminal {
@@ -151,6 +152,46 @@ TEST_F(UITest, FailedWritesBannerMessageAndEmptyLineToTheErrorStream) {
   ui.Failed("");
   EXPECT_EQ(err.str(), "FAILED\nx\n\nFAILED\n\n\n");
   EXPECT_EQ(out.str(), "");
+}
+
+TEST(EscapeControls, ShowsControlCharactersOtherThanLineFeedAndTab) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"plain text\twith tab\nand lines", "plain text\twith tab\nand lines"},
+      {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
+      {"clear\x1b[2J\rover", "clear\\x1b[2J\\x0dover"},
+      {std::string("nul\0del\x7f", 8), "nul\\x00del\\x7f"},
+      {"c1 csi \xc2\x9b"
+       "2J, n\xc2\xa0"
+       "bsp, \xc3\xa9",
+       "c1 csi \\u009b2J, n\xc2\xa0"
+       "bsp, \xc3\xa9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeControls(c.in), c.out) << c.in;
+}
+
+// Service text reaches a console escaped, and a pipe or file unchanged.
+TEST_F(UITest, ServiceTextIsEscapedOnlyWhenTheStreamIsAConsole) {
+  const std::string hostile = "bad\x1b[2J\x1b]0;title\x07";
+  for (const bool console : {false, true}) {
+    SCOPED_TRACE(console ? "console" : "pipe");
+    SetConsoleStreams(console, console);
+    out.str("");
+    err.str("");
+    ui.Failed(hostile);
+    auto table = ui.Table({"name\x1b[8m"});
+    table->Add({"value \x1b[31m"});
+    table->Print();
+    SetConsoleStreams(false, false);
+    if (console) {
+      EXPECT_EQ(err.str(), "FAILED\nbad\\x1b[2J\\x1b]0;title\\x07\n\n");
+      EXPECT_EQ(out.str(), "name\\x1b[8m   \nvalue \\x1b[31m   \n");
+    } else {
+      EXPECT_EQ(err.str(), "FAILED\n" + hostile + "\n\n");
+      EXPECT_EQ(out.str(), "name\x1b[8m   \nvalue \x1b[31m   \n");
+    }
+  }
 }
 
 TEST_F(UITest, OkAndWarnUseTheirColours) {

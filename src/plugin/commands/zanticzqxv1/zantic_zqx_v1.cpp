@@ -12,12 +12,17 @@
 namespace vexa::plugin::commands::zanticzqxv1 {
 
 std::string CredentialsMessage(const std::string& workingDirectory) {
-  return std::string("Could not configure the plugin.\n") + "Credentials for the Zantic Service must be provided.\n" +
-         "Create a file at " + workingDirectory + "/" + kCredentialsFile + "\n" +
+  // A file that is there but could not be used is named with the reason, rather than asked for.
+  const std::string problem = core::CredentialFileProblem();
+  const std::string where =
+      problem.empty() ? "Create a file at " + workingDirectory + "/" + kCredentialsFile : problem;
+  return std::string("Could not configure the plugin.\n") +
+         "Credentials for the Zantic Service must be provided.\n" + where + "\n" +
          "In your credentials file, provide values for the following variables:\n" +
-         "ZQX_SERVICE_URL=<URL, e.g. " + kExampleServiceURL + ">\n" + "ZQX_SERVICE_APIKEY=<API Key>\n" +
-         "ZQX_SERVICE_VERSION=<YYYY-MM-DD>\n" + "\n" +
-         "Refer to the documentation for other options of providing credentials: " + kConfigurationDocsURL;
+         "ZQX_SERVICE_URL=<URL, e.g. " + kExampleServiceURL + ">\n" +
+         "ZQX_SERVICE_APIKEY=<API Key>\n" + "ZQX_SERVICE_VERSION=<YYYY-MM-DD>\n" + "\n" +
+         "Refer to the documentation for other options of providing credentials: " +
+         kConfigurationDocsURL;
 }
 
 Result<void> ServiceCommandHelper::InitializeServiceInstance(CommandContext& context) {

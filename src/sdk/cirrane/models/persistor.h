@@ -2,6 +2,7 @@
 // with the record's current contents.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,13 @@ class Persistor {
   virtual bool Exists() = 0;
   virtual Result<void> Load(DataInterface& data) = 0;
   virtual Result<void> Save(DataInterface& data) = 0;
+  // Read-modify-write: brings `data` up to date with the store, applies `change` to it and saves
+  // it. The default suits stores that nobody else writes.
+  virtual Result<void> Update(DataInterface& data, const std::function<Result<void>()>& change) {
+    if (auto changed = change(); !changed)
+      return changed;
+    return Save(data);
+  }
 };
 
 class DiskPersistor : public Persistor {
@@ -34,12 +42,18 @@ class DiskPersistor : public Persistor {
   // written with the record's current contents; a refused access or a file that does not
   // decode is reported and the file is left alone.
   Result<void> Load(DataInterface& data) override;
-  // Writes the whole record, creating the file with permission 0600 or truncating it.
+  // Writes the whole record in one step (a new file with permission 0600 renamed over the old
+  // one), holding the file's lock.
   Result<void> Save(DataInterface& data) override;
+  // Holds the file's lock while it re-reads the file into `data` (changes that other processes
+  // saved since it was loaded), applies `change` and writes the result; so concurrent writers
+  // of different keys all keep theirs. A file that no longer decodes is left alone.
+  Result<void> Update(DataInterface& data, const std::function<Result<void>()>& change) override;
 
   const std::string& FilePath() const { return filePath_; }
 
  private:
+  Result<void> write(DataInterface& data);
   std::string filePath_;
 };
 

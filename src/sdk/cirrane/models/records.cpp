@@ -210,6 +210,10 @@ std::string JSONErrorText(const std::exception& error) {
     const auto close = text.find("] ");
     if (close != std::string::npos) text.erase(0, close + 2);
   }
+  // The parser quotes the text it read last, which may be part of a stored token; the line and
+  // column say where the file is damaged without it.
+  if (const auto quoted = text.find("; last read: "); quoted != std::string::npos)
+    text.erase(quoted);
   return text;
 }
 

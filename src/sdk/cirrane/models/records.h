@@ -158,7 +158,8 @@ struct CFConfigData : DataInterface {
 std::string MarshalIndentJSON(const nlohmann::ordered_json& value);
 std::string MarshalIndentJSON(const nlohmann::json& value);
 
-// The parser's message without the library's exception prefix.
+// The parser's message without the library's exception prefix and without the text it read last
+// (which may be part of a secret): "parse error at line 3, column 7: syntax error ...".
 std::string JSONErrorText(const std::exception& error);
 
 }  // namespace vexa::sdk::cirrane::models

@@ -38,15 +38,24 @@ class recordHolder {
     std::unique_lock lock(mutex_);
     ensureLoaded();
     if (!savable()) return;
-    f(data_);
-    stampTypedWrite(data_);
-    auto raw = data_.ToRawMap();
-    if (!raw) {
-      report(raw.error());
-      return;
-    }
-    data_.raw = std::move(*raw);
-    if (auto saved = persistor_->Save(data_); !saved) report(saved.error());
+    // Applied to the file as it is now, under its lock, so that changes saved by another
+    // process since the load are kept.
+    bool applied = false;
+    auto apply = [&]() -> Result<void> {
+      applied = true;
+      f(data_);
+      stampTypedWrite(data_);
+      auto raw = data_.ToRawMap();
+      if (!raw)
+        return std::unexpected(raw.error());
+      data_.raw = std::move(*raw);
+      return {};
+    };
+    auto saved = persistor_->Update(data_, apply);
+    if (!applied)
+      (void)apply();  // as with any failed save, the change stays in memory
+    if (!saved)
+      report(saved.error());
   }
 
   // Raw write: change, then save the raw map (keys this kit does not know included).

@@ -4,12 +4,19 @@
 #include <utility>
 
 #include "sdk/cirrane/terminal/colors.h"
+#include "sdk/cirrane/terminal/console_text.h"
 
 namespace vexa::sdk::cirrane::terminal {
 
 PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> headers,
                                platform::unicode::WidthOptions width)
-    : writer_(writer), headers_(std::move(headers)), maxSizes_(headers_.size(), 0), width_(width) {}
+    : writer_(writer), headers_(std::move(headers)), maxSizes_(headers_.size(), 0), width_(width) {
+  // Headers and cells show member names and values of an answer: on a console, their control
+  // characters are shown escaped.
+  if (OutputIsConsole()) {
+    for (auto& header : headers_) header = EscapeControls(header);
+  }
+}
 
 void PrintableTable::Add(const std::vector<std::string>& cells) {
   std::vector<std::vector<std::string>> lines(cells.size());
@@ -18,7 +25,9 @@ void PrintableTable::Add(const std::vector<std::string>& cells) {
     std::size_t from = 0;
     for (;;) {
       const auto at = cells[c].find('\n', from);
-      lines[c].push_back(cells[c].substr(from, at == std::string::npos ? std::string::npos : at - from));
+      std::string line =
+          cells[c].substr(from, at == std::string::npos ? std::string::npos : at - from);
+      lines[c].push_back(OutputIsConsole() ? EscapeControls(line) : std::move(line));
       if (at == std::string::npos) break;
       from = at + 1;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sdk/cirrane/terminal/colors.h"
+#include "sdk/cirrane/terminal/console_text.h"
 #include "sdk/i18n/i18n.h"
 
 namespace vexa::sdk::cirrane::terminal {
@@ -57,7 +58,8 @@ void TerminalUI::Error(const std::string& text) {
 void TerminalUI::Failed(const std::string& text) {
   out_.flush();  // what was printed before the failure stays before it on a shared console
   errOut_ << FailureColor(i18n::T("FAILED")) << '\n';
-  Error(text);
+  // Failure texts carry what the service said; on a console its control characters are shown.
+  Error(ErrorOutputIsConsole() ? EscapeControls(text) : text);
   errOut_ << '\n';
   errOut_.flush();
 }

@@ -18,4 +18,12 @@ FileResult<void> WriteFile(const std::string& path, const std::string& bytes, un
   return platform::os::WriteFile(path, bytes, mode);
 }
 
+FileResult<std::string> ReadConfigFile(const std::string& path) {
+  return platform::os::ReadRegularFile(path, kMaxConfigFileBytes);
+}
+
+FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) {
+  return platform::os::ReplaceFile(path, bytes, mode);
+}
+
 }  // namespace vexa::sdk::common::file_helpers

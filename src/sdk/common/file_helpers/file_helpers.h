@@ -2,6 +2,7 @@
 // bits that the kit uses for the user's private configuration.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/os/files.h"
@@ -26,5 +27,16 @@ FileResult<void> MkdirAll(const std::string& path, unsigned mode = kPrivateDirMo
 FileResult<std::string> ReadFile(const std::string& path);
 FileResult<void> WriteFile(const std::string& path, const std::string& bytes,
                            unsigned mode = kPrivateFileMode);
+
+// Configuration files are small: a larger file is not one, and must not fill the memory.
+inline constexpr std::size_t kMaxConfigFileBytes = std::size_t{16} << 20;
+// The file when it is a regular file within kMaxConfigFileBytes; a FIFO or a device is refused
+// at once.
+FileResult<std::string> ReadConfigFile(const std::string& path);
+// Writes the file in one step (a new file renamed over the old one) with exactly `mode`.
+FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes,
+                             unsigned mode = kPrivateFileMode);
+// The advisory lock that every writer of a configuration file holds.
+using platform::os::FileLock;
 
 }  // namespace vexa::sdk::common::file_helpers

@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""End-to-end comparison: the plugin against curl and jq on the same generated answers.
+
+Starts the loopback answer server, runs each plugin command and its curl/jq peer in turn for
+several rounds, and prints medians, ratios, peak memory and how each goal fares. Timing and
+peak memory come from wait4() of each child (the peak of a pipeline is its largest process).
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+QUERY = "unstructured[0].data.concepts[?semanticType=='neop']"
+JQ_SELECT = '[.unstructured[0].data.concepts[] | select(.semanticType=="neop")]'
+TEXT = '[{"text":"Patient has lung cancer, but did not smoke. She may consider chemotherapy."}]'
+FLOW = '[{"flow":{"elements":[{"annotator":{"name":"concept_detection"}}],"async":false}}]'
+STARTUP_GOAL_MS = 5.0
+
+
+def run_once(argv, cwd, env):
+    """Runs argv with output to /dev/null; returns (seconds, peak RSS in bytes, status)."""
+    with open(os.devnull, "wb") as null:
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=null,
+                                stderr=null, close_fds=True)
+        _, status, usage = os.wait4(proc.pid, 0)
+        elapsed = time.perf_counter() - start
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    return elapsed, usage.ru_maxrss * 1024, proc.returncode
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build", default="build", help="build folder with vexa and the server")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--sizes", default="5,10,20", help="answer sizes in MB")
+    parser.add_argument("--startup-rounds", type=int, default=30)
+    args = parser.parse_args()
+
+    for tool in ("curl", "jq"):
+        if shutil.which(tool) is None:
+            sys.exit(f"bench: {tool} is missing (scripts/setup installs it)")
+    build = os.path.abspath(args.build)
+    vexa = os.path.join(build, "vexa")
+    sizes = [int(s) for s in args.sizes.split(",") if s]
+
+    work = tempfile.mkdtemp(prefix="vexa-bench-")
+    server = subprocess.Popen(
+        [os.path.join(build, "zantic-answer-server"), "--seconds", "3600", "--sizes", args.sizes],
+        stdout=subprocess.PIPE, text=True)
+    try:
+        port = int(server.stdout.readline())
+        answer_bytes = {}
+        for _ in sizes:
+            name, size = server.stdout.readline().split()
+            answer_bytes[int(name.removesuffix("mb"))] = int(size)
+        base = f"http://127.0.0.1:{port}"
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": os.path.join(work, "home"),
+               "CUMULO_CONFIG_HOME": os.path.join(work, "config"), "IAM_ENDPOINT": base,
+               "LC_ALL": "C.UTF-8"}
+        os.makedirs(env["HOME"])
+        folders = {}
+        for mb in sizes:
+            folders[mb] = os.path.join(work, f"{mb}mb")
+            os.makedirs(folders[mb])
+            with open(os.path.join(folders[mb], "orvane-credentials.env"), "w") as f:
+                f.write(f"ZQX_SERVICE_URL={base}/{mb}mb/api\nZQX_SERVICE_APIKEY=bench-key\n"
+                        "ZQX_SERVICE_VERSION=2023-06-01\n")
+
+        def curl(mb):
+            return (f"curl -sS -X POST -H 'Content-Type: application/json' --data '{TEXT}' "
+                    f"'{base}/{mb}mb/api/v1/analyze?version=2023-06-01'")
+
+        analyze = [vexa, "zantic", "analyze", "--unstructured", TEXT, "--annotator-flows", FLOW]
+        # name, plugin argv, peer shell command (None: absolute goal), goal ratio
+        data_commands = [
+            ("--output json", analyze + ["--output", "json"], lambda mb: curl(mb) + " | jq .", 0.3),
+            ("-j neop query", analyze + ["--output", "json", "-j", QUERY],
+             lambda mb: curl(mb) + f" | jq '{JQ_SELECT}'", 0.3),
+            ("--output yaml", analyze + ["--output", "yaml"], lambda mb: curl(mb) + " | jq .", 0.5),
+            ("--output table", analyze + ["--output", "table"], lambda mb: curl(mb) + " | jq .", 0.5),
+        ]
+        startup_commands = [
+            ("SendMetadata", [vexa, "SendMetadata"], 0),
+            ("zantic --help", [vexa, "zantic", "--help"], 0),
+            ("flag error", [vexa, "zantic", "analyze", "--bogus"], 1),
+            ("/bin/true (reference)", ["/bin/true"], 0),
+        ]
+
+        times = {}   # (name, mb, side) -> [seconds]
+        peaks = {}   # (name, mb, side) -> [bytes]
+        failures = []
+        for round_number in range(args.rounds):
+            for mb in sizes:
+                for name, argv, peer, _ in data_commands:
+                    for side, command in (("vexa", argv), ("peer", ["/bin/sh", "-c", peer(mb)])):
+                        seconds, peak, status = run_once(command, folders[mb], env)
+                        if status != 0:
+                            failures.append(f"{name} {mb} MB ({side}): exit status {status}")
+                        times.setdefault((name, mb, side), []).append(seconds)
+                        peaks.setdefault((name, mb, side), []).append(peak)
+            print(f"bench: round {round_number + 1} of {args.rounds} done", file=sys.stderr)
+        for name, argv, expected in startup_commands:
+            for _ in range(args.startup_rounds):
+                seconds, peak, status = run_once(argv, folders[sizes[0]], env)
+                if status != expected:
+                    failures.append(f"{name}: exit status {status}, expected {expected}")
+                times.setdefault((name, 0, "vexa"), []).append(seconds)
+                peaks.setdefault((name, 0, "vexa"), []).append(peak)
+    finally:
+        server.kill()
+        server.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+    mib = 1024 * 1024
+    rows = [("command", "answer", "vexa median", "peer median", "ratio", "goal", "met?",
+             "vexa peak", "peer peak", "peak/answer", "big/small")]
+    all_met = True
+    largest, smallest = max(sizes), min(sizes)
+    for name, _, _, goal in data_commands:
+        for mb in sizes:
+            mine = statistics.median(times[(name, mb, "vexa")])
+            theirs = statistics.median(times[(name, mb, "peer")])
+            peak = max(peaks[(name, mb, "vexa")])
+            peer_peak = max(peaks[(name, mb, "peer")])
+            ratio = mine / theirs
+            per_answer = peak / answer_bytes[mb]
+            met = per_answer <= 4.0
+            scale = ""
+            if mb == largest:
+                met = met and ratio <= goal
+                if largest != smallest:
+                    growth = mine / statistics.median(times[(name, smallest, "vexa")])
+                    scale = f"{growth:.2f}"
+                    met = met and growth <= 1.1 * largest / smallest  # 4.4 for 20 MB / 5 MB
+            all_met = all_met and met
+            rows.append((name, f"{answer_bytes[mb] / 1e6:.1f} MB", f"{mine * 1000:.0f} ms",
+                         f"{theirs * 1000:.0f} ms", f"{ratio:.2f}",
+                         f"<= {goal}" if mb == largest else "", "yes" if met else "NO",
+                         f"{peak / mib:.0f} MiB", f"{peer_peak / mib:.0f} MiB",
+                         f"{per_answer:.1f}", scale))
+    for name, _, _ in startup_commands:
+        mine = statistics.median(times[(name, 0, "vexa")])
+        reference = name.endswith("(reference)")
+        met = reference or mine * 1000 <= STARTUP_GOAL_MS
+        all_met = all_met and met
+        rows.append((name, "-", f"{mine * 1000:.1f} ms", "-", "-",
+                     "" if reference else f"<= {STARTUP_GOAL_MS:.0f} ms",
+                     "" if reference else ("yes" if met else "NO"),
+                     # wait4() counts the launcher's fork before exec: small runs show its size.
+                     "-", "-", "-", ""))
+
+    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
+    for index, row in enumerate(rows):
+        print(" | ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
+        if index == 0:
+            print("-|-".join("-" * width for width in widths))
+    print(f"\n{args.rounds} rounds in turn (startup: {args.startup_rounds} runs each); "
+          f"ratio = vexa / peer median; goals at {largest} MB; peak/answer goal <= 4; "
+          f"big/small = {largest} MB / {smallest} MB vexa median, goal <= 4.4.")
+    for failure in failures:
+        print(f"bench: FAILED RUN: {failure}")
+    print("bench: every goal met" if all_met and not failures else "bench: some goals not met")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
