@@ -5,6 +5,7 @@
 // is cheap because they are small parts of an answer.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -237,10 +238,15 @@ Result<void> DecodeList(Value array, std::vector<M>& list, Unmarshaller<M> unmar
     if (!element.IsNull() && !element.IsObject()) {
       return std::unexpected(Mismatch(element, std::string(kRawMapForm)));
     }
-    std::optional<M> slot;
-    if (auto r = unmarshaller(element.IsNull() ? kEmptyObject : element, slot); !r)
+    // On the heap, as in the tree decoder: models nest through lists.
+    auto slot = std::make_unique<std::optional<M>>();
+    if (auto r = unmarshaller(element.IsNull() ? kEmptyObject : element, *slot); !r)
       return r;
-    list.push_back(slot ? std::move(*slot) : M{});
+    if (*slot) {
+      list.push_back(std::move(**slot));
+    } else {
+      list.emplace_back();
+    }
   }
   return {};
 }
@@ -290,11 +296,15 @@ Result<void> UnmarshalModel(const Value& rawInput, std::string_view propertyName
       return std::unexpected(
           Wrap(propertyName, typeName, Mismatch(member.value, std::string(kRawMapForm))));
     }
-    std::optional<M> slot;
-    if (auto r = unmarshaller(member.value.IsNull() ? kEmptyObject : member.value, slot); !r) {
+    auto slot = std::make_unique<std::optional<M>>();
+    if (auto r = unmarshaller(member.value.IsNull() ? kEmptyObject : member.value, *slot); !r) {
       return std::unexpected(Wrap(propertyName, typeName, r.error()));
     }
-    result->insert_or_assign(std::string(member.key), slot ? std::move(*slot) : M{});
+    if (*slot) {
+      result->insert_or_assign(std::string(member.key), std::move(**slot));
+    } else {
+      (*result)[std::string(member.key)] = M{};
+    }
   }
   return {};
 }
@@ -361,15 +371,16 @@ Result<void> DecodeModel(const Value& raw, std::optional<M>& result) {
   if (guard.TooDeep()) {
     return Fail("models nested deeper than " + std::to_string(kMaxModelDepth) + " levels");
   }
-  M model{};
+  // On the heap, as in the tree decoder: a large model on every level's stack adds up.
+  auto model = std::make_unique<M>();
   Result<void> status;
   ForEachField<M>([&](const auto& field) {
     if (status)
-      status = DecodeField(raw, model, field);  // stops at the first failure
+      status = DecodeField(raw, *model, field);  // stops at the first failure
   });
   if (!status)
     return status;
-  result = std::move(model);
+  result = std::move(*model);
   return {};
 }
 

@@ -10,6 +10,7 @@
 #include "core/unmarshal_value.h"
 #include "models/model_test_support.h"
 #include "platform/json/document.h"
+#include "platform/json/json.h"
 
 namespace vexa::client::zanticzqxv1 {
 namespace {
@@ -93,7 +94,8 @@ TEST(DocumentDecoding, AcceptsAndRefusesWhatTheTreeDecoderDoes) {
 }
 
 TEST(DocumentDecoding, ConvertsDeepFreeFormMembersWithoutRecursion) {
-  constexpr std::size_t kDepth = 5000;
+  // The deepest nesting the parser takes: four levels hold the arrays.
+  constexpr std::size_t kDepth = platform::json::kMaxDepth - 4;
   const std::string text = R"({"unstructured": [{"metadata": {"deep": )" +
                            std::string(kDepth, '[') + std::string(kDepth, ']') + "}}]}";
   const platform::json::Document doc = parsedDocument(text);
