@@ -1,8 +1,10 @@
-// Decoding a large JSON answer into the raw property map (the JSON DOM) and writing it back.
+// Decoding a large JSON answer into the raw property map and writing it back: the tree of the
+// small-data parser against the compact document of the data path.
 #include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "platform/json/document.h"
 #include "platform/json/json.h"
 
 namespace {
@@ -57,8 +59,62 @@ void BM_WriteBack(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// What `--output json` does with the tree: parse, then write indented.
+void BM_TreeParseAndWriteIndented(benchmark::State& state) {
+  const std::string& text = answer();
+  for (auto _ : state) {
+    auto decoded = vexa::platform::json::Parse(text);
+    if (!decoded) state.SkipWithError(decoded.error().Text().c_str());
+    std::string written = vexa::platform::json::WriteIndented(*decoded, 2);
+    benchmark::DoNotOptimize(written.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+// The copy of the text is part of the work: the document takes its buffer over.
+void BM_DocumentParse(benchmark::State& state) {
+  const std::string& text = answer();
+  std::size_t arenaBytes = 0;
+  for (auto _ : state) {
+    auto doc = vexa::platform::json::ParseDocument(text);
+    if (!doc) state.SkipWithError(doc.error().Text().c_str());
+    arenaBytes = doc->arena().BytesUsed();
+    benchmark::DoNotOptimize(doc->root());
+  }
+  state.counters["arena_MB"] = static_cast<double>(arenaBytes) / (1 << 20);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_DocumentWriteIndented(benchmark::State& state) {
+  const std::string& text = answer();
+  auto doc = vexa::platform::json::ParseDocument(text);
+  if (!doc) state.SkipWithError(doc.error().Text().c_str());
+  for (auto _ : state) {
+    std::string written;
+    vexa::platform::json::AppendIndented(written, doc->root(), 2);
+    benchmark::DoNotOptimize(written.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_DocumentParseAndWriteIndented(benchmark::State& state) {
+  const std::string& text = answer();
+  for (auto _ : state) {
+    auto doc = vexa::platform::json::ParseDocument(text);
+    if (!doc) state.SkipWithError(doc.error().Text().c_str());
+    std::string written;
+    vexa::platform::json::AppendIndented(written, doc->root(), 2);
+    benchmark::DoNotOptimize(written.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_TreeParseAndWriteIndented)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentWriteIndented)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentParseAndWriteIndented)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeAndWriteBack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteBack)->Unit(benchmark::kMillisecond);
