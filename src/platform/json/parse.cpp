@@ -1,6 +1,8 @@
+#include <optional>
 #include <string>
 
 #include "platform/json/json.h"
+#include "platform/json/parse_checks.h"
 
 namespace vexa::platform::json {
 namespace {
@@ -40,8 +42,10 @@ std::size_t nestingDepth(std::string_view text) {
   return deepest;
 }
 
+}  // namespace
+
 // "[json.exception.parse_error.101] parse error at ..." loses its bracketed tag.
-std::string cleanMessage(const char* what) {
+std::string CleanParseMessage(const char* what) {
   std::string text(what);
   if (!text.empty() && text.front() == '[') {
     const auto close = text.find("] ");
@@ -50,15 +54,18 @@ std::string cleanMessage(const char* what) {
   return text;
 }
 
-}  // namespace
+std::optional<std::string> PrecheckError(std::string_view text) {
+  if (onlyWhiteSpace(text)) return "unexpected end of JSON input";
+  if (nestingDepth(text) > kMaxDepth) return "exceeded max depth";
+  return std::nullopt;
+}
 
 Result<nlohmann::json> Parse(std::string_view text) {
-  if (onlyWhiteSpace(text)) return Fail("unexpected end of JSON input");
-  if (nestingDepth(text) > kMaxDepth) return Fail("exceeded max depth");
+  if (auto error = PrecheckError(text)) return Fail(std::move(*error));
   try {
     return nlohmann::json::parse(text.begin(), text.end());
   } catch (const nlohmann::json::exception& e) {
-    return Fail(cleanMessage(e.what()));
+    return Fail(CleanParseMessage(e.what()));
   }
 }
 

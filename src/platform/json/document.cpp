@@ -1,0 +1,342 @@
+#include "platform/json/document.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace vexa::platform::json {
+
+// ---- Value ----
+
+std::int64_t Value::AsInt() const {
+  switch (kind_) {
+    case Kind::kInt:
+      return u_.i;
+    case Kind::kUint:
+      return static_cast<std::int64_t>(u_.u);
+    case Kind::kDouble: {
+      // Out-of-range conversions are undefined; clamp them instead.
+      constexpr double kLimit = 9223372036854775808.0;  // 2^63
+      if (std::isnan(u_.d))
+        return 0;
+      if (u_.d >= kLimit)
+        return std::numeric_limits<std::int64_t>::max();
+      if (u_.d < -kLimit)
+        return std::numeric_limits<std::int64_t>::min();
+      return static_cast<std::int64_t>(u_.d);
+    }
+    case Kind::kNull:
+    case Kind::kBool:
+    case Kind::kString:
+    case Kind::kArray:
+    case Kind::kObject:
+      return 0;
+  }
+  return 0;
+}
+
+std::uint64_t Value::AsUint() const {
+  switch (kind_) {
+    case Kind::kInt:
+      return static_cast<std::uint64_t>(u_.i);
+    case Kind::kUint:
+      return u_.u;
+    case Kind::kDouble: {
+      constexpr double kLimit = 18446744073709551616.0;  // 2^64
+      if (std::isnan(u_.d) || u_.d <= 0)
+        return 0;
+      if (u_.d >= kLimit)
+        return std::numeric_limits<std::uint64_t>::max();
+      return static_cast<std::uint64_t>(u_.d);
+    }
+    case Kind::kNull:
+    case Kind::kBool:
+    case Kind::kString:
+    case Kind::kArray:
+    case Kind::kObject:
+      return 0;
+  }
+  return 0;
+}
+
+double Value::AsDouble() const {
+  switch (kind_) {
+    case Kind::kInt:
+      return static_cast<double>(u_.i);
+    case Kind::kUint:
+      return static_cast<double>(u_.u);
+    case Kind::kDouble:
+      return u_.d;
+    case Kind::kNull:
+    case Kind::kBool:
+    case Kind::kString:
+    case Kind::kArray:
+    case Kind::kObject:
+      return 0;
+  }
+  return 0;
+}
+
+const Value* Value::Find(std::string_view key) const {
+  const auto members = Members();
+  const auto it = std::lower_bound(members.begin(), members.end(), key,
+                                   [](const Member& m, std::string_view k) { return m.key < k; });
+  if (it == members.end() || it->key != key)
+    return nullptr;
+  return &it->value;
+}
+
+Value Value::Bool(bool b) {
+  Value v;
+  v.kind_ = Kind::kBool;
+  v.u_.boolean = b;
+  return v;
+}
+
+Value Value::Int(std::int64_t i) {
+  Value v;
+  v.kind_ = Kind::kInt;
+  v.u_.i = i;
+  return v;
+}
+
+Value Value::Uint(std::uint64_t u) {
+  Value v;
+  v.kind_ = Kind::kUint;
+  v.u_.u = u;
+  return v;
+}
+
+Value Value::Double(double d) {
+  Value v;
+  v.kind_ = Kind::kDouble;
+  v.u_.d = d;
+  return v;
+}
+
+Value Value::String(std::string_view text) {
+  Value v;
+  v.kind_ = Kind::kString;
+  v.size_ = static_cast<std::uint32_t>(text.size());
+  v.u_.text = text.data();
+  return v;
+}
+
+Value Value::Array(std::span<const Value> elements) {
+  Value v;
+  v.kind_ = Kind::kArray;
+  v.size_ = static_cast<std::uint32_t>(elements.size());
+  v.u_.elements = elements.data();
+  return v;
+}
+
+Value Value::Object(std::span<const Member> members) {
+  Value v;
+  v.kind_ = Kind::kObject;
+  v.size_ = static_cast<std::uint32_t>(members.size());
+  v.u_.members = members.data();
+  return v;
+}
+
+// ---- Arena ----
+
+void* Arena::allocate(std::size_t bytes, std::size_t align) {
+  const auto padFor = [align](const std::byte* at) {
+    return (align - reinterpret_cast<std::uintptr_t>(at) % align) % align;
+  };
+  std::size_t pad = next_ == nullptr ? 0 : padFor(next_);
+  if (next_ == nullptr || pad + bytes > left_) {
+    if (bytes > nextChunk_ / 4) {
+      // A large request gets a chunk of its own, so the current chunk's rest is not wasted.
+      chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes + align));
+      std::byte* own = chunks_.back().get();
+      used_ += bytes;
+      return own + padFor(own);
+    }
+    constexpr std::size_t kMaxChunk = 4 * 1024 * 1024;
+    chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(nextChunk_));
+    next_ = chunks_.back().get();
+    left_ = nextChunk_;
+    nextChunk_ = std::min(nextChunk_ * 2, kMaxChunk);
+    pad = padFor(next_);
+  }
+  std::byte* result = next_ + pad;
+  next_ = result + bytes;
+  left_ -= pad + bytes;
+  used_ += bytes;
+  return result;
+}
+
+std::string_view Arena::CopyString(std::string_view text) {
+  if (text.empty())
+    return {};
+  auto* copy = static_cast<char*>(allocate(text.size(), 1));
+  std::memcpy(copy, text.data(), text.size());
+  return {copy, text.size()};
+}
+
+std::span<Value> Arena::NewValues(std::size_t n) {
+  if (n == 0)
+    return {};
+  auto* values = static_cast<Value*>(allocate(n * sizeof(Value), alignof(Value)));
+  std::uninitialized_default_construct_n(values, n);
+  return {values, n};
+}
+
+std::span<Member> Arena::NewMembers(std::size_t n) {
+  if (n == 0)
+    return {};
+  auto* members = static_cast<Member*>(allocate(n * sizeof(Member), alignof(Member)));
+  std::uninitialized_default_construct_n(members, n);
+  return {members, n};
+}
+
+Value Arena::MakeObject(std::span<Member> members) {
+  const auto byKey = [](const Member& a, const Member& b) { return a.key < b.key; };
+  if (!std::is_sorted(members.begin(), members.end(), byKey)) {
+    if (members.size() <= 32) {
+      // Small objects are the common case: a stable insertion sort needs no buffer.
+      for (std::size_t i = 1; i < members.size(); ++i) {
+        Member m = members[i];
+        std::size_t j = i;
+        for (; j > 0 && m.key < members[j - 1].key; --j) members[j] = members[j - 1];
+        members[j] = m;
+      }
+    } else {
+      std::stable_sort(members.begin(), members.end(), byKey);
+    }
+  }
+  // The last of equal names wins; stable sorting kept them in their order of appearance.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i + 1].key == members[i].key)
+      continue;
+    members[kept++] = members[i];
+  }
+  return Value::Object(members.first(kept));
+}
+
+Value Arena::CopyObject(std::span<const Member> members) {
+  auto copy = NewMembers(members.size());
+  std::copy(members.begin(), members.end(), copy.begin());
+  return MakeObject(copy);
+}
+
+Value Arena::CopyArray(std::span<const Value> elements) {
+  auto copy = NewValues(elements.size());
+  std::copy(elements.begin(), elements.end(), copy.begin());
+  return Value::Array(copy);
+}
+
+// ---- Document ----
+
+struct Document::State {
+  std::unique_ptr<std::uint8_t[]> strings;
+  Arena arena;
+  Value root;
+};
+
+Document::Document() : state_(std::make_unique<State>()) {}
+Document::~Document() = default;
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+
+const Value& Document::root() const {
+  return state_->root;
+}
+Arena& Document::arena() {
+  return state_->arena;
+}
+void Document::SetRoot(Value value) {
+  state_->root = value;
+}
+void Document::keepStrings(std::unique_ptr<std::uint8_t[]> buffer) {
+  state_->strings = std::move(buffer);
+}
+
+std::string_view KindName(Value value) {
+  switch (value.kind()) {
+    case Kind::kObject:
+      return "object";
+    case Kind::kArray:
+      return "array";
+    case Kind::kString:
+      return "string";
+    case Kind::kBool:
+      return "bool";
+    case Kind::kInt:
+    case Kind::kUint:
+    case Kind::kDouble:
+      return "number";
+    case Kind::kNull:
+      return "null";
+  }
+  return "null";
+}
+
+namespace {
+
+bool sameScalar(Value a, Value b) {
+  if (a.IsNumber() && b.IsNumber()) {
+    if (a.kind() == Kind::kDouble || b.kind() == Kind::kDouble) {
+      return a.AsDouble() == b.AsDouble();
+    }
+    // Integers of different signedness are equal only when both are non-negative.
+    if (a.kind() != b.kind()) {
+      const Value s = a.kind() == Kind::kInt ? a : b;
+      const Value u = a.kind() == Kind::kInt ? b : a;
+      return s.AsInt() >= 0 && static_cast<std::uint64_t>(s.AsInt()) == u.AsUint();
+    }
+    return a.kind() == Kind::kInt ? a.AsInt() == b.AsInt() : a.AsUint() == b.AsUint();
+  }
+  if (a.kind() != b.kind())
+    return false;
+  switch (a.kind()) {
+    case Kind::kNull:
+      return true;
+    case Kind::kBool:
+      return a.AsBool() == b.AsBool();
+    case Kind::kString:
+      return a.AsString() == b.AsString();
+    case Kind::kInt:
+    case Kind::kUint:
+    case Kind::kDouble:
+    case Kind::kArray:
+    case Kind::kObject:
+      return true;  // containers are compared by the caller
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Equal(Value a, Value b) {
+  // Pairs still to compare; a list, not recursion, so that deep input cannot exhaust the stack.
+  std::vector<std::pair<Value, Value>> pending{{a, b}};
+  while (!pending.empty()) {
+    const auto [x, y] = pending.back();
+    pending.pop_back();
+    if (!sameScalar(x, y))
+      return false;
+    if (x.IsArray()) {
+      if (x.Size() != y.Size())
+        return false;
+      for (std::size_t i = 0; i < x.Size(); ++i) {
+        pending.emplace_back(x.Elements()[i], y.Elements()[i]);
+      }
+    } else if (x.IsObject()) {
+      if (x.Size() != y.Size())
+        return false;
+      for (std::size_t i = 0; i < x.Size(); ++i) {
+        if (x.Members()[i].key != y.Members()[i].key)
+          return false;
+        pending.emplace_back(x.Members()[i].value, y.Members()[i].value);
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace vexa::platform::json

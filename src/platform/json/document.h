@@ -1,0 +1,177 @@
+// A compact, read-only JSON document for large answers.
+//
+// A parsed answer lives in one Document: an arena holding every array and object, the buffer
+// of the parser's decoded strings (or their copies in the arena), and the root value. Values
+// are small handles that refer into the document; the text itself is released once parsed. Objects
+// keep their members sorted by name (ascending byte order, one member per name), which is the order
+// the writer prints them in and lets lookups use binary search. Dropping the document releases
+// everything at once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace vexa::platform::json {
+
+enum class Kind : std::uint8_t { kNull, kBool, kInt, kUint, kDouble, kString, kArray, kObject };
+
+struct Member;
+
+// 16 bytes, trivially copyable; refers into an Arena (or other storage kept alive by whoever
+// built it), never owns. Accessors for the wrong kind return the empty value of theirs.
+class Value {
+ public:
+  Value() = default;
+
+  Kind kind() const { return kind_; }
+  bool IsNull() const { return kind_ == Kind::kNull; }
+  bool IsBool() const { return kind_ == Kind::kBool; }
+  bool IsNumber() const {
+    return kind_ == Kind::kInt || kind_ == Kind::kUint || kind_ == Kind::kDouble;
+  }
+  // A number kept as an integer (signed or unsigned), not as a double.
+  bool IsInteger() const { return kind_ == Kind::kInt || kind_ == Kind::kUint; }
+  bool IsString() const { return kind_ == Kind::kString; }
+  bool IsArray() const { return kind_ == Kind::kArray; }
+  bool IsObject() const { return kind_ == Kind::kObject; }
+
+  bool AsBool() const { return kind_ == Kind::kBool && u_.boolean; }
+  // Integers converted as static_cast does; doubles truncated toward zero.
+  std::int64_t AsInt() const;
+  std::uint64_t AsUint() const;
+  double AsDouble() const;  // any number kind, converted
+  std::string_view AsString() const {
+    return kind_ == Kind::kString ? std::string_view(u_.text, size_) : std::string_view();
+  }
+  std::span<const Value> Elements() const {
+    return kind_ == Kind::kArray ? std::span<const Value>(u_.elements, size_)
+                                 : std::span<const Value>();
+  }
+  // Ascending byte order of the names, one member per name.
+  std::span<const Member> Members() const;
+  // The member named `key`, by binary search, or nullptr (also for non-objects).
+  const Value* Find(std::string_view key) const;
+  // Elements of an array, members of an object, bytes of a string; 0 otherwise.
+  std::size_t Size() const { return size_; }
+
+  static Value Null() { return Value(); }
+  static Value Bool(bool b);
+  static Value Int(std::int64_t i);
+  static Value Uint(std::uint64_t u);
+  static Value Double(double d);
+  static Value String(std::string_view textKeptAliveByCaller);
+  static Value Array(std::span<const Value> keptAlive);
+  // The members must already be sorted by name and unique (see Arena::MakeObject).
+  static Value Object(std::span<const Member> sortedUniqueKeptAlive);
+
+ private:
+  union Payload {
+    bool boolean;
+    std::int64_t i;
+    std::uint64_t u;
+    double d;
+    const char* text;
+    const Value* elements;
+    const Member* members;
+  };
+  Kind kind_ = Kind::kNull;
+  std::uint32_t size_ = 0;
+  Payload u_{.u = 0};
+};
+
+struct Member {
+  std::string_view key;
+  Value value;
+};
+
+static_assert(sizeof(Value) == 16);
+static_assert(sizeof(Member) == 32);
+
+inline std::span<const Member> Value::Members() const {
+  return kind_ == Kind::kObject ? std::span<const Member>(u_.members, size_)
+                                : std::span<const Member>();
+}
+
+// Monotonic, chunked storage: what it hands out never moves and lives until the arena is
+// destroyed, which frees it all at once. Not thread-safe.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(Arena&&) noexcept = default;
+  Arena& operator=(Arena&&) noexcept = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  std::string_view CopyString(std::string_view text);
+  std::span<Value> NewValues(std::size_t n);
+  std::span<Member> NewMembers(std::size_t n);
+  // Sorts the members by name and keeps the last of each run of equal names (as a parsed object
+  // does), in place; the object refers to the kept prefix of `members`.
+  Value MakeObject(std::span<Member> members);
+  // Copies the members into the arena first, then as MakeObject.
+  Value CopyObject(std::span<const Member> members);
+  Value CopyArray(std::span<const Value> elements);
+
+  // Bytes handed out so far (for measurements).
+  std::size_t BytesUsed() const { return used_; }
+
+ private:
+  void* allocate(std::size_t bytes, std::size_t align);
+
+  std::vector<std::unique_ptr<std::byte[]>> chunks_;
+  std::byte* next_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t nextChunk_ = 64 * 1024;
+  std::size_t used_ = 0;
+};
+
+// The text, the arena and the root of one parsed document. Move-only; values taken from it stay
+// valid while it lives, including after it is moved.
+class Document {
+ public:
+  Document();
+  Document(Document&&) noexcept;
+  Document& operator=(Document&&) noexcept;
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+  ~Document();
+
+  const Value& root() const;
+  Arena& arena();
+  // Replaces the root, e.g. with a value built in arena().
+  void SetRoot(Value value);
+
+ private:
+  friend Result<Document> ParseDocument(std::string text);
+  // Keeps a buffer that strings of the document point into.
+  void keepStrings(std::unique_ptr<std::uint8_t[]> buffer);
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Parses one JSON document (surrounding white space allowed), taking the buffer over (and
+// releasing it once parsed). The
+// errors are those of Parse in json.h, with the same depth limit; numbers are kept as Parse
+// keeps them (integers as int64 when they fit, else uint64, else as a double).
+[[nodiscard]] Result<Document> ParseDocument(std::string text);
+
+// The same bytes as the writer in json.h writes for the same value.
+void AppendCompact(std::string& out, Value value);
+void AppendIndented(std::string& out, Value value, int indent, int level = 0);
+std::string WriteCompact(Value value);
+std::string WriteIndented(Value value, int indent = 2);
+
+// "object", "array", "string", "number", "bool" or "null".
+std::string_view KindName(Value value);
+
+// Structural equality: numbers compare by value across their kinds.
+bool Equal(Value a, Value b);
+
+}  // namespace vexa::platform::json
