@@ -17,22 +17,30 @@ namespace {
 
 namespace json = vexa::platform::json;
 
-const json::Document& Answer(int megabytes) {
-  static std::map<int, json::Document> documents;
-  auto it = documents.find(megabytes);
-  if (it == documents.end()) {
-    auto parsed = json::ParseDocument(vexa::bench::AnalysisText(megabytes));
-    it = documents.emplace(megabytes, std::move(parsed.value())).first;
+struct Answer {
+  json::Document doc;
+  std::size_t bytes = 0;  // of the text it was parsed from
+};
+
+const Answer& AnswerOf(int megabytes) {
+  static std::map<int, Answer> answers;
+  auto it = answers.find(megabytes);
+  if (it == answers.end()) {
+    std::string text = vexa::bench::AnalysisText(megabytes);
+    const std::size_t bytes = text.size();
+    auto parsed = json::ParseDocument(std::move(text));
+    it = answers.emplace(megabytes, Answer{std::move(parsed.value()), bytes}).first;
   }
   return it->second;
 }
 
-void setBytes(benchmark::State& state, const json::Document& doc) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(doc.text().size()) * state.iterations());
+void setBytes(benchmark::State& state, const Answer& answer) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(answer.bytes) * state.iterations());
 }
 
 void BM_FilterQuery(benchmark::State& state) {
-  const json::Document& doc = Answer(static_cast<int>(state.range(0)));
+  const Answer& answer = AnswerOf(static_cast<int>(state.range(0)));
+  const json::Document& doc = answer.doc;
   auto compiled = vexa::platform::jmespath::Expression::Compile(
       "unstructured[0].data.concepts[?semanticType=='neop']");
   std::size_t matches = 0;
@@ -46,11 +54,12 @@ void BM_FilterQuery(benchmark::State& state) {
     matches = result->Size();
   }
   state.counters["matches"] = static_cast<double>(matches);
-  setBytes(state, doc);
+  setBytes(state, answer);
 }
 
 void BM_YamlWrite(benchmark::State& state) {
-  const json::Document& doc = Answer(static_cast<int>(state.range(0)));
+  const Answer& answer = AnswerOf(static_cast<int>(state.range(0)));
+  const json::Document& doc = answer.doc;
   std::size_t bytes = 0;
   for (auto _ : state) {
     auto out = vexa::platform::yaml::Write(doc.root());
@@ -61,11 +70,12 @@ void BM_YamlWrite(benchmark::State& state) {
     bytes = out->size();
   }
   state.counters["out_MB"] = static_cast<double>(bytes) / 1e6;
-  setBytes(state, doc);
+  setBytes(state, answer);
 }
 
 void BM_TableWrite(benchmark::State& state) {
-  const json::Document& doc = Answer(static_cast<int>(state.range(0)));
+  const Answer& answer = AnswerOf(static_cast<int>(state.range(0)));
+  const json::Document& doc = answer.doc;
   const json::Value concepts =
       doc.root().Find("unstructured")->Elements()[0].Find("data")->Find("concepts")[0];
   std::size_t bytes = 0;
@@ -78,7 +88,7 @@ void BM_TableWrite(benchmark::State& state) {
     bytes = out.str().size();
   }
   state.counters["out_MB"] = static_cast<double>(bytes) / 1e6;
-  setBytes(state, doc);
+  setBytes(state, answer);
 }
 
 BENCHMARK(BM_FilterQuery)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);

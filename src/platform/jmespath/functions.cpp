@@ -165,7 +165,7 @@ Value Contains(Interpreter&, Args a) {
     return Value::Bool(subject.AsString().find(search.AsString()) != std::string_view::npos);
   }
   for (Value element : subject.Elements()) {
-    if (Equal(element, search))
+    if (DeepEqual(element, search))
       return Value::Bool(true);
   }
   return Value::Bool(false);

@@ -112,7 +112,8 @@ Value Interpreter::Eval(const Node& node, Value current) {
       out.reserve(base.Size());
       for (Value element : base.Elements()) {
         if (element.IsArray()) {
-          out.insert(out.end(), element.Elements().begin(), element.Elements().end());
+          std::span<const Value> inner = element.Elements();
+          out.insert(out.end(), inner.begin(), inner.end());
         } else {
           out.push_back(element);
         }
@@ -201,9 +202,9 @@ Value Interpreter::Compare(const Node& node, Value current) {
   Value right = Eval(*node.children[1], current);
   switch (node.comparison) {
     case Comparison::Equal:
-      return Value::Bool(Equal(left, right));
+      return Value::Bool(DeepEqual(left, right));
     case Comparison::NotEqual:
-      return Value::Bool(!Equal(left, right));
+      return Value::Bool(!DeepEqual(left, right));
     default:
       break;
   }

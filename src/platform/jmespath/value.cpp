@@ -158,7 +158,7 @@ bool IsTruthy(Value value) {
 }
 
 // Iterative, so that comparing deeply nested documents cannot exhaust the stack.
-bool Equal(Value a, Value b) {
+bool DeepEqual(Value a, Value b) {
   // Filters compare scalars once per element: those need no work list.
   if (!a.IsArray() && !a.IsObject()) {
     Type type = TypeOf(a);

@@ -51,7 +51,7 @@ inline Value MemberOf(Value object, std::string_view key) {
 bool IsTruthy(Value value);
 // Deep equality; numbers compare by value whatever their stored form. Fails when the values
 // are too large to compare (more than kMaxResultNodes pairs of nodes).
-bool Equal(Value a, Value b);
+bool DeepEqual(Value a, Value b);
 // Nodes that writing the value out visits, counted without recursion; stops once past `limit`.
 std::size_t CountResultNodes(Value value, std::size_t limit);
 // Compact JSON text as to_string() gives it; fails beyond kMaxResultNodes nodes.

@@ -3,7 +3,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -231,10 +231,6 @@ platform::json::Document Parsed(const std::string& text) {
   return std::move(parsed.value());
 }
 
-bool Within(std::string_view part, std::string_view whole) {
-  return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
-}
-
 TEST(Evaluation, ResultThatIsADocumentNodeIsNotCopied) {
   auto doc = Parsed(R"({"foo": {"bar": {"big": [1, 2, 3]}}})");
   auto compiled = Expression::Compile("foo.bar");
@@ -256,9 +252,10 @@ TEST(Evaluation, BuiltResultHoldsTheSelectedParts) {
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(platform::json::WriteCompact(*result), R"(["a","c"])");
   // The strings are the document's own.
-  for (const platform::json::Value& element : result->Elements()) {
-    EXPECT_TRUE(Within(element.AsString(), doc.text())) << element.AsString();
-  }
+  std::span<const platform::json::Value> items = doc.root().Find("items")->Elements();
+  ASSERT_EQ(result->Size(), 2u);
+  EXPECT_EQ(result->Elements()[0].AsString().data(), items[0].Find("n")->AsString().data());
+  EXPECT_EQ(result->Elements()[1].AsString().data(), items[2].Find("n")->AsString().data());
 }
 
 // What the expression contributes (literals, the names of a multi-select hash, built text)
