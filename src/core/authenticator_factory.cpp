@@ -9,15 +9,10 @@
 #include "core/iam_authenticator.h"
 #include "core/noauth_authenticator.h"
 #include "core/vessara_authenticator.h"
+#include "platform/text/text.h"
 
 namespace vexa::core {
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 template <class T>
 Result<std::shared_ptr<Authenticator>> widen(Result<std::shared_ptr<T>> built) {
@@ -27,8 +22,9 @@ Result<std::shared_ptr<Authenticator>> widen(Result<std::shared_ptr<T>> built) {
 
 }  // namespace
 
-Result<std::shared_ptr<Authenticator>> GetAuthenticatorFromEnvironment(const std::string& credentialKey) {
-  auto found = getServiceProperties(credentialKey);
+Result<std::shared_ptr<Authenticator>> GetAuthenticatorFromEnvironment(const std::string& credentialKey,
+                                                                       const std::string& credentialFile) {
+  auto found = getServiceProperties(credentialKey, credentialFile);
   if (!found) return std::unexpected(found.error());
   if (!*found) return std::shared_ptr<Authenticator>();
   const ServiceProperties& properties = **found;
@@ -36,13 +32,13 @@ Result<std::shared_ptr<Authenticator>> GetAuthenticatorFromEnvironment(const std
   if (const auto it = properties.find("AUTH_TYPE"); it != properties.end()) kind = it->second;
   if (kind.empty()) kind = AUTHTYPE_IAM;
 
-  if (equalsIgnoringCase(kind, AUTHTYPE_BASIC)) return widen(newBasicAuthenticatorFromMap(&properties));
-  if (equalsIgnoringCase(kind, AUTHTYPE_BEARER_TOKEN)) {
+  if (platform::text::EqualFold(kind, AUTHTYPE_BASIC)) return widen(newBasicAuthenticatorFromMap(&properties));
+  if (platform::text::EqualFold(kind, AUTHTYPE_BEARER_TOKEN)) {
     return widen(newBearerTokenAuthenticatorFromMap(&properties));
   }
-  if (equalsIgnoringCase(kind, AUTHTYPE_IAM)) return widen(newIamAuthenticatorFromMap(&properties));
-  if (equalsIgnoringCase(kind, AUTHTYPE_VSRA)) return widen(newVessaraAuthenticatorFromMap(&properties));
-  if (equalsIgnoringCase(kind, AUTHTYPE_NOAUTH)) {
+  if (platform::text::EqualFold(kind, AUTHTYPE_IAM)) return widen(newIamAuthenticatorFromMap(&properties));
+  if (platform::text::EqualFold(kind, AUTHTYPE_VSRA)) return widen(newVessaraAuthenticatorFromMap(&properties));
+  if (platform::text::EqualFold(kind, AUTHTYPE_NOAUTH)) {
     return std::shared_ptr<Authenticator>(std::make_shared<NoAuthAuthenticator>());
   }
   return Fail("Unrecognized authentication type: " + kind);

@@ -84,8 +84,8 @@ Result<BaseService> BaseService::NewBaseService(std::shared_ptr<ServiceOptions> 
   return service;
 }
 
-Result<void> BaseService::ConfigureService(const std::string& serviceName) {
-  auto props = getServiceProperties(serviceName);
+Result<void> BaseService::ConfigureService(const std::string& serviceName, const std::string& credentialFile) {
+  auto props = getServiceProperties(serviceName, credentialFile);
   if (!props) return std::unexpected(props.error());
   if (!*props) return {};
   const ServiceProperties& found = **props;

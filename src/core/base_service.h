@@ -58,8 +58,9 @@ class BaseService {
   std::shared_ptr<platform::http::Transport> Client;
   std::string UserAgent;
 
-  // Applies URL and DISABLE_SSL from the service's external properties, if it has any.
-  [[nodiscard]] Result<void> ConfigureService(const std::string& serviceName);
+  // Applies URL and DISABLE_SSL from the service's external properties, if it has any
+  // (`credentialFile` as for getServiceProperties).
+  [[nodiscard]] Result<void> ConfigureService(const std::string& serviceName, const std::string& credentialFile = {});
   [[nodiscard]] Result<void> SetServiceURL(const std::string& url);
   [[nodiscard]] Result<void> SetURL(const std::string& url) { return SetServiceURL(url); }
   std::string GetServiceURL() const { return Options->URL; }

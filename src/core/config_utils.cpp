@@ -38,7 +38,8 @@ std::string joinPath(const std::string& dir, const std::string& name) {
   return out.empty() ? "." : out;
 }
 
-std::optional<std::string> credentialFilePath() {
+std::optional<std::string> credentialFilePath(const std::string& chosen) {
+  if (!chosen.empty() && platform::os::PathExists(chosen)) return chosen;
   if (const auto named = platform::os::LookupEnv("ORVANE_CREDENTIALS_FILE");
       named && !named->empty() && platform::os::PathExists(*named)) {
     return *named;
@@ -108,9 +109,10 @@ std::string servicePrefix(const std::string& serviceName) {
   return prefix + "_";
 }
 
-Result<std::optional<ServiceProperties>> getServiceProperties(const std::string& serviceName) {
+Result<std::optional<ServiceProperties>> getServiceProperties(const std::string& serviceName,
+                                                              const std::string& credentialFile) {
   if (serviceName.empty()) return Fail("serviceName was not specified");
-  if (auto props = getServicePropertiesFromCredentialFile(serviceName)) return props;
+  if (auto props = getServicePropertiesFromCredentialFile(serviceName, credentialFile)) return props;
   if (auto props = getServicePropertiesFromEnvironment(serviceName)) return props;
   return getServicePropertiesFromVCAP(serviceName);
 }
@@ -140,9 +142,9 @@ std::vector<std::string> readCredentialLines(std::istream& in) {
   }
 }
 
-std::optional<ServiceProperties> getServicePropertiesFromCredentialFile(
-    const std::string& credentialKey) {
-  const auto path = credentialFilePath();
+std::optional<ServiceProperties> getServicePropertiesFromCredentialFile(const std::string& credentialKey,
+                                                                       const std::string& credentialFile) {
+  const auto path = credentialFilePath(credentialFile);
   if (!path) return std::nullopt;
   std::ifstream in(platform::os::NativePath(*path), std::ios::binary);
   if (!in) return std::nullopt;

@@ -23,15 +23,17 @@ inline constexpr std::size_t kCredentialLineLimit = 65536;
 
 // The first source that has properties for the service wins: the credentials file, the
 // environment, VCAP_SERVICES. No properties anywhere is nullopt, not an error; the only error
-// is an empty name ("serviceName was not specified").
-[[nodiscard]] Result<std::optional<ServiceProperties>> getServiceProperties(
-    const std::string& serviceName);
+// is an empty name ("serviceName was not specified"). `credentialFile`, when not empty, is the
+// credentials file the caller chose (see below).
+[[nodiscard]] Result<std::optional<ServiceProperties>> getServiceProperties(const std::string& serviceName,
+                                                                            const std::string& credentialFile = {});
 
-// The credentials file: ORVANE_CREDENTIALS_FILE if that path exists, else
-// orvane-credentials.env in the working directory, else in the home directory. A file that
-// exists but cannot be read yields nothing (the search does not go on).
-std::optional<ServiceProperties> getServicePropertiesFromCredentialFile(
-    const std::string& credentialKey);
+// The credentials file: `credentialFile` if given and that path exists, else
+// ORVANE_CREDENTIALS_FILE if that path exists, else orvane-credentials.env in the working
+// directory, else in the home directory. A file that exists but cannot be read yields nothing
+// (the search does not go on).
+std::optional<ServiceProperties> getServicePropertiesFromCredentialFile(const std::string& credentialKey,
+                                                                       const std::string& credentialFile = {});
 std::optional<ServiceProperties> getServicePropertiesFromEnvironment(
     const std::string& credentialKey);
 std::optional<ServiceProperties> getServicePropertiesFromVCAP(const std::string& credentialKey);

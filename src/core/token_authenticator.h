@@ -22,6 +22,7 @@
 #include "core/service_error.h"
 #include "platform/http/transport.h"
 #include "platform/result.h"
+#include "platform/text/text.h"
 
 namespace vexa::core {
 
@@ -107,9 +108,6 @@ void ReplaceHeader(core::Headers& headers, const std::string& name, std::string 
 // "Basic " + Base64(user ":" password).
 std::string BasicAuthorization(const std::string& user, const std::string& password);
 
-std::string Base64Encode(std::string_view bytes);
-// Base64url without padding (also accepts padding and the standard alphabet); nullopt when the
-// text is not Base64.
-std::optional<std::string> Base64UrlDecode(std::string_view text);
+using platform::text::Base64Encode;
 
 }  // namespace vexa::core

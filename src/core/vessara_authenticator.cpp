@@ -6,6 +6,7 @@
 #include "core/base_service.h"
 #include "core/request_builder.h"
 #include "platform/json/json.h"
+#include "platform/text/text.h"
 
 namespace vexa::core {
 namespace {
@@ -83,7 +84,8 @@ Result<TokenData> newVessaraTokenData(const std::string& accessToken) {
   if (second == std::string::npos || accessToken.find('.', second + 1) != std::string::npos) {
     return Fail(ERRORMSG_PARSE_TOKEN);
   }
-  auto payloadText = Base64UrlDecode(std::string_view(accessToken).substr(first + 1, second - first - 1));
+  auto payloadText = platform::text::Base64Decode(std::string_view(accessToken).substr(first + 1, second - first - 1),
+                                                  platform::text::Base64Alphabet::kEither);
   if (!payloadText) return Fail(ERRORMSG_PARSE_TOKEN);
   auto payload = platform::json::Parse(*payloadText);
   if (!payload || !payload->is_object()) return Fail(ERRORMSG_PARSE_TOKEN);

@@ -112,21 +112,26 @@ TEST_F(ServicePropertiesTest, FindsTheCredentialsFileInOrder) {
   work_.Write("orvane-credentials.env", "ZQX_SERVICE_URL=from-cwd\n");
   home_.Write("orvane-credentials.env", "ZQX_SERVICE_URL=from-home\n");
   const std::string named = work_.Write("sub/named.env", "ZQX_SERVICE_URL=from-variable\n");
+  const std::string chosen = work_.Write("sub/chosen.env", "ZQX_SERVICE_URL=from-caller\n");
   struct Case {
     const char* name;
     std::optional<std::string> variable;
     std::string url;
+    std::string callerFile = {};
   };
   const std::vector<Case> cases = {
       {"variable naming an existing file", named, "from-variable"},
       {"variable with redundant path parts", work_.Path() + "//sub/./named.env", "from-variable"},
       {"variable naming a missing file", work_.Path() + "/missing.env", "from-cwd"},
       {"no variable", std::nullopt, "from-cwd"},
+      {"the caller's file before the variable", named, "from-caller", chosen},
+      {"a missing caller's file: the variable", named, "from-variable", work_.Path() + "/missing.env"},
+      {"a missing caller's file: the working directory", std::nullopt, "from-cwd", "missing.env"},
   };
   for (const auto& c : cases) {
     ScopedEnv local;
     if (c.variable) local.Set("ORVANE_CREDENTIALS_FILE", *c.variable);
-    const auto props = getServiceProperties("zqx_service");
+    const auto props = getServiceProperties("zqx_service", c.callerFile);
     ASSERT_TRUE(props.has_value() && props->has_value()) << c.name;
     EXPECT_EQ((**props).at("URL"), c.url) << c.name;
   }

@@ -40,12 +40,6 @@ struct Operation {
   bool decodeAnswer = true;
 };
 
-// The outcome of the send step: the answer or the error (with the answer when there was one).
-struct Sent {
-  std::shared_ptr<core::DetailedResponse> response;
-  std::optional<core::ServiceError> error;
-};
-
 // Steps 4 to 6 of every operation, over a validated record.
 [[nodiscard]] Result<core::RequestBuilder> StartRequest(const ZanticZqxV1& client,
                                                         const char* method,
@@ -56,7 +50,7 @@ struct Sent {
                                                         bool sendVersion);
 
 // Steps 8 and 9: build and send.
-Sent BuildAndSend(ZanticZqxV1& client, core::RequestBuilder& builder, bool decodeAnswer);
+ResponseReturn BuildAndSend(ZanticZqxV1& client, core::RequestBuilder& builder, bool decodeAnswer);
 
 // Sets a header, replacing a value stored under any spelling of its name.
 void SetHeader(core::RequestBuilder& builder, const std::string& name, std::string value);
@@ -90,7 +84,7 @@ void PutIfPresent(BodyMembers& body, const char* name, const std::optional<T>& v
 inline std::string BoolText(bool value) { return value ? "true" : "false"; }
 
 template <class Options>
-Sent Send(ZanticZqxV1& client, const Options* options, const Operation<Options>& op) {
+ResponseReturn Send(ZanticZqxV1& client, const Options* options, const Operation<Options>& op) {
   if (auto valid = core::ValidateStruct(options, op.paramName); !valid) {
     return {nullptr, core::ServiceError(valid.error())};
   }
@@ -127,8 +121,8 @@ inline core::ServiceError DecodingError(const Error& cause) {
 
 // Result form with one model.
 template <class M>
-ResultReturn<M> DecodeResult(Sent sent, core::Unmarshaller<M> unmarshal) {
-  ResultReturn<M> out{std::nullopt, std::move(sent.response), std::move(sent.error)};
+ResultReturn<M> DecodeResult(ResponseReturn sent, core::Unmarshaller<M> unmarshal) {
+  ResultReturn<M> out{std::nullopt, std::move(sent.Response), std::move(sent.Error)};
   if (out.Error || out.Response == nullptr) return out;
   const nlohmann::json* raw = AnswerObject(*out.Response);
   if (raw == nullptr) {  // not a JSON object: the typed result is absent
@@ -147,9 +141,9 @@ ResultReturn<M> DecodeResult(Sent sent, core::Unmarshaller<M> unmarshal) {
 
 // Result form with a map from member name to model.
 template <class M>
-ResultReturn<std::map<std::string, M>> DecodeMapResult(Sent sent, core::Unmarshaller<M> unmarshal) {
-  ResultReturn<std::map<std::string, M>> out{std::nullopt, std::move(sent.response),
-                                             std::move(sent.error)};
+ResultReturn<std::map<std::string, M>> DecodeMapResult(ResponseReturn sent, core::Unmarshaller<M> unmarshal) {
+  ResultReturn<std::map<std::string, M>> out{std::nullopt, std::move(sent.Response),
+                                             std::move(sent.Error)};
   if (out.Error || out.Response == nullptr) return out;
   const nlohmann::json* raw = AnswerObject(*out.Response);
   if (raw == nullptr) {
@@ -173,7 +167,7 @@ ResultReturn<std::map<std::string, M>> DecodeMapResult(Sent sent, core::Unmarsha
 
 // Response form: the model is reachable only as the response's Result.
 template <class M>
-ResponseReturn DecodeResponse(Sent sent, core::Unmarshaller<M> unmarshal) {
+ResponseReturn DecodeResponse(ResponseReturn sent, core::Unmarshaller<M> unmarshal) {
   auto decoded = DecodeResult<M>(std::move(sent), unmarshal);
   return {std::move(decoded.Response), std::move(decoded.Error)};
 }

@@ -72,8 +72,7 @@ ResponseReturn ZanticZqxV1::DeleteUserSpecificArtifacts(const DeleteUserSpecific
                                                                .method = "DELETE",
                                                                .pathSegment = "v1/user_data",
                                                                .decodeAnswer = false};
-  auto sent = detail::Send(*this, options, op);
-  return {std::move(sent.response), std::move(sent.error)};
+  return detail::Send(*this, options, op);
 }
 
 ResultReturn<ListZqxCartridges> ZanticZqxV1::CartridgesGet(const CartridgesGetOptions* options) {

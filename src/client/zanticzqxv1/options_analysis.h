@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "client/zanticzqxv1/models_analysis.h"
-#include "client/zanticzqxv1/options_profiles.h"
+#include "client/zanticzqxv1/options_records.h"
 #include "core/unmarshal.h"
 
 namespace vexa::client::zanticzqxv1 {

@@ -9,69 +9,46 @@
 #include <tuple>
 #include <utility>
 
-#include "client/zanticzqxv1/options_profiles.h"
+#include "client/zanticzqxv1/options_records.h"
 #include "core/unmarshal.h"
 
 namespace vexa::client::zanticzqxv1 {
 
-struct GetAnnotatorsOptions {
+struct GetAnnotatorsOptions : HeadersOnlyOptions<GetAnnotatorsOptions> {
   static constexpr std::string_view kTypeName = "GetAnnotatorsOptions";
-  HeaderMap Headers{};
-
-  GetAnnotatorsOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
-  static constexpr auto Fields() { return std::tuple<>{}; }
 };
 
-struct GetAnnotatorsByIdOptions {
+struct GetAnnotatorsByIdOptions : ByIdOptions<GetAnnotatorsByIdOptions> {
   static constexpr std::string_view kTypeName = "GetAnnotatorsByIdOptions";
-  std::optional<std::string> ID{};  // required
-  HeaderMap Headers{};
-
-  GetAnnotatorsByIdOptions& SetID(std::string v) { ID = std::move(v); return *this; }
-  GetAnnotatorsByIdOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
-  static constexpr auto Fields() { return std::tuple{core::Param("ID", &GetAnnotatorsByIdOptions::ID).Required()}; }
 };
 
-struct DeleteUserSpecificArtifactsOptions {
+struct DeleteUserSpecificArtifactsOptions : HeadersOnlyOptions<DeleteUserSpecificArtifactsOptions> {
   static constexpr std::string_view kTypeName = "DeleteUserSpecificArtifactsOptions";
-  HeaderMap Headers{};
-
-  DeleteUserSpecificArtifactsOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
-  static constexpr auto Fields() { return std::tuple<>{}; }
 };
 
-struct CartridgesGetOptions {
+struct CartridgesGetOptions : HeadersOnlyOptions<CartridgesGetOptions> {
   static constexpr std::string_view kTypeName = "CartridgesGetOptions";
-  HeaderMap Headers{};
-
-  CartridgesGetOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
-  static constexpr auto Fields() { return std::tuple<>{}; }
 };
 
-struct CartridgesGetIdOptions {
+struct CartridgesGetIdOptions : ByIdOptions<CartridgesGetIdOptions> {
   static constexpr std::string_view kTypeName = "CartridgesGetIdOptions";
-  std::optional<std::string> ID{};  // required
-  HeaderMap Headers{};
-
-  CartridgesGetIdOptions& SetID(std::string v) { ID = std::move(v); return *this; }
-  CartridgesGetIdOptions& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return *this; }
-  static constexpr auto Fields() { return std::tuple{core::Param("ID", &CartridgesGetIdOptions::ID).Required()}; }
 };
 
 // The archive upload records share their fields. The stream belongs to the caller: the
 // operation reads it to its end while building the request and never closes it.
 template <class Self>
-struct ArchiveUpload {
+struct ArchiveUpload : WithHeaders<Self> {
   std::shared_ptr<std::istream> ArchiveFile{};        // tested by the operation, not by validation
   std::optional<std::string> ArchiveFileContentType{};  // absent: the part has no Content-Type
-  HeaderMap Headers{};
 
-  Self& SetArchiveFile(std::shared_ptr<std::istream> file) { ArchiveFile = std::move(file); return self(); }
-  Self& SetArchiveFileContentType(std::string v) { ArchiveFileContentType = std::move(v); return self(); }
-  Self& SetHeaders(HeaderMap headers) { Headers = std::move(headers); return self(); }
-
- private:
-  Self& self() { return static_cast<Self&>(*this); }
+  Self& SetArchiveFile(std::shared_ptr<std::istream> file) {
+    ArchiveFile = std::move(file);
+    return this->self();
+  }
+  Self& SetArchiveFileContentType(std::string v) {
+    ArchiveFileContentType = std::move(v);
+    return this->self();
+  }
 };
 
 struct CartridgesPostMultipartOptions : ArchiveUpload<CartridgesPostMultipartOptions> {

@@ -37,14 +37,14 @@ std::expected<std::shared_ptr<ZanticZqxV1>, core::ServiceError> NewZanticZqxV1Us
     ZanticZqxV1Options& options) {
   if (options.ServiceName.empty()) options.ServiceName = DefaultServiceName;
   if (options.Authenticator == nullptr) {
-    auto found = core::GetAuthenticatorFromEnvironment(options.ServiceName);
+    auto found = core::GetAuthenticatorFromEnvironment(options.ServiceName, options.CredentialsFile);
     if (!found) return std::unexpected(core::ServiceError(found.error()));
     options.Authenticator = std::move(*found);
   }
   auto client = NewZanticZqxV1(options);
   if (!client) return client;
   // A failure here means the construction failed: no partly configured client is handed out.
-  if (auto configured = (*client)->Service->ConfigureService(options.ServiceName); !configured) {
+  if (auto configured = (*client)->Service->ConfigureService(options.ServiceName, options.CredentialsFile); !configured) {
     return std::unexpected(core::ServiceError(configured.error()));
   }
   if (!options.URL.empty()) {
@@ -82,7 +82,7 @@ Result<core::RequestBuilder> StartRequest(const ZanticZqxV1& client, const char*
   return builder;
 }
 
-Sent BuildAndSend(ZanticZqxV1& client, core::RequestBuilder& builder, bool decodeAnswer) {
+ResponseReturn BuildAndSend(ZanticZqxV1& client, core::RequestBuilder& builder, bool decodeAnswer) {
   auto request = builder.Build();
   if (!request) return {nullptr, core::ServiceError(request.error())};
   core::ResultTarget target;

@@ -42,6 +42,7 @@ struct ZanticZqxV1Options {
   std::string URL{};                                      // empty: none given
   std::shared_ptr<core::Authenticator> Authenticator{};   // null: from the environment
   std::optional<std::string> Version{};                   // required (an empty text is accepted)
+  std::string CredentialsFile{};                          // empty: the usual search
 
   static constexpr auto Fields() {
     return std::tuple{core::Param("Version", &ZanticZqxV1Options::Version).Required()};

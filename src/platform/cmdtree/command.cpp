@@ -1,4 +1,5 @@
 #include "platform/cmdtree/command.h"
+#include "platform/text/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,11 +8,6 @@
 namespace vexa::platform::cmdtree {
 
 namespace {
-
-std::string trimRight(std::string text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-  return text;
-}
 
 // The tree's own layouts, used when the application installs none.
 std::string defaultUsage(const Command& cmd) {
@@ -25,16 +21,16 @@ std::string defaultUsage(const Command& cmd) {
     }
   }
   if (FlagSet local = cmd.LocalFlags(); local.HasAvailableFlags()) {
-    out += "\nFlags:\n" + trimRight(local.FlagUsages()) + "\n";
+    out += "\nFlags:\n" + std::string(text::TrimRight(local.FlagUsages())) + "\n";
   }
   if (FlagSet inherited = cmd.InheritedFlags(); inherited.HasAvailableFlags()) {
-    out += "\nGlobal Flags:\n" + trimRight(inherited.FlagUsages()) + "\n";
+    out += "\nGlobal Flags:\n" + std::string(text::TrimRight(inherited.FlagUsages())) + "\n";
   }
   return out;
 }
 
 std::string defaultHelp(const Command& cmd) {
-  std::string out = trimRight(cmd.longHelp.empty() ? cmd.shortHelp : cmd.longHelp);
+  std::string out(text::TrimRight(cmd.longHelp.empty() ? cmd.shortHelp : cmd.longHelp));
   if (!out.empty()) out += "\n\n";
   if (cmd.Runnable() || cmd.HasSubCommands()) out += cmd.UsageString();
   return out;
@@ -215,14 +211,10 @@ std::ostream& Command::ErrStream() const {
 
 std::vector<std::string> Command::SuggestionsFor(const std::string& word) const {
   std::vector<std::string> suggestions;
-  auto lower = [](std::string s) {
-    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return s;
-  };
   for (const auto& child : children_) {
     if (!child->IsAvailableCommand()) continue;
     const bool close = EditDistanceIgnoringCase(word, child->Name()) <= 2;
-    const bool prefix = lower(child->Name()).starts_with(lower(word));
+    const bool prefix = text::ToLower(child->Name()).starts_with(text::ToLower(word));
     if (close || prefix) suggestions.push_back(child->Name());
   }
   return suggestions;

@@ -6,15 +6,10 @@
 #include <vector>
 
 #include "platform/os/env.h"
+#include "platform/text/text.h"
 
 namespace vexa::platform::http {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string firstSet(const char* lowerName, const char* upperName) {
   std::string value = os::Getenv(lowerName);
@@ -34,7 +29,7 @@ std::optional<UrlParts> parseUrl(std::string_view url) {
   if (schemeEnd == std::string_view::npos)
     return std::nullopt;
   UrlParts parts;
-  parts.scheme = lower(url.substr(0, schemeEnd));
+  parts.scheme = text::ToLower(url.substr(0, schemeEnd));
   std::string_view authority = url.substr(schemeEnd + 3);
   authority = authority.substr(0, authority.find_first_of("/?#"));
   if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
@@ -45,12 +40,12 @@ std::optional<UrlParts> parseUrl(std::string_view url) {
     const auto close = authority.find(']');
     if (close == std::string_view::npos)
       return std::nullopt;
-    parts.host = lower(authority.substr(1, close - 1));
+    parts.host = text::ToLower(authority.substr(1, close - 1));
     if (close + 1 < authority.size() && authority[close + 1] == ':')
       portText = authority.substr(close + 2);
   } else {
     const auto colon = authority.rfind(':');
-    parts.host = lower(authority.substr(0, colon));
+    parts.host = text::ToLower(authority.substr(0, colon));
     if (colon != std::string_view::npos)
       portText = authority.substr(colon + 1);
   }
@@ -177,13 +172,13 @@ std::string ProxySettings::ProxyFor(std::string_view url) const {
 }
 
 bool NoProxyMatches(std::string_view noProxy, std::string_view host, int port) {
-  const std::string wanted = lower(host);
+  const std::string wanted = text::ToLower(host);
   std::size_t start = 0;
   while (start < noProxy.size()) {
     const auto end = noProxy.find_first_of(", \t", start);
     const std::string_view entry =
         noProxy.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (!entry.empty() && entryMatches(lower(entry), wanted, port))
+    if (!entry.empty() && entryMatches(text::ToLower(entry), wanted, port))
       return true;
     if (end == std::string_view::npos)
       break;

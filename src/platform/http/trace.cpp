@@ -6,15 +6,10 @@
 #include "platform/http/transport.h"
 #include "platform/os/append_file.h"
 #include "platform/os/console.h"
+#include "platform/text/text.h"
 
 namespace vexa::platform::http {
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // "2024-05-01T10:20:30.123Z": UTC, so that traces from different machines line up.
 std::string timestamp(std::chrono::system_clock::time_point when) {
@@ -35,7 +30,7 @@ std::string timestamp(std::chrono::system_clock::time_point when) {
 template <class Headers>
 std::string contentTypeOf(const Headers& headers) {
   for (const auto& [name, value] : headers) {
-    if (lower(name) == "content-type")
+    if (text::ToLower(name) == "content-type")
       return value;
   }
   return {};
@@ -43,7 +38,7 @@ std::string contentTypeOf(const Headers& headers) {
 
 // The value of a parameter of a header value: boundary in `multipart/form-data; boundary=x`.
 std::string parameter(std::string_view value, std::string_view name) {
-  const std::string text = lower(value);
+  const std::string text = text::ToLower(value);
   std::size_t at = 0;
   while ((at = text.find(';', at)) != std::string::npos) {
     ++at;
@@ -88,7 +83,7 @@ std::optional<std::string> multipartSummary(std::string_view contentType, std::s
     while (lineStart <= head.size()) {
       const std::size_t lineEnd = std::min(head.find("\r\n", lineStart), head.size());
       const std::string_view line = head.substr(lineStart, lineEnd - lineStart);
-      const std::string key = lower(line.substr(0, line.find(':')));
+      const std::string key = text::ToLower(line.substr(0, line.find(':')));
       const std::string_view value = line.find(':') == std::string_view::npos
                                          ? std::string_view()
                                          : line.substr(line.find(':') + 1);
@@ -116,7 +111,7 @@ std::optional<std::string> multipartSummary(std::string_view contentType, std::s
 }
 
 bool isBinary(std::string_view contentType, std::string_view body) {
-  const std::string type = lower(contentType.substr(0, contentType.find(';')));
+  const std::string type = text::ToLower(contentType.substr(0, contentType.find(';')));
   for (const char* prefix :
        {"image/", "audio/", "video/", "application/octet-stream", "application/zip",
         "application/gzip", "application/x-gzip", "application/pdf"}) {
@@ -154,13 +149,13 @@ std::string Trace::header(std::string_view title) const {
 std::string Trace::body(std::string_view contentType, std::string_view bytes) {
   if (bytes.empty())
     return {};
-  if (lower(contentType).starts_with("multipart/")) {
+  if (text::ToLower(contentType).starts_with("multipart/")) {
     if (auto summary = multipartSummary(contentType, bytes))
       return *summary;
   }
   if (isBinary(contentType, bytes))
     return "[binary body of " + std::to_string(bytes.size()) + " bytes]\n";
-  const bool form = lower(contentType).starts_with("application/x-www-form-urlencoded");
+  const bool form = text::ToLower(contentType).starts_with("application/x-www-form-urlencoded");
   std::string text = redactor_.Body(bytes, form);
   if (text.size() > kTraceBodyLimit) {
     std::size_t cut = kTraceBodyLimit;
@@ -224,7 +219,7 @@ void Trace::Failure(Started started, std::string_view message) {
 }
 
 Result<std::shared_ptr<Trace>> OpenTrace(const std::string& setting) {
-  const std::string value = lower(setting);
+  const std::string value = text::ToLower(setting);
   if (value.empty() || value == "false")
     return std::shared_ptr<Trace>();
   if (value == "true")

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/os/args.h"
+#include "platform/text/text.h"
 #include "plugin/commands/zanticzqxv1/zantic_zqx_v1.h"
 
 namespace vexa::plugin::commands {
@@ -53,18 +54,8 @@ RootState& state() {
   std::unreachable();  // Exit ends the process; the compiler does not see through the virtual call
 }
 
-std::string trimRight(std::string text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
-  return text;
-}
-
 std::string padRight(const std::string& text, size_t width) {
   return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 // Children that may be offered for a mistyped word: available ones whose name begins with it
@@ -72,17 +63,11 @@ std::string lower(std::string text) {
 std::vector<std::string> prefixSuggestions(const Command& command, const std::string& word) {
   std::vector<std::string> names;
   for (const auto& child : command.Commands()) {
-    if (child->IsAvailableCommand() && lower(child->Name()).starts_with(lower(word))) {
+    if (child->IsAvailableCommand() && platform::text::ToLower(child->Name()).starts_with(platform::text::ToLower(word))) {
       names.push_back(child->Name());
     }
   }
   return names;
-}
-
-std::string joined(const std::vector<std::string>& items, const std::string& separator) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); ++i) out += (i ? separator : "") + items[i];
-  return out;
 }
 
 // Wraps the tree's help function: a trailing word that is not a command is reported instead of
@@ -97,7 +82,7 @@ void rootHelpFunc(Command& command, const std::vector<std::string>& args) {
   auto& ui = *state().ui;
   ui.Failed("'" + word + "' is not a registered command. See 'cumulo " + getFullNamespace(command) + " help'.");
   if (const auto suggestions = prefixSuggestions(command, word); !suggestions.empty()) {
-    ui.Say("Similar commands:\n\t" + joined(suggestions, ", ") + "\n");
+    ui.Say("Similar commands:\n\t" + platform::text::Join(suggestions, ", ") + "\n");
   }
 }
 
@@ -135,7 +120,7 @@ std::string getFullNamespace(const Command& command) { return command.CommandPat
 
 std::string RenderHelp(const Command& command) {
   if (command.Runnable() || command.HasSubCommands()) return command.UsageString();
-  return trimRight(command.longHelp.empty() ? command.shortHelp : command.longHelp) + "\n";
+  return std::string(platform::text::TrimRight(command.longHelp.empty() ? command.shortHelp : command.longHelp)) + "\n";
 }
 
 std::string RenderUsage(const Command& c) {
@@ -153,10 +138,10 @@ std::string RenderUsage(const Command& c) {
     }
   }
   if (const auto local = c.LocalFlags(); !local.Empty()) {
-    out += "\n\nFLAGS:\n" + trimRight(local.FlagUsages());
+    out += "\n\nFLAGS:\n" + std::string(platform::text::TrimRight(local.FlagUsages()));
   }
   if (const auto inherited = c.InheritedFlags(); !inherited.Empty()) {
-    out += "\n\nGLOBAL FLAGS:\n" + trimRight(inherited.FlagUsages());
+    out += "\n\nGLOBAL FLAGS:\n" + std::string(platform::text::TrimRight(inherited.FlagUsages()));
   }
   if (c.HasHelpSubCommands()) {
     std::vector<const Command*> topics;

@@ -8,9 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/os/console.h"
-#include "platform/os/exit.h"
 #include "sdk/resources/resources.h"
+#include "platform/text/text.h"
 
 namespace vexa::sdk::i18n {
 namespace {
@@ -29,20 +28,6 @@ struct Catalogues {
 Catalogues& catalogues() {
   static Catalogues store;
   return store;
-}
-
-std::string toLower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-std::string trimSpaces(const std::string& text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
 }
 
 std::string baseName(const std::string& path) {
@@ -83,8 +68,8 @@ std::vector<std::string> parseTags(const std::string& source) {
   size_t start = 0;
   while (start <= source.size()) {
     const size_t stop = source.find_first_of(",.;", start);
-    const std::string piece =
-        trimSpaces(source.substr(start, stop == std::string::npos ? std::string::npos : stop - start));
+    const std::string piece(platform::text::TrimSpace(
+        std::string_view(source).substr(start, stop == std::string::npos ? std::string::npos : stop - start)));
     if (!piece.empty()) {
       const std::string tag = normalizeLocale(piece);
       if (hasPluralRules(tag.substr(0, tag.find('-'))) && std::find(tags.begin(), tags.end(), tag) == tags.end()) {
@@ -104,7 +89,9 @@ std::string scriptAlias(const std::string& tag) {
   return tag;
 }
 
-Result<void> tryLoadAsset(const std::string& name) {
+}  // namespace
+
+Result<void> loadAsset(const std::string& name) {
   auto bytes = Asset(name);
   if (!bytes) return Fail("Could not load asset '" + name + "': " + bytes.error().Text());
   Catalogue catalogue;
@@ -129,6 +116,8 @@ Result<void> tryLoadAsset(const std::string& name) {
   return {};
 }
 
+namespace {
+
 // {{.Name}} placeholders filled from the data; a name the data lacks stays as written.
 std::string fill(const std::string& text, const TemplateData& data) {
   std::string out;
@@ -139,7 +128,7 @@ std::string fill(const std::string& text, const TemplateData& data) {
     const size_t close = text.find("}}", open + 2);
     if (close == std::string::npos) break;
     out.append(text, pos, open - pos);
-    const std::string inner = trimSpaces(text.substr(open + 2, close - open - 2));
+    const std::string inner(platform::text::TrimSpace(std::string_view(text).substr(open + 2, close - open - 2)));
     const auto it = inner.size() > 1 && inner[0] == '.' ? data.find(inner.substr(1)) : data.end();
     if (it != data.end()) {
       out += it->second;
@@ -176,13 +165,6 @@ std::string translate(const std::string& locale, const std::string& id, std::opt
   return filled.empty() ? id : filled;
 }
 
-void loadOrStop(const std::string& name) {
-  if (auto loaded = tryLoadAsset(name); !loaded) {
-    platform::os::WriteAll(platform::os::Stream::Err, loaded.error().Text() + "\n");
-    platform::os::ExitProcess(2);
-  }
-}
-
 TranslateFunc translatorFor(const std::string& locale) {
   return [locale](const std::string& id, std::optional<int64_t> count, const TemplateData& data) {
     return translate(locale, id, count, data);
@@ -196,7 +178,9 @@ TranslateFunc englishTranslator() {
     std::call_once(loaded, [] {
       const auto locales = supportedLocales();
       const auto it = locales.find(kDefaultLocale);
-      if (it != locales.end()) loadOrStop(it->second);
+      // The catalogue is built in and checked by the tests; should it ever fail to load, each
+      // message shows its identifier, which is its English text.
+      if (it != locales.end()) (void)loadAsset(it->second);
     });
     return translate(kDefaultLocale, id, count, data);
   };
@@ -218,7 +202,7 @@ void SetT(TranslateFunc translate) { current() = std::move(translate); }
 std::string normalizeLocale(const std::string& text) {
   std::string out = text;
   std::replace(out.begin(), out.end(), '_', '-');
-  return toLower(out);
+  return platform::text::ToLower(out);
 }
 
 std::map<std::string, std::string> supportedLocales() {
@@ -234,9 +218,7 @@ std::map<std::string, std::string> supportedLocales() {
   return locales;
 }
 
-void loadAsset(const std::string& name) { loadOrStop(name); }
-
-TranslateFunc Tfunc(const std::vector<std::string>& sources) {
+Result<TranslateFunc> Tfunc(const std::vector<std::string>& sources) {
   const auto locales = supportedLocales();
   for (const auto& source : sources) {
     if (source.empty()) continue;
@@ -254,7 +236,7 @@ TranslateFunc Tfunc(const std::vector<std::string>& sources) {
         for (const auto& [locale, file] : locales) {
           if (locale.rfind(*candidate, 0) != 0) continue;
           if (locale == kDefaultLocale) return englishTranslator();
-          loadOrStop(file);
+          if (auto loaded = loadAsset(file); !loaded) return std::unexpected(loaded.error());
           return translatorFor(locale);
         }
       }

@@ -31,8 +31,9 @@ std::string T(const std::string& id, int64_t count, const TemplateData& data = {
 void SetT(TranslateFunc translate);
 
 // The translate function for the first source locale text that matches a catalogue ("de_DE",
-// "fr-CA", "de_AT.UTF-8", "ja-JP,en"); English when none matches. Loads only that catalogue.
-TranslateFunc Tfunc(const std::vector<std::string>& sources);
+// "fr-CA", "de_AT.UTF-8", "ja-JP,en"); English when none matches. Loads only that catalogue; a
+// catalogue that cannot be read or parsed is the error of loadAsset.
+Result<TranslateFunc> Tfunc(const std::vector<std::string>& sources);
 
 // Locale identifier -> stored catalogue file name ("de-de" -> "i18n/resources/de_DE.all.json").
 std::map<std::string, std::string> supportedLocales();
@@ -41,8 +42,8 @@ std::map<std::string, std::string> supportedLocales();
 std::string normalizeLocale(const std::string& text);
 
 // Reads the stored catalogue and adds its messages under the file's locale. A file that cannot be
-// read or parsed ends the process ("Could not load asset ..." / "Could not load translations ...").
-void loadAsset(const std::string& name);
+// read or parsed is an error: "Could not load asset ..." / "Could not load translations ...".
+[[nodiscard]] Result<void> loadAsset(const std::string& name);
 
 // The stored files (see sdk/resources).
 Result<std::string> Asset(const std::string& name);

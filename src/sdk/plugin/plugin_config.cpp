@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "platform/os/console.h"
-#include "platform/os/exit.h"
 #include "sdk/cirrane/models/records.h"
 #include "sdk/i18n/i18n.h"
 
@@ -228,11 +227,6 @@ std::optional<double> ToFloat(const nlohmann::json& value) {
 }
 
 }  // namespace convert
-
-void StopOnPluginConfigLoadFailure(const Error& error) {
-  platform::os::WriteAll(platform::os::Stream::Err, error.Text() + "\n");
-  platform::os::ExitProcess(2);
-}
 
 namespace {
 

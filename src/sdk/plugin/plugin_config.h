@@ -66,14 +66,11 @@ class PluginConfig {
   virtual Result<void> Erase(const std::string& key) = 0;
 };
 
-// Called when the first load fails; the frame's handler ends the process (status 2).
+// Called when the first load fails; the frame's handler ends the run (status 2, see start.h).
 using PluginConfigLoadFailure = std::function<void(const Error&)>;
 
-// Prints the error's text on standard error and ends the process with status 2.
-void StopOnPluginConfigLoadFailure(const Error& error);
-
 std::unique_ptr<PluginConfig> NewPluginConfig(std::unique_ptr<cirrane::models::Persistor> persistor,
-                                              PluginConfigLoadFailure onLoadFailure = StopOnPluginConfigLoadFailure);
+                                              PluginConfigLoadFailure onLoadFailure);
 
 // The conversions behind the typed getters (exposed for the plugin's own use).
 namespace convert {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/os/console.h"
-#include "platform/os/exit.h"
 #include "platform/os/files.h"
 #include "sdk/cirrane/configuration/config_helpers.h"
 #include "sdk/cirrane/env.h"
@@ -115,11 +114,6 @@ bool isPlainName(const std::string& name) {
 
 }  // namespace
 
-void StopOnConfigurationError(const Error& error) {
-  platform::os::WriteAll(platform::os::Stream::Err, "configuration error: " + error.Text() + "\n");
-  platform::os::ExitProcess(2);
-}
-
 int compareVersion(const std::string& first, const std::string& second) {
   const auto a = splitDots(first);
   const auto b = splitDots(second);
@@ -142,14 +136,16 @@ std::unique_ptr<PluginContext> NewPluginContext(std::unique_ptr<cirrane::models:
                                          std::move(pluginConfig), std::move(pluginDirectory));
 }
 
-std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName) {
+Result<std::unique_ptr<PluginContext>> InitPluginContext(const std::string& pluginName,
+                                                         cirrane::models::ErrorHandler onConfigError,
+                                                         PluginConfigLoadFailure onLoadFailure) {
   namespace cfg = cirrane::configuration;
-  if (!isPlainName(pluginName)) StopOnConfigurationError(Error("invalid plugin name '" + pluginName + "'"));
+  if (!isPlainName(pluginName)) return Fail("invalid plugin name '" + pluginName + "'");
   std::string directory = cfg::PluginDir(pluginName);
-  auto config = NewPluginConfig(
-      cirrane::models::NewDiskPersistor(platform::os::JoinPath(directory, "config.json")));
+  auto config = NewPluginConfig(cirrane::models::NewDiskPersistor(platform::os::JoinPath(directory, "config.json")),
+                                std::move(onLoadFailure));
   return NewPluginContext(cirrane::models::NewDiskPersistor(cfg::CFConfigFilePath()),
-                          cirrane::models::NewDiskPersistor(cfg::ConfigFilePath()), StopOnConfigurationError,
+                          cirrane::models::NewDiskPersistor(cfg::ConfigFilePath()), std::move(onConfigError),
                           std::move(config), std::move(directory));
 }
 

@@ -57,8 +57,12 @@ class PluginContext : public virtual cirrane::models::ReadWriter {
 
 // Creates the context for the named plugin. Nothing is read yet: the host record loads at the
 // first question, the plugin configuration at its first operation. A host configuration that
-// cannot be loaded or saved ends the process with "configuration error: " and status 2.
-std::unique_ptr<PluginContext> InitPluginContext(const std::string& pluginName);
+// cannot be loaded or saved goes to `onConfigError`, a failed first load of the plugin
+// configuration to `onLoadFailure` (the frame's handlers end the run, see start.h). A name that
+// is not one plain path component is an error.
+Result<std::unique_ptr<PluginContext>> InitPluginContext(const std::string& pluginName,
+                                                         cirrane::models::ErrorHandler onConfigError,
+                                                         PluginConfigLoadFailure onLoadFailure);
 
 // The same over chosen file stores and handlers (tests, other hosts).
 std::unique_ptr<PluginContext> NewPluginContext(std::unique_ptr<cirrane::models::Persistor> cfPersistor,
@@ -66,9 +70,6 @@ std::unique_ptr<PluginContext> NewPluginContext(std::unique_ptr<cirrane::models:
                                                 cirrane::models::ErrorHandler onConfigError,
                                                 std::unique_ptr<plugin::PluginConfig> pluginConfig,
                                                 std::string pluginDirectory);
-
-// Prints "configuration error: <text>" on standard error and ends the process with status 2.
-void StopOnConfigurationError(const Error& error);
 
 // 1, 0 or -1 as the dotted version `first` is greater than, equal to or less than `second`.
 // Missing parts and parts that are not integers count as 0.

@@ -75,7 +75,8 @@ struct ContextFixture : ::testing::Test {
     return NewPluginContext(cirrane::models::NewDiskPersistor(Under(dir.Path(), ".cf/config.json")),
                             cirrane::models::NewDiskPersistor(Under(dir.Path(), "config.json")),
                             [this](const Error& e) { errors.push_back(e); },
-                            NewPluginConfig(cirrane::models::NewDiskPersistor(Under(dir.Path(), "plugins/p/config.json"))),
+                            NewPluginConfig(cirrane::models::NewDiskPersistor(Under(dir.Path(), "plugins/p/config.json")),
+                                            [this](const Error& e) { errors.push_back(e); }),
                             Under(dir.Path(), "plugins/p"));
   }
 };
@@ -129,13 +130,32 @@ TEST_F(ContextFixture, OperationsReachTheRecordsAndThePluginConfig) {
 TEST(InitPluginContext, NothingIsReadUntilAsked) {
   TempDir dir;
   ScopedEnv env({{"CUMULO_CONFIG_HOME", dir.Path()}});
-  auto ctx = InitPluginContext("vexa");
+  std::vector<Error> errors;
+  const auto record = [&errors](const Error& e) { errors.push_back(e); };
+  auto created = InitPluginContext("vexa", record, record);
+  ASSERT_TRUE(created.has_value());
+  auto& ctx = *created;
   EXPECT_EQ(ctx->PluginDirectory(), Under(dir.Path(), "plugins/vexa"));
   EXPECT_FALSE(dir.Exists("config.json"));
   EXPECT_EQ(ctx->Locale(), "");
   EXPECT_TRUE(dir.Exists("config.json"));
   EXPECT_FALSE(dir.Exists(".cf/config.json"));
   EXPECT_FALSE(dir.Exists("plugins/vexa/config.json"));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST(InitPluginContext, RefusesANameThatIsNotOnePathComponent) {
+  TempDir dir;
+  ScopedEnv env({{"CUMULO_CONFIG_HOME", dir.Path()}});
+  int handled = 0;
+  const auto count = [&handled](const Error&) { ++handled; };
+  for (const std::string name : {"", ".", "..", "a/b", "a\\b", "c:x"}) {
+    auto created = InitPluginContext(name, count, count);
+    ASSERT_FALSE(created.has_value()) << name;
+    EXPECT_EQ(created.error().Text(), "invalid plugin name '" + name + "'");
+  }
+  EXPECT_EQ(handled, 0);
+  EXPECT_FALSE(dir.Exists("plugins"));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace vexa::sdk::i18n {
 namespace {
 
-std::string failedIn(const std::string& locale) { return Tfunc({locale})("FAILED", std::nullopt, {}); }
+std::string failedIn(const std::string& locale) { return Tfunc({locale}).value()("FAILED", std::nullopt, {}); }
 
 TEST(Tfunc, MatchesLocaleTextsToCatalogues) {
   struct Case {
@@ -36,23 +36,23 @@ TEST(Tfunc, ChineseWithoutScriptPicksOneOfTheChineseCatalogues) {
 }
 
 TEST(Tfunc, FirstMatchingSourceWinsAndEnglishStopsTheSearch) {
-  EXPECT_EQ(Tfunc({"", "xx", "it_IT", "de_DE"})("OK", std::nullopt, {}), "OK");
-  EXPECT_EQ(Tfunc({"xx", "ko_KR"})("OK", std::nullopt, {}), "확인");
-  EXPECT_EQ(Tfunc({"en_US", "ko_KR"})("OK", std::nullopt, {}), "OK");
+  EXPECT_EQ(Tfunc({"", "xx", "it_IT", "de_DE"}).value()("OK", std::nullopt, {}), "OK");
+  EXPECT_EQ(Tfunc({"xx", "ko_KR"}).value()("OK", std::nullopt, {}), "확인");
+  EXPECT_EQ(Tfunc({"en_US", "ko_KR"}).value()("OK", std::nullopt, {}), "OK");
 }
 
 TEST(T, PlaceholdersCountsAndUnknownMessages) {
-  SetT(Tfunc({"en_US"}));
+  SetT(Tfunc({"en_US"}).value());
   EXPECT_EQ(T("Please enter a number between 1 to {{.Count}}.", 5), "Please enter a number between 1 to 5.");
   EXPECT_EQ(T("Not in any catalogue {{.X}}", {{"X", "1"}}), "Not in any catalogue {{.X}}");
   EXPECT_EQ(T("External authentication failed. Error code: {{.ErrorCode}}, message: {{.Message}}",
               {{"ErrorCode", "E1"}, {"Message", "no"}}),
             "External authentication failed. Error code: E1, message: no");
-  SetT(Tfunc({"de_DE"}));
+  SetT(Tfunc({"de_DE"}).value());
   EXPECT_EQ(T("FAILED"), "FEHLGESCHLAGEN");
   EXPECT_EQ(T("Could not read from input: "), "Could not read from input: ");
   EXPECT_EQ(T("Please enter a number between 1 to {{.Count}}.", 3), "Geben Sie eine Zahl zwischen 1 und 3 ein.");
-  SetT(Tfunc({"en_US"}));
+  SetT(Tfunc({"en_US"}).value());
   EXPECT_EQ(T("FAILED"), "FAILED");
 }
 

@@ -58,7 +58,8 @@ class RenewalTest : public ::testing::Test {
         cirrane::models::NewDiskPersistor(dir_.Path() + "/.cf/config.json"),
         cirrane::models::NewDiskPersistor(dir_.Path() + "/config.json"),
         [this](const Error& e) { errors_.push_back(e.Text()); },
-        NewPluginConfig(cirrane::models::NewDiskPersistor(dir_.Path() + "/p/config.json")),
+        NewPluginConfig(cirrane::models::NewDiskPersistor(dir_.Path() + "/p/config.json"),
+                        [this](const Error& e) { errors_.push_back(e.Text()); }),
         dir_.Path() + "/p");
   }
   nlohmann::json hostFile() const { return nlohmann::json::parse(dir_.Read("config.json")); }

@@ -266,9 +266,9 @@ TEST(UAAClient, RefusalsBecomeTypedErrorsInTheUsersLanguage) {
     ASSERT_FALSE(token.has_value()) << c.body;
     EXPECT_EQ(token.error().Text(), c.english);
     if (!c.german.empty()) {
-      i18n::SetT(i18n::Tfunc({"de_DE"}));
+      i18n::SetT(i18n::Tfunc({"de_DE"}).value());
       const std::string german = token.error().Text();
-      i18n::SetT(i18n::Tfunc({"en_US"}));
+      i18n::SetT(i18n::Tfunc({"en_US"}).value());
       EXPECT_EQ(german, c.german);
     }
   }

@@ -237,11 +237,11 @@ TEST_F(PromptTest, CorrectionsUseTheFailureColour) {
 }
 
 TEST_F(PromptTest, CorrectionsAreTranslated) {
-  i18n::SetT(i18n::Tfunc({"de_DE"}));
+  i18n::SetT(i18n::Tfunc({"de_DE"}).value());
   int value = 0;
   const auto resolved = ui("\n4\n").Prompt("Zahl", optionsOf(kRequired)).Resolve(value);
   const auto endOfInput = ui("").Ask("Zahl");
-  i18n::SetT(i18n::Tfunc({"en_US"}));
+  i18n::SetT(i18n::Tfunc({"en_US"}).value());
   ASSERT_TRUE(resolved);
   EXPECT_THAT(output(), HasSubstr("Zahl > \nGeben Sie einen Wert ein.\nZahl > 4\n"));
   ASSERT_FALSE(endOfInput.has_value());

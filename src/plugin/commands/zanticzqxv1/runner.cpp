@@ -17,7 +17,7 @@ Result<zqx::ZanticZqxV1*> RunnerBase::prepare() {
   return context_.ServiceInstance.get();
 }
 
-Result<void> RunnerBase::report(const SendOutcome& outcome, bool printsOk) {
+Result<void> RunnerBase::report(const zqx::ResponseReturn& outcome, bool printsOk) {
   utils::Utilities& utilities = context_.utilities;
   auto extracted = utilities.GetResult(outcome.Response.get(), outcome.Error, format_);
   if (extracted.error) {

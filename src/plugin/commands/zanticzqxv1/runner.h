@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/zanticzqxv1/zantic_zqx_v1.h"
 #include "core/detailed_response.h"
 #include "core/service_error.h"
 #include "core/unmarshal.h"
@@ -25,16 +26,11 @@ namespace vexa::plugin::commands::zanticzqxv1 {
 
 namespace zqx = client::zanticzqxv1;
 
-// What a sender hands back: the service's answer and the error, if any. The typed result of the
-// client operation is reachable as the answer's Result, which is what gets printed.
-struct SendOutcome {
-  std::shared_ptr<core::DetailedResponse> Response;
-  std::optional<core::ServiceError> Error;
-};
-
-// Sends one operation's options record through the service client.
+// Sends one operation's options record through the service client and hands back the response
+// form: the answer and the error, if any. The typed result of the client operation is reachable
+// as the answer's Result, which is what gets printed.
 template <class Options>
-using RequestSender = std::function<SendOutcome(zqx::ZanticZqxV1& client, const Options& options)>;
+using RequestSender = std::function<zqx::ResponseReturn(zqx::ZanticZqxV1& client, const Options& options)>;
 
 // Copies a flag's value into the options record; a value that cannot be used (bad JSON, an
 // unreadable file) is an error with the message the user sees.
@@ -73,7 +69,7 @@ class RunnerBase {
   // Steps before the flags are copied: the progress line and the service client.
   Result<zqx::ZanticZqxV1*> prepare();
   // Steps after sending: the error, the error body, or the result (or "OK").
-  Result<void> report(const SendOutcome& outcome, bool printsOk);
+  Result<void> report(const zqx::ResponseReturn& outcome, bool printsOk);
 
   CommandContext& context_;
   utils::Format format_ = utils::Format::kTable;  // parsed from the context by prepare()
@@ -233,7 +229,7 @@ template <class Options, class Call>
 RequestSender<Options> Sender(Call call) {
   return [call](zqx::ZanticZqxV1& client, const Options& options) {
     auto returned = call(client, &options);
-    return SendOutcome{returned.Response, returned.Error};
+    return zqx::ResponseReturn{returned.Response, returned.Error};
   };
 }
 

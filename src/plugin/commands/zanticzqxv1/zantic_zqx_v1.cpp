@@ -6,15 +6,10 @@
 #include "client/zanticzqxv1/zantic_zqx_v1.h"
 #include "core/config_utils.h"
 #include "core/iam_authenticator.h"
-#include "platform/os/env.h"
 #include "platform/os/files.h"
 #include "plugin/commands/zanticzqxv1/operations.h"
 
 namespace vexa::plugin::commands::zanticzqxv1 {
-
-namespace {
-constexpr const char* kCredentialsFile = "orvane-credentials.env";
-}
 
 std::string CredentialsMessage(const std::string& workingDirectory) {
   return std::string("Could not configure the plugin.\n") + "Credentials for the Zantic Service must be provided.\n" +
@@ -28,9 +23,9 @@ std::string CredentialsMessage(const std::string& workingDirectory) {
 Result<void> ServiceCommandHelper::InitializeServiceInstance(CommandContext& context) {
   std::string url, apiKey, version;
   std::error_code ec;
-  if (std::filesystem::exists(kCredentialsFile, ec)) {
-    platform::os::Setenv("ORVANE_CREDENTIALS_FILE", kCredentialsFile);
-    if (auto props = core::getServiceProperties("ZQX_SERVICE"); props && *props) {
+  const bool haveFile = std::filesystem::exists(context.credentialsFile, ec);
+  if (haveFile) {
+    if (auto props = core::getServiceProperties("ZQX_SERVICE", context.credentialsFile); props && *props) {
       auto value = [&](const char* key) {
         auto it = (*props)->find(key);
         return it == (*props)->end() ? std::string() : it->second;
@@ -49,6 +44,8 @@ Result<void> ServiceCommandHelper::InitializeServiceInstance(CommandContext& con
   options.Authenticator = std::make_shared<core::IamAuthenticator>(
       core::IamAuthenticator::Options{.ApiKey = apiKey, .Client = tokenClient});
   options.Version = version;
+  // The client reads its own settings from the same file, and only when it exists.
+  if (haveFile) options.CredentialsFile = context.credentialsFile;
   auto created = client::zanticzqxv1::NewZanticZqxV1UsingExternalConfig(options);
   if (!created) {
     const auto cwd = platform::os::CurrentDir().value_or(std::string());

@@ -24,6 +24,8 @@ std::string CredentialsMessage(const std::string& workingDirectory);
 
 struct CommandContext;
 
+inline constexpr const char* kCredentialsFile = "orvane-credentials.env";
+
 class ServiceCommandHelper {
  public:
   // Creates the context's ServiceInstance from the credentials file in the working directory
@@ -47,6 +49,8 @@ struct CommandContext {
   std::shared_ptr<client::zanticzqxv1::ZanticZqxV1> ServiceInstance;
   // Where the run's HTTP exchanges are traced (null: nowhere); set once at start-up.
   std::shared_ptr<platform::http::Trace> trace;
+  // The credentials file of the run, relative to the working directory.
+  std::string credentialsFile = kCredentialsFile;
 };
 
 // The group with its 21 operations; its flags and runners work on `context`, which must outlive it.

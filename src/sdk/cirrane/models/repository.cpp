@@ -4,15 +4,10 @@
 #include <cctype>
 
 #include "sdk/cirrane/models/token.h"
+#include "platform/text/text.h"
 
 namespace vexa::sdk::cirrane::models {
 namespace {
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 CFConfigData newCFConfigData(bool fileExists) {
   CFConfigData data;
@@ -269,10 +264,10 @@ std::string repository::UserDisplayText() {
 }
 
 std::pair<models::PluginRepo, bool> repository::PluginRepo(const std::string& name) {
-  const std::string wanted = lower(name);
+  const std::string wanted = platform::text::ToLower(name);
   return host_.read([&wanted](const CirraneConfigData& d) {
     for (const auto& repo : d.PluginRepos) {
-      if (lower(repo.Name) == wanted) return std::make_pair(repo, true);
+      if (platform::text::ToLower(repo.Name) == wanted) return std::make_pair(repo, true);
     }
     return std::make_pair(models::PluginRepo{}, false);
   });
@@ -283,10 +278,10 @@ void repository::SetPluginRepo(const models::PluginRepo& repo) {
 }
 
 void repository::UnsetPluginRepo(const std::string& name) {
-  const std::string wanted = lower(name);
+  const std::string wanted = platform::text::ToLower(name);
   host_.write([&wanted](CirraneConfigData& d) {
     const auto it = std::find_if(d.PluginRepos.begin(), d.PluginRepos.end(),
-                                 [&wanted](const models::PluginRepo& r) { return lower(r.Name) == wanted; });
+                                 [&wanted](const models::PluginRepo& r) { return platform::text::ToLower(r.Name) == wanted; });
     if (it != d.PluginRepos.end()) d.PluginRepos.erase(it);
   });
 }

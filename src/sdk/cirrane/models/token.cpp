@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/text/text.h"
 #include "sdk/cirrane/models/json_codec.h"
 
 namespace vexa::sdk::cirrane::models {
@@ -93,34 +94,12 @@ Claims decodeToken(const std::string& token) {
   }
 }
 
-int base64URLValue(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '-') return 62;
-  if (c == '_') return 63;
-  return -1;
-}
-
 }  // namespace
 
 std::optional<std::string> DecodeBase64URL(const std::string& text) {
-  if (text.size() % 4 == 1) return std::nullopt;
-  std::string out;
-  out.reserve(text.size() * 3 / 4);
-  uint32_t buffer = 0;
-  int bits = 0;
-  for (const char c : text) {
-    const int value = base64URLValue(c);
-    if (value < 0) return std::nullopt;
-    buffer = (buffer << 6) | static_cast<uint32_t>(value);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<char>((buffer >> bits) & 0xFF));
-    }
-  }
-  return out;
+  // The pieces of a token carry no padding.
+  if (text.find('=') != std::string::npos) return std::nullopt;
+  return platform::text::Base64Decode(text, platform::text::Base64Alphabet::kUrl);
 }
 
 std::optional<std::string> DecodeTokenPayload(const std::string& token) {

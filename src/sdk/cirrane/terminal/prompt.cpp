@@ -17,23 +17,11 @@
 #include "platform/os/console_input.h"
 #include "sdk/cirrane/terminal/colors.h"
 #include "sdk/i18n/i18n.h"
+#include "platform/text/text.h"
 
 namespace vexa::sdk::cirrane::terminal {
 namespace prompt_detail {
 namespace {
-
-std::string trimSpace(const std::string& text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return text.substr(begin, end - begin);
-}
-
-std::string toLower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // The shortest text that reads back as the same number, in plain notation for exponents from
 // -4 to 20 and in exponent notation otherwise (1e+21, 1e-05).
@@ -93,7 +81,7 @@ std::string Show(uint64_t value) {
 }
 
 Result<void> Convert(const std::string& answer, bool& out) {
-  const std::string lower = toLower(answer);
+  const std::string lower = platform::text::ToLower(answer);
   if (lower == "y" || lower == "yes") {
     out = true;
   } else if (lower == "n" || lower == "no") {
@@ -403,7 +391,7 @@ Result<std::string> Prompt::readLine() {
       break;
     line += byte;
   }
-  return prompt_detail::trimSpace(line);
+  return std::string(platform::text::TrimSpace(line));
 }
 
 }  // namespace vexa::sdk::cirrane::terminal

@@ -3,8 +3,6 @@
 namespace vexa::sdk::common::rest {
 namespace {
 
-constexpr char kUpperHex[] = "0123456789ABCDEF";
-
 bool isAlpha(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -13,16 +11,6 @@ bool isDigit(char c) {
 }
 bool isUnreserved(char c) {
   return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-int hexValue(char c) {
-  if (isDigit(c))
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
 }
 
 // Addresses in messages leave out user information, which may hold a password.
@@ -73,77 +61,9 @@ Result<void> checkAddress(std::string_view text) {
 
 }  // namespace
 
-std::string QueryEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (isUnreserved(c)) {
-      out += c;
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      const auto byte = static_cast<unsigned char>(c);
-      out += '%';
-      out += kUpperHex[byte >> 4];
-      out += kUpperHex[byte & 0xF];
-    }
-  }
-  return out;
-}
-
-Result<std::string> QueryUnescape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '%') {
-      const int hi = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-      const int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
-      if (hi < 0 || lo < 0)
-        return Fail("invalid URL escape \"" + std::string(text.substr(i, 3)) + "\"");
-      out += static_cast<char>(hi * 16 + lo);
-      i += 2;
-    } else {
-      out += c == '+' ? ' ' : c;
-    }
-  }
-  return out;
-}
-
-std::string EncodeValues(const Values& values) {
-  std::string out;
-  for (const auto& [name, list] : values) {
-    const std::string key = QueryEscape(name);
-    for (const auto& value : list) {
-      if (!out.empty())
-        out += '&';
-      out += key + "=" + QueryEscape(value);
-    }
-  }
-  return out;
-}
-
 Result<Values> ParseQuery(std::string_view rawQuery) {
-  Values values;
-  while (!rawQuery.empty()) {
-    const auto amp = rawQuery.find('&');
-    std::string_view pair = rawQuery.substr(0, amp);
-    rawQuery = amp == std::string_view::npos ? std::string_view() : rawQuery.substr(amp + 1);
-    if (pair.empty())
-      continue;
-    if (pair.find(';') != std::string_view::npos)
-      return Fail("invalid semicolon separator in query");
-    const auto eq = pair.find('=');
-    auto name = QueryUnescape(pair.substr(0, eq));
-    if (!name)
-      return std::unexpected(name.error());
-    auto value =
-        QueryUnescape(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
-    if (!value)
-      return std::unexpected(value.error());
-    values[*name].push_back(std::move(*value));
-  }
-  return values;
+  if (rawQuery.find(';') != std::string_view::npos) return Fail("invalid semicolon separator in query");
+  return core::ParseQuery(rawQuery);
 }
 
 Result<std::string> AddQuery(const std::string& rawUrl, const Values& add) {
@@ -170,7 +90,7 @@ Result<std::string> AddQuery(const std::string& rawUrl, const Values& add) {
     auto& target = (*query)[name];
     target.insert(target.end(), list.begin(), list.end());
   }
-  const std::string encoded = EncodeValues(*query);
+  const std::string encoded = core::EncodeQuery(*query);
   return rest + (encoded.empty() ? "" : "?" + encoded) + fragment;
 }
 

@@ -175,7 +175,7 @@ Result<platform::http::Request> Request::Build() {
       return std::unexpected(body.error());
     out.body = std::move(*body);
   } else {
-    out.body = EncodeValues(formParams_);
+    out.body = core::EncodeQuery(formParams_);
     header["Content-Type"] = {"application/x-www-form-urlencoded"};
   }
 
@@ -201,17 +201,5 @@ Request DeleteRequest(std::string rawUrl) {
   return Request(std::move(rawUrl), "DELETE");
 }
 
-std::string NewMultipartBoundary() {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::random_device device;
-  std::string boundary;
-  boundary.reserve(60);
-  for (int i = 0; i < 30; ++i) {
-    const auto byte = static_cast<unsigned>(device()) & 0xFFu;
-    boundary += kHex[byte >> 4];
-    boundary += kHex[byte & 0xF];
-  }
-  return boundary;
-}
 
 }  // namespace vexa::sdk::common::rest

@@ -1,0 +1,93 @@
+// Case, white space, joining, UTF-8 validity and Base64.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/text/text.h"
+
+namespace vexa::platform::text {
+namespace {
+
+TEST(Case, OnlyAsciiLettersChange) {
+  EXPECT_EQ(ToLower("Content-TYPE: ÄÖ \xC3\x84"), "content-type: ÄÖ \xC3\x84");
+  EXPECT_TRUE(EqualFold("BearerToken", "bearertoken"));
+  EXPECT_FALSE(EqualFold("iam", "iamx"));
+  EXPECT_FALSE(EqualFold("\xC3\x84", "\xC3\xA4"));  // Ä and ä: not ASCII, compared as bytes
+}
+
+TEST(Space, TrimsTheSixCLocaleBlanksOnly) {
+  struct Case {
+    std::string in, both, right;
+  } cases[] = {
+      {" \t\n\v\f\rword \t\n\v\f\r", "word", " \t\n\v\f\rword"},
+      {"", "", ""},
+      {"   ", "", ""},
+      {"a b", "a b", "a b"},
+      {"\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0"},  // no-break space is not a blank
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TrimSpace(c.in), c.both) << c.in;
+    EXPECT_EQ(TrimRight(c.in), c.right) << c.in;
+  }
+}
+
+TEST(Join, PutsTheSeparatorBetweenItemsOnly) {
+  EXPECT_EQ(Join({}, ", "), "");
+  EXPECT_EQ(Join({"a"}, ", "), "a");
+  EXPECT_EQ(Join({"a", "", "c"}, ", "), "a, , c");
+}
+
+TEST(Utf8, AcceptsWellFormedTextOnly) {
+  struct Case {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"plain", true},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},  // é € 😀
+      {"\xF4\x8F\xBF\xBF", true},                       // U+10FFFF
+      {"\x80", false},                                   // continuation first
+      {"\xC0\xAF", false},                               // overlong "/"
+      {"\xE0\x80\xAF", false},                           // overlong, three bytes
+      {"\xED\xA0\x80", false},                           // surrogate half
+      {"\xF4\x90\x80\x80", false},                       // beyond U+10FFFF
+      {"\xE2\x82", false},                               // cut short
+      {"\xE2\x28\xA1", false},                           // bad continuation
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << testing::PrintToString(c.text);
+}
+
+TEST(Base64, EncodesWithPaddingAndDecodesEachAlphabet) {
+  EXPECT_EQ(Base64Encode(""), "");
+  EXPECT_EQ(Base64Encode("f"), "Zg==");
+  EXPECT_EQ(Base64Encode("fo"), "Zm8=");
+  EXPECT_EQ(Base64Encode("foo"), "Zm9v");
+  EXPECT_EQ(Base64Encode("\xFB\xFF\xBF"), "+/+/");
+  EXPECT_EQ(Base64Encode("user:pässword"), "dXNlcjpww6Rzc3dvcmQ=");
+
+  using A = Base64Alphabet;
+  struct Case {
+    std::string text;
+    A alphabet;
+    std::optional<std::string> bytes;
+  } cases[] = {
+      {"Zm8=", A::kStandard, "fo"},
+      {"Zm8", A::kStandard, "fo"},
+      {"+/+/", A::kStandard, "\xFB\xFF\xBF"},
+      {"-_-_", A::kStandard, std::nullopt},
+      {"-_-_", A::kUrl, "\xFB\xFF\xBF"},
+      {"+/+/", A::kUrl, std::nullopt},
+      {"+_-/", A::kEither, "\xFB\xFF\xBF"},
+      {"Zm=8", A::kEither, std::nullopt},  // padding inside
+      {"Zm9vY", A::kEither, std::nullopt},  // one character cannot encode a byte
+      {"Zm 9v", A::kEither, std::nullopt},
+      {"", A::kEither, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Base64Decode(c.text, c.alphabet), c.bytes) << c.text;
+  const std::string bytes("any \0 bytes\xFF", 12);
+  EXPECT_EQ(Base64Decode(Base64Encode(bytes), A::kStandard), bytes);
+}
+
+}  // namespace
+}  // namespace vexa::platform::text
