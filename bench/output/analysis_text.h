@@ -18,21 +18,24 @@ inline std::string AnalysisText(int megabytes) {
   };
   std::string text = R"({"unstructured":[{"data":{"concepts":[)";
   for (int i = 0; text.size() < target; ++i) {
-    if (i > 0) text += ',';
+    if (i > 0)
+      text += ',';
     const std::string semantic = kSemanticTypes[next() % 10];
     const int begin = i * 20;
-    text += R"({"cui":"C)" + std::to_string(1000000 + next() % 9000000) +
-            R"(","preferredName":"concept name )" + std::to_string(next() % 50000) +
-            R"(","semanticType":")" + semantic + R"(","type":"umls.)" + semantic +
-            R"(","begin":)" + std::to_string(begin) + R"(,"end":)" + std::to_string(begin + 12) +
-            R"(,"coveredText":"covered text )" + std::to_string(next() % 1000) +
-            R"(","source":"umls","sourceVersion":"2020AA","vocabs":"MTH,NCI,SNOMEDCT_US,MSH",)" +
-            R"("snomedConceptId":")" + std::to_string(100000000 + next() % 900000000) +
-            R"(","negated":)" + (next() % 7 == 0 ? "true" : "false") +
-            R"(,"hypothetical":false,"score":0.)" + std::to_string(next() % 1000) +
-            R"(,"insightModelData":{"diagnosis":{"usage":{"explicitScore":0.5,"implicitScore":0.01}}}})";
+    text +=
+        R"({"cui":"C)" + std::to_string(1000000 + next() % 9000000) +
+        R"(","preferredName":"concept name )" + std::to_string(next() % 50000) +
+        R"(","semanticType":")" + semantic + R"(","type":"umls.)" + semantic + R"(","begin":)" +
+        std::to_string(begin) + R"(,"end":)" + std::to_string(begin + 12) +
+        R"(,"coveredText":"covered text )" + std::to_string(next() % 1000) +
+        R"(","source":"umls","sourceVersion":"2020AA","vocabs":"MTH,NCI,SNOMEDCT_US,MSH",)" +
+        R"("snomedConceptId":")" + std::to_string(100000000 + next() % 900000000) +
+        R"(","negated":)" + (next() % 7 == 0 ? "true" : "false") +
+        R"(,"hypothetical":false,"score":0.)" + std::to_string(next() % 1000) +
+        R"(,"insightModelData":{"diagnosis":{"usage":{"explicitScore":0.5,"implicitScore":0.01}}}})";
   }
-  text += R"(],"attributeValues":[{"name":"Diagnosis","begin":0,"end":5}]},"metadata":{"language":"en"}}]})";
+  text +=
+      R"(],"attributeValues":[{"name":"Diagnosis","begin":0,"end":5}]},"metadata":{"language":"en"}}]})";
   return text;
 }
 

@@ -12,8 +12,8 @@ namespace vexa::platform::jmespath::detail {
 void Interpreter::Count(std::size_t values) {
   built_ += values + 1;
   if (built_ > kMaxBuiltValues) {
-    Throw(JmesError::Kind::InvalidValue, "the query result would hold more than " +
-                                             std::to_string(kMaxBuiltValues) + " values");
+    Throw(JmesError::Kind::InvalidValue,
+          "the query result would hold more than " + std::to_string(kMaxBuiltValues) + " values");
   }
 }
 

@@ -33,7 +33,8 @@ Value FromNlohmann(const nlohmann::json& value, Arena& arena) {
       case nlohmann::json::value_t::array: {
         const auto& elements = from->get_ref<const nlohmann::json::array_t&>();
         std::span<Value> out = arena.NewValues(elements.size());
-        for (std::size_t i = 0; i < elements.size(); ++i) pending.emplace_back(&elements[i], &out[i]);
+        for (std::size_t i = 0; i < elements.size(); ++i)
+          pending.emplace_back(&elements[i], &out[i]);
         *to = Value::Array(out);
         break;
       }
@@ -90,7 +91,8 @@ nlohmann::json ToNlohmann(Value value) {
         auto& elements = to->get_ref<nlohmann::json::array_t&>();
         elements.resize(from.Size());  // no later growth: the addresses below stay valid
         std::span<const Value> source = from.Elements();
-        for (std::size_t i = 0; i < source.size(); ++i) pending.emplace_back(source[i], &elements[i]);
+        for (std::size_t i = 0; i < source.size(); ++i)
+          pending.emplace_back(source[i], &elements[i]);
         break;
       }
       case Kind::kObject: {

@@ -141,6 +141,7 @@ class Emitter {
   }
 
   bool scalar(std::string_view text, yaml_scalar_style_t style) {
+    if (text.data() == nullptr) text = "";  // an empty view may have no address; libyaml needs one
     yaml_event_t event;
     if (!yaml_scalar_event_initialize(&event, nullptr, nullptr,
                                       reinterpret_cast<yaml_char_t*>(const_cast<char*>(text.data())),

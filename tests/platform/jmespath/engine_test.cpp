@@ -2,8 +2,8 @@
 // refer to the document, number text.
 #include <optional>
 #include <ostream>
-#include <string>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -285,7 +285,8 @@ TEST(Evaluation, ResultOutlivesTheExpressionThatMadeIt) {
 // Built objects keep their members sorted and unique, so lookups by name (a binary search)
 // find every member, and the last of two equal names wins.
 TEST(Evaluation, BuiltObjectsAreFoundByName) {
-  auto doc = Parsed(R"({"z": 1, "m": 2, "a": 3, "o1": {"k": "first", "b": 1}, "o2": {"k": "second"}})");
+  auto doc =
+      Parsed(R"({"z": 1, "m": 2, "a": 3, "o1": {"k": "first", "b": 1}, "o2": {"k": "second"}})");
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"{z: z, a: a, m: m} | [z, a, m]", "[1,3,2]"},
       {"{z: z, a: a, m: m} | keys(@)", R"(["a","m","z"])"},
