@@ -147,7 +147,8 @@ void BM_AnalysisQuery(benchmark::State& state) {
     for (const auto& container : result->Elements()) matches += container.Size();
     benchmark::DoNotOptimize(result);
   }
-  const double bytes = static_cast<double>(MakeAnalysis(static_cast<int>(state.range(0))).dump().size());
+  const double bytes =
+      static_cast<double>(MakeAnalysis(static_cast<int>(state.range(0))).dump().size());
   state.counters["doc_MB"] = bytes / 1e6;
   state.counters["matches"] = static_cast<double>(matches);
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());

@@ -16,7 +16,8 @@ using platform::json::Member;
 using Value = platform::json::Value;
 
 bool isUrl(std::string_view name) {
-  if (name.size() != 3) return false;
+  if (name.size() != 3)
+    return false;
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   return lower(name[0]) == 'u' && lower(name[1]) == 'r' && lower(name[2]) == 'l';
 }
@@ -28,7 +29,8 @@ std::vector<std::string> getAllKeysForMapArray(Value array) {
   std::unordered_set<std::string_view> seen;  // views of the document's own names
   for (Value element : array.Elements()) {
     for (const Member& member : element.Members()) {
-      if (isUrl(member.key) || !seen.insert(member.key).second) continue;
+      if (isUrl(member.key) || !seen.insert(member.key).second)
+        continue;
       keys.emplace_back(member.key);
     }
   }
@@ -60,8 +62,10 @@ TableData getTableForPrimitivesArray(Value array, const std::string& header) {
 }
 
 std::optional<TableData> getTableForArray(Value array, const std::string& header) {
-  if (array.Size() == 0) return std::nullopt;
-  if (GetArrayElementType(array) == Kind::kObject) return getTableForMapArray(array);
+  if (array.Size() == 0)
+    return std::nullopt;
+  if (GetArrayElementType(array) == Kind::kObject)
+    return getTableForMapArray(array);
   return getTableForPrimitivesArray(array, header);
 }
 
@@ -69,7 +73,8 @@ std::optional<TableData> getTableForMap(Value object) {
   TableData row;
   row.Values.emplace_back();
   for (const Member& member : object.Members()) {
-    if (isUrl(member.key)) continue;
+    if (isUrl(member.key))
+      continue;
     row.Headers.emplace_back(member.key);
     row.Values[0].push_back(GetStringValue(&member.value));
   }
@@ -82,7 +87,8 @@ std::optional<TableData> getTableForMapWithSingleArrayProperty(Value object) {
   const Value* array = nullptr;
   std::string_view arrayName;
   for (const Member& member : object.Members()) {
-    if (isUrl(member.key)) continue;
+    if (isUrl(member.key))
+      continue;
     if (member.value.IsArray()) {
       array = &member.value;
       arrayName = member.key;
@@ -92,7 +98,8 @@ std::optional<TableData> getTableForMapWithSingleArrayProperty(Value object) {
     scalars.push_back(GetStringValue(&member.value));
   }
   // The only array was the url member, which never shows: the other members one per row.
-  if (array == nullptr) return getTableForMap(object);
+  if (array == nullptr)
+    return getTableForMap(object);
 
   if (array->Size() == 0) {
     data.Headers.emplace_back(arrayName);
@@ -107,7 +114,8 @@ std::optional<TableData> getTableForMapWithSingleArrayProperty(Value object) {
     for (Value element : array->Elements()) {
       std::vector<std::string> row = scalars;  // each row its own copy
       auto cells = cellsFor(element, keys);
-      row.insert(row.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
+      row.insert(row.end(), std::make_move_iterator(cells.begin()),
+                 std::make_move_iterator(cells.end()));
       data.Values.push_back(std::move(row));
     }
     return data;
@@ -131,15 +139,19 @@ std::optional<TableData> getTableForSingleValue(Value value, const std::string& 
 }  // namespace
 
 std::string GetLastQuerySegment(const std::string& query) {
-  if (query.empty()) return "values";
+  if (query.empty())
+    return "values";
   const auto dot = query.rfind('.');
   return dot == std::string::npos ? query : query.substr(dot + 1);
 }
 
-std::string FormatCellNumber(double value) { return platform::yaml::FormatShortestG(value); }
+std::string FormatCellNumber(double value) {
+  return platform::yaml::FormatShortestG(value);
+}
 
 std::string GetStringValue(const Value* value) {
-  if (value == nullptr) return "-";
+  if (value == nullptr)
+    return "-";
   switch (value->kind()) {
     case Kind::kNull:
       return "-";
@@ -160,9 +172,11 @@ std::string GetStringValue(const Value* value) {
 }
 
 std::string GetStringValue(const nlohmann::json* value) {
-  if (value == nullptr) return "-";
+  if (value == nullptr)
+    return "-";
   // Binary data has no place in the document; it shows as the array it stands for.
-  if (value->is_binary()) return "<Array>";
+  if (value->is_binary())
+    return "<Array>";
   platform::json::Arena arena;
   const Value converted = platform::json::FromNlohmann(*value, arena);
   return GetStringValue(&converted);
@@ -171,7 +185,8 @@ std::string GetStringValue(const nlohmann::json* value) {
 bool HasExactlyOneArrayProperty(Value value) {
   int arrays = 0;
   for (const Member& member : value.Members()) {
-    if (member.value.IsArray()) ++arrays;
+    if (member.value.IsArray())
+      ++arrays;
   }
   return arrays == 1;
 }
@@ -182,12 +197,14 @@ bool HasExactlyOneArrayProperty(const nlohmann::json& value) {
 }
 
 Kind GetArrayElementType(Value array) {
-  if (array.Size() == 0 || !array.IsArray()) return Kind::kNull;
+  if (array.Size() == 0 || !array.IsArray())
+    return Kind::kNull;
   return array.Elements().front().kind();
 }
 
 std::optional<TableData> transposeTable(std::optional<TableData> data) {
-  if (!data || data->Headers.empty()) return data;
+  if (!data || data->Headers.empty())
+    return data;
   TableData out;
   out.Values.reserve(data->Headers.size());
   for (size_t i = 0; i < data->Headers.size(); ++i) {
@@ -200,22 +217,28 @@ std::optional<TableData> transposeTable(std::optional<TableData> data) {
 }
 
 std::optional<TableData> FormatTableData(Value value, const std::string& query) {
-  if (value.IsNull()) return std::nullopt;
-  if (value.IsArray()) return getTableForArray(value, GetLastQuerySegment(query));
-  if (HasExactlyOneArrayProperty(value)) return getTableForMapWithSingleArrayProperty(value);
-  if (value.IsObject()) return getTableForMap(value);
+  if (value.IsNull())
+    return std::nullopt;
+  if (value.IsArray())
+    return getTableForArray(value, GetLastQuerySegment(query));
+  if (HasExactlyOneArrayProperty(value))
+    return getTableForMapWithSingleArrayProperty(value);
+  if (value.IsObject())
+    return getTableForMap(value);
   return getTableForSingleValue(value, GetLastQuerySegment(query));
 }
 
 std::optional<TableData> FormatTableData(const nlohmann::json* value, const std::string& query) {
-  if (value == nullptr) return std::nullopt;
+  if (value == nullptr)
+    return std::nullopt;
   platform::json::Arena arena;
   return FormatTableData(platform::json::FromNlohmann(*value, arena), query);
 }
 
 std::unique_ptr<sdk::cirrane::terminal::Table> CreateTable(const std::optional<TableData>& data,
                                                            sdk::cirrane::terminal::UI& ui) {
-  if (!data || data->Headers.empty()) return nullptr;
+  if (!data || data->Headers.empty())
+    return nullptr;
   auto table = ui.Table(data->Headers);
   for (const auto& row : data->Values) table->Add(row);
   return table;

@@ -28,7 +28,8 @@ namespace {
 
 std::string lowerAscii(std::string text) {
   for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   }
   return text;
 }
@@ -40,15 +41,18 @@ std::string systemError(const char* op, const std::string& path, int code) {
 // The whole file; the error names the failed step, the path and the system's reason.
 Result<std::string> readWholeFile(const std::string& path) {
   errno = 0;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::os::OpenFile(path, "rb"), &std::fclose);
-  if (!file) return Fail(systemError("open", path, errno != 0 ? errno : ENOENT));
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::os::OpenFile(path, "rb"),
+                                                       &std::fclose);
+  if (!file)
+    return Fail(systemError("open", path, errno != 0 ? errno : ENOENT));
   std::string out;
   char buffer[65536];
   for (;;) {
     const size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
     out.append(buffer, n);
     if (n < sizeof buffer) {
-      if (std::ferror(file.get())) return Fail(systemError("read", path, errno != 0 ? errno : EIO));
+      if (std::ferror(file.get()))
+        return Fail(systemError("read", path, errno != 0 ? errno : EIO));
       break;
     }
   }
@@ -66,7 +70,8 @@ bool validUtf8(const std::string& text) {
     }
     utf8proc_int32_t cp = 0;
     const utf8proc_ssize_t n = utf8proc_iterate(bytes, left, &cp);
-    if (n <= 0) return false;
+    if (n <= 0)
+      return false;
     bytes += n;
     left -= n;
   }
@@ -85,10 +90,12 @@ bool changesThroughJsonText(const nlohmann::json& value) {
       return !std::isfinite(d) || (d == 0 && std::signbit(d));
     }
     case nlohmann::json::value_t::array:
-      return std::any_of(value.begin(), value.end(), [](const auto& item) { return changesThroughJsonText(item); });
+      return std::any_of(value.begin(), value.end(),
+                         [](const auto& item) { return changesThroughJsonText(item); });
     case nlohmann::json::value_t::object:
       for (const auto& [name, member] : value.get_ref<const nlohmann::json::object_t&>()) {
-        if (!validUtf8(name) || changesThroughJsonText(member)) return true;
+        if (!validUtf8(name) || changesThroughJsonText(member))
+          return true;
       }
       return false;
     case nlohmann::json::value_t::binary:
@@ -103,8 +110,10 @@ bool changesThroughJsonText(const nlohmann::json& value) {
 
 Format ParseOutputFormat(std::string_view text) {
   const std::string lower = lowerAscii(std::string(text));
-  if (lower == "json") return Format::kJson;
-  if (lower == "yaml") return Format::kYaml;
+  if (lower == "json")
+    return Format::kJson;
+  if (lower == "yaml")
+    return Format::kYaml;
   return Format::kTable;
 }
 
@@ -113,21 +122,26 @@ Error WithContext(const std::string& message, const Error& cause, ErrorKind kind
 }
 
 void Utils::ConfirmRunningCommand(Format format) {
-  if (OutputIsNotMachineReadable(format)) Say("...");
+  if (OutputIsNotMachineReadable(format))
+    Say("...");
 }
 
 bool Utils::OutputIsNotMachineReadable(const std::string& format) {
   return OutputIsNotMachineReadable(ParseOutputFormat(format));
 }
 
-void Utils::Exit() { platform::os::ExitProcess(1); }
+void Utils::Exit() {
+  platform::os::ExitProcess(1);
+}
 
 Result<std::string> Utils::GetJsonStringAsBytes(const std::string& value) {
-  if (!ReadAsFile(value)) return value;
+  if (!ReadAsFile(value))
+    return value;
   const std::string path = value.substr(1);
   auto contents = readWholeFile(path);
   if (!contents) {
-    return std::unexpected(WithContext("Error reading file '" + path + "'", contents.error(), ErrorKind::kLocalInput));
+    return std::unexpected(
+        WithContext("Error reading file '" + path + "'", contents.error(), ErrorKind::kLocalInput));
   }
   return std::move(*contents);
 }
@@ -169,18 +183,22 @@ GetResultOutcome Utils::GetResult(const core::DetailedResponse* response,
 }
 
 void Utils::HandleError(const std::optional<Error>& error, const std::string& message) {
-  if (!error) return;
+  if (!error)
+    return;
   ui_.Failed(message + ":\n" + error->message);
   Exit();
 }
 
 void Utils::HandleErrorMessageOnly(const std::optional<Error>& error, const std::string& message) {
-  if (!error) return;
+  if (!error)
+    return;
   ui_.Failed(message);
   Exit();
 }
 
-void Utils::Ok() { ui_.Ok(); }
+void Utils::Ok() {
+  ui_.Ok();
+}
 
 Result<nlohmann::json> Utils::ProcessResponse(const core::ResultValue& result) {
   std::string text;
@@ -202,24 +220,30 @@ Result<nlohmann::json> Utils::ProcessResponse(const core::ResultValue& result) {
         } else if constexpr (std::is_same_v<T, core::Bytes>) {
           // Bytes are written as JSON writes them: one Base64 string.
           platform::json::AppendQuoted(
-              text, core::Base64Encode(std::string_view(reinterpret_cast<const char*>(value.data()), value.size())));
+              text, core::Base64Encode(std::string_view(reinterpret_cast<const char*>(value.data()),
+                                                        value.size())));
         } else {
           failure = Error("json: unsupported type: stream");
         }
       },
       result);
   if (failure) {
-    return std::unexpected(WithContext("Error converting response object to JSON", *failure, ErrorKind::kDecoding));
+    return std::unexpected(
+        WithContext("Error converting response object to JSON", *failure, ErrorKind::kDecoding));
   }
-  if (copied) return std::move(*copied);
+  if (copied)
+    return std::move(*copied);
   auto parsed = platform::json::Parse(text);
-  if (!parsed) return nlohmann::json();
+  if (!parsed)
+    return nlohmann::json();
   return std::move(*parsed);
 }
 
-Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, const std::string& query) {
+Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format,
+                                const std::string& query) {
   auto processed = ProcessResponse(result);
-  if (!processed) return std::unexpected(processed.error());
+  if (!processed)
+    return std::unexpected(processed.error());
   // BRIDGE: the generic value is still a small tree here; it becomes a document value once,
   // and everything below works on the document.
   platform::json::Arena arena;
@@ -228,7 +252,8 @@ Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, 
   if (!query.empty()) {
     auto expression = platform::jmespath::Expression::Compile(query);
     if (!expression) {
-      return std::unexpected(WithContext("Error compiling the JmesPath query", Error(expression.error().message),
+      return std::unexpected(WithContext("Error compiling the JmesPath query",
+                                         Error(expression.error().message),
                                          ErrorKind::kLocalInput));
     }
     auto found = expression->Search(value, arena);
@@ -249,7 +274,8 @@ Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, 
     case Format::kYaml: {
       auto text = platform::yaml::Write(value);
       if (!text) {
-        return std::unexpected(WithContext("Error converting the result to YAML", text.error(), ErrorKind::kGeneral));
+        return std::unexpected(
+            WithContext("Error converting the result to YAML", text.error(), ErrorKind::kGeneral));
       }
       Say(*text);
       return {};
@@ -266,17 +292,24 @@ Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, 
   return {};
 }
 
-bool Utils::ReadAsFile(const std::string& value) { return !value.empty() && value[0] == '@'; }
+bool Utils::ReadAsFile(const std::string& value) {
+  return !value.empty() && value[0] == '@';
+}
 
-void Utils::Say(const std::string& message) { ui_.Say(message); }
+void Utils::Say(const std::string& message) {
+  ui_.Say(message);
+}
 
 std::optional<Error> Utils::WriteFile(std::istream* source, const std::string& fileName) {
   errno = 0;
   // "w+" opens for reading and writing, creating the file with 0666 (less the umask) or
   // truncating it.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::os::OpenFile(fileName, "w+b"), &std::fclose);
-  if (!file) return Error(systemError("open", fileName, errno != 0 ? errno : EIO));
-  if (source == nullptr) return Error("interface conversion: file argument is not io.ReadCloser");
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::os::OpenFile(fileName, "w+b"),
+                                                       &std::fclose);
+  if (!file)
+    return Error(systemError("open", fileName, errno != 0 ? errno : EIO));
+  if (source == nullptr)
+    return Error("interface conversion: file argument is not io.ReadCloser");
   char buffer[65536];
   while (*source) {
     source->read(buffer, sizeof buffer);
@@ -285,9 +318,11 @@ std::optional<Error> Utils::WriteFile(std::istream* source, const std::string& f
       return Error(systemError("write", fileName, errno != 0 ? errno : EIO));
     }
   }
-  if (source->bad()) return Error("read: the source stream failed");
+  if (source->bad())
+    return Error("read: the source stream failed");
   errno = 0;
-  if (std::fclose(file.release()) != 0) return Error(systemError("close", fileName, errno != 0 ? errno : EIO));
+  if (std::fclose(file.release()) != 0)
+    return Error(systemError("close", fileName, errno != 0 ? errno : EIO));
   return std::nullopt;
 }
 

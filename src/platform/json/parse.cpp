@@ -27,16 +27,21 @@ std::size_t nestingDepth(std::string_view text) {
       continue;
     }
     switch (c) {
-      case '"': inString = true; break;
+      case '"':
+        inString = true;
+        break;
       case '[':
       case '{':
-        if (++depth > deepest) deepest = depth;
+        if (++depth > deepest)
+          deepest = depth;
         break;
       case ']':
       case '}':
-        if (depth > 0) --depth;
+        if (depth > 0)
+          --depth;
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return deepest;
@@ -49,19 +54,23 @@ std::string CleanParseMessage(const char* what) {
   std::string text(what);
   if (!text.empty() && text.front() == '[') {
     const auto close = text.find("] ");
-    if (close != std::string::npos) text.erase(0, close + 2);
+    if (close != std::string::npos)
+      text.erase(0, close + 2);
   }
   return text;
 }
 
 std::optional<std::string> PrecheckError(std::string_view text) {
-  if (onlyWhiteSpace(text)) return "unexpected end of JSON input";
-  if (nestingDepth(text) > kMaxDepth) return "exceeded max depth";
+  if (onlyWhiteSpace(text))
+    return "unexpected end of JSON input";
+  if (nestingDepth(text) > kMaxDepth)
+    return "exceeded max depth";
   return std::nullopt;
 }
 
 Result<nlohmann::json> Parse(std::string_view text) {
-  if (auto error = PrecheckError(text)) return Fail(std::move(*error));
+  if (auto error = PrecheckError(text))
+    return Fail(std::move(*error));
   try {
     return nlohmann::json::parse(text.begin(), text.end());
   } catch (const nlohmann::json::exception& e) {

@@ -23,11 +23,14 @@ namespace {
 // The code point at `at` and its length in bytes; a stray byte stands for itself.
 std::pair<char32_t, size_t> codePointAt(std::string_view text, size_t at) {
   const auto byte = static_cast<unsigned char>(text[at]);
-  if (byte < 0x80) return {byte, 1};
+  if (byte < 0x80)
+    return {byte, 1};
   utf8proc_int32_t cp = 0;
-  const utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
-                                              static_cast<utf8proc_ssize_t>(text.size() - at), &cp);
-  if (n <= 0) return {byte, 1};
+  const utf8proc_ssize_t n =
+      utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                       static_cast<utf8proc_ssize_t>(text.size() - at), &cp);
+  if (n <= 0)
+    return {byte, 1};
   return {static_cast<char32_t>(cp), static_cast<size_t>(n)};
 }
 
@@ -44,13 +47,16 @@ bool isLetter(char32_t cp) {
   }
 }
 
-bool isDigitByte(char c) { return c >= '0' && c <= '9'; }
+bool isDigitByte(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Compares two runs of ASCII digits by numeric value without overflowing: -1, 0 or 1.
 int compareDigitRuns(std::string_view a, std::string_view b) {
   while (!a.empty() && a.front() == '0') a.remove_prefix(1);
   while (!b.empty() && b.front() == '0') b.remove_prefix(1);
-  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  if (a.size() != b.size())
+    return a.size() < b.size() ? -1 : 1;
   const int order = a.compare(b);
   return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
@@ -78,7 +84,8 @@ const std::regex& floatPattern() {
 const std::regex& timestampPattern() {
   static const std::regex re(
       "[0-9]{4}-[0-9]{1,2}-[0-9]{1,2}"
-      "(([Tt]|[ \\t]+)[0-9]{1,2}:[0-9]{2}:[0-9]{2}(\\.[0-9]*)?([ \\t]*(Z|[-+][0-9]{1,2}(:[0-9]{2})?))?)?",
+      "(([Tt]|[ \\t]+)[0-9]{1,2}:[0-9]{2}:[0-9]{2}(\\.[0-9]*)?([ "
+      "\\t]*(Z|[-+][0-9]{1,2}(:[0-9]{2})?))?)?",
       std::regex::optimize);
   return re;
 }
@@ -89,7 +96,8 @@ class Emitter {
  public:
   Emitter() {
     ok_ = yaml_emitter_initialize(&emitter_) != 0;
-    if (!ok_) return;
+    if (!ok_)
+      return;
     yaml_emitter_set_output(&emitter_, &Emitter::write, this);
     yaml_emitter_set_unicode(&emitter_, 1);
     yaml_emitter_set_indent(&emitter_, 2);
@@ -97,24 +105,32 @@ class Emitter {
     yaml_emitter_set_break(&emitter_, YAML_LN_BREAK);
   }
   ~Emitter() {
-    if (ok_) yaml_emitter_delete(&emitter_);
+    if (ok_)
+      yaml_emitter_delete(&emitter_);
   }
   Emitter(const Emitter&) = delete;
   Emitter& operator=(const Emitter&) = delete;
 
   Result<std::string> Document(json::Value value) {
-    if (!ok_) return Fail("yaml: cannot initialise the emitter");
+    if (!ok_)
+      return Fail("yaml: cannot initialise the emitter");
     yaml_event_t event;
     yaml_stream_start_event_initialize(&event, YAML_UTF8_ENCODING);
-    if (!emit(event)) return failure();
+    if (!emit(event))
+      return failure();
     yaml_document_start_event_initialize(&event, nullptr, nullptr, nullptr, 1);
-    if (!emit(event)) return failure();
-    if (!tree(value)) return failure();
+    if (!emit(event))
+      return failure();
+    if (!tree(value))
+      return failure();
     yaml_document_end_event_initialize(&event, 1);
-    if (!emit(event)) return failure();
+    if (!emit(event))
+      return failure();
     yaml_stream_end_event_initialize(&event);
-    if (!emit(event)) return failure();
-    if (!yaml_emitter_flush(&emitter_)) return failure();
+    if (!emit(event))
+      return failure();
+    if (!yaml_emitter_flush(&emitter_))
+      return failure();
     return std::move(out_);
   }
 
@@ -141,11 +157,13 @@ class Emitter {
   }
 
   bool scalar(std::string_view text, yaml_scalar_style_t style) {
-    if (text.data() == nullptr) text = "";  // an empty view may have no address; libyaml needs one
+    if (text.data() == nullptr)
+      text = "";  // an empty view may have no address; libyaml needs one
     yaml_event_t event;
-    if (!yaml_scalar_event_initialize(&event, nullptr, nullptr,
-                                      reinterpret_cast<yaml_char_t*>(const_cast<char*>(text.data())),
-                                      static_cast<int>(text.size()), 1, 1, style)) {
+    if (!yaml_scalar_event_initialize(
+            &event, nullptr, nullptr,
+            reinterpret_cast<yaml_char_t*>(const_cast<char*>(text.data())),
+            static_cast<int>(text.size()), 1, 1, style)) {
       emitter_.problem = "invalid UTF-8 or out of memory";
       return false;
     }
@@ -153,8 +171,10 @@ class Emitter {
   }
 
   bool string(std::string_view text) {
-    if (ResolvesToNonString(text)) return scalar(text, YAML_DOUBLE_QUOTED_SCALAR_STYLE);
-    if (text.find('\n') != std::string_view::npos) return scalar(text, YAML_LITERAL_SCALAR_STYLE);
+    if (ResolvesToNonString(text))
+      return scalar(text, YAML_DOUBLE_QUOTED_SCALAR_STYLE);
+    if (text.find('\n') != std::string_view::npos)
+      return scalar(text, YAML_LITERAL_SCALAR_STYLE);
     return scalar(text, YAML_ANY_SCALAR_STYLE);
   }
 
@@ -166,14 +186,17 @@ class Emitter {
                            ? std::to_chars(buffer, buffer + sizeof buffer, value.AsInt())
                            : std::to_chars(buffer, buffer + sizeof buffer, value.AsUint());
       (void)ec;  // 24 bytes hold every 64-bit integer
-      return scalar(std::string_view(buffer, static_cast<size_t>(end - buffer)), YAML_PLAIN_SCALAR_STYLE);
+      return scalar(std::string_view(buffer, static_cast<size_t>(end - buffer)),
+                    YAML_PLAIN_SCALAR_STYLE);
     }
     json::AppendDouble(numberText_, value.AsDouble());
     // The JSON text decides: whole numbers stay integers, others take the YAML float form.
     const std::string& text = numberText_;
-    const bool whole = !text.empty() && std::all_of(text.begin() + (text[0] == '-' ? 1 : 0), text.end(),
-                                                    [](char c) { return c >= '0' && c <= '9'; });
-    if (whole || text == "null") return scalar(text, YAML_PLAIN_SCALAR_STYLE);
+    const bool whole =
+        !text.empty() && std::all_of(text.begin() + (text[0] == '-' ? 1 : 0), text.end(),
+                                     [](char c) { return c >= '0' && c <= '9'; });
+    if (whole || text == "null")
+      return scalar(text, YAML_PLAIN_SCALAR_STYLE);
     return scalar(FormatShortestG(value.AsDouble()), YAML_PLAIN_SCALAR_STYLE);
   }
 
@@ -192,8 +215,10 @@ class Emitter {
       case json::Kind::kString:
         return string(value.AsString());
       case json::Kind::kArray:
-        yaml_sequence_start_event_initialize(&event, nullptr, nullptr, 1, YAML_BLOCK_SEQUENCE_STYLE);
-        if (!emit(event)) return false;
+        yaml_sequence_start_event_initialize(&event, nullptr, nullptr, 1,
+                                             YAML_BLOCK_SEQUENCE_STYLE);
+        if (!emit(event))
+          return false;
         stack.push_back({value, {}, 0});
         return true;
       case json::Kind::kObject: {
@@ -201,9 +226,12 @@ class Emitter {
         frame.members.reserve(value.Size());
         for (const json::Member& member : value.Members()) frame.members.push_back(&member);
         std::stable_sort(frame.members.begin(), frame.members.end(),
-                         [](const json::Member* x, const json::Member* y) { return NaturalLess(x->key, y->key); });
+                         [](const json::Member* x, const json::Member* y) {
+                           return NaturalLess(x->key, y->key);
+                         });
         yaml_mapping_start_event_initialize(&event, nullptr, nullptr, 1, YAML_BLOCK_MAPPING_STYLE);
-        if (!emit(event)) return false;
+        if (!emit(event))
+          return false;
         stack.push_back(std::move(frame));
         return true;
       }
@@ -214,7 +242,8 @@ class Emitter {
   // Without recursion, so that the deepest document the parser accepts cannot exhaust the stack.
   bool tree(json::Value root) {
     std::vector<Frame> stack;
-    if (!open(root, stack)) return false;
+    if (!open(root, stack))
+      return false;
     while (!stack.empty()) {
       Frame& frame = stack.back();
       const bool mapping = frame.container.IsObject();
@@ -226,18 +255,21 @@ class Emitter {
           yaml_sequence_end_event_initialize(&event);
         }
         stack.pop_back();
-        if (!emit(event)) return false;
+        if (!emit(event))
+          return false;
         continue;
       }
       json::Value item;
       if (mapping) {
         const json::Member* member = frame.members[frame.next++];
-        if (!string(member->key)) return false;
+        if (!string(member->key))
+          return false;
         item = member->value;
       } else {
         item = frame.container.Elements()[frame.next++];
       }
-      if (!open(item, stack)) return false;  // may grow the stack: frame is not used after this
+      if (!open(item, stack))
+        return false;  // may grow the stack: frame is not used after this
     }
     return true;
   }
@@ -260,11 +292,14 @@ bool NaturalLess(std::string_view a, std::string_view b) {
       i += an;
       continue;
     }
-    if (ac == bc) return an < bn;  // a stray byte against the same code point well encoded
+    if (ac == bc)
+      return an < bn;  // a stray byte against the same code point well encoded
     const bool aLetter = isLetter(ac);
     const bool bLetter = isLetter(bc);
-    if (aLetter && bLetter) return ac < bc;
-    if (aLetter || bLetter) return bLetter;
+    if (aLetter && bLetter)
+      return ac < bc;
+    if (aLetter || bLetter)
+      return bLetter;
     // Digits are compared as whole numbers, counting the digits both keys share before here.
     size_t start = i;
     while (start > 0 && isDigitByte(a[start - 1])) --start;
@@ -272,10 +307,13 @@ bool NaturalLess(std::string_view a, std::string_view b) {
     while (aEnd < a.size() && isDigitByte(a[aEnd])) ++aEnd;
     size_t bEnd = i;
     while (bEnd < b.size() && isDigitByte(b[bEnd])) ++bEnd;
-    if (const int order = compareDigitRuns(a.substr(start, aEnd - start), b.substr(start, bEnd - start)); order != 0) {
+    if (const int order =
+            compareDigitRuns(a.substr(start, aEnd - start), b.substr(start, bEnd - start));
+        order != 0) {
       return order < 0;
     }
-    if (aEnd != bEnd) return aEnd < bEnd;
+    if (aEnd != bEnd)
+      return aEnd < bEnd;
     return ac < bc;
   }
   // A key that is a prefix of the other sorts first.
@@ -283,49 +321,81 @@ bool NaturalLess(std::string_view a, std::string_view b) {
 }
 
 bool ResolvesToNonString(std::string_view text) {
-  if (text.empty()) return true;
+  if (text.empty())
+    return true;
   // Most strings are ruled out by their first character.
   switch (text[0]) {
     case '~':
     case '<':
       return text == "~" || text == "<<";
-    case 'n': case 'N': case 'y': case 'Y': case 't': case 'T': case 'f': case 'F': case 'o': case 'O': {
+    case 'n':
+    case 'N':
+    case 'y':
+    case 'Y':
+    case 't':
+    case 'T':
+    case 'f':
+    case 'F':
+    case 'o':
+    case 'O': {
       static constexpr std::string_view kWords[] = {
-          "y", "Y", "yes", "Yes", "YES", "n", "N", "no", "No", "NO", "true", "True", "TRUE",
-          "false", "False", "FALSE", "on", "On", "ON", "off", "Off", "OFF", "null", "Null", "NULL"};
+          "y",  "Y",    "yes",  "Yes",  "YES",   "n",     "N",     "no", "No",
+          "NO", "true", "True", "TRUE", "false", "False", "FALSE", "on", "On",
+          "ON", "off",  "Off",  "OFF",  "null",  "Null",  "NULL"};
       return std::find(std::begin(kWords), std::end(kWords), text) != std::end(kWords);
     }
-    case '+': case '-': case '.':
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+    case '+':
+    case '-':
+    case '.':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
       break;
     default:
       return false;
   }
-  if (text.size() > 64) return false;  // no number or date is that long; keeps the matching cheap
+  if (text.size() > 64)
+    return false;  // no number or date is that long; keeps the matching cheap
   // Digits alone always read as a number (the float form takes any run of digits); a byte that
   // no number or date form uses never does. Both spare the regular expressions most strings.
-  if (std::all_of(text.begin(), text.end(), isDigitByte)) return true;
+  if (std::all_of(text.begin(), text.end(), isDigitByte))
+    return true;
   static constexpr std::string_view kUsed = "0123456789+-._:eExXbBoOaAcCdDfFiInNtTZ \t";
-  if (text.find_first_not_of(kUsed) != std::string_view::npos) return false;
+  if (text.find_first_not_of(kUsed) != std::string_view::npos)
+    return false;
   const std::string s(text);
   return std::regex_match(s, intPattern()) || std::regex_match(s, floatPattern()) ||
          std::regex_match(s, timestampPattern());
 }
 
 std::string FormatShortestG(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-Inf" : "+Inf";
+  if (std::isnan(value))
+    return "NaN";
+  if (std::isinf(value))
+    return value < 0 ? "-Inf" : "+Inf";
   char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  if (ec != std::errc()) return "0";
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  if (ec != std::errc())
+    return "0";
   const std::string_view scientific(buffer, static_cast<size_t>(end - buffer));
   const auto e = scientific.find('e');
   int exponent = 0;
-  std::from_chars(scientific.data() + e + (scientific[e + 1] == '+' ? 2 : 1), scientific.data() + scientific.size(),
-                  exponent);
-  if (exponent < -4 || exponent > 5) return std::string(scientific);
-  auto [fixedEnd, fixedEc] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  if (fixedEc != std::errc()) return std::string(scientific);
+  std::from_chars(scientific.data() + e + (scientific[e + 1] == '+' ? 2 : 1),
+                  scientific.data() + scientific.size(), exponent);
+  if (exponent < -4 || exponent > 5)
+    return std::string(scientific);
+  auto [fixedEnd, fixedEc] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (fixedEc != std::errc())
+    return std::string(scientific);
   return std::string(buffer, static_cast<size_t>(fixedEnd - buffer));
 }
 
@@ -341,7 +411,8 @@ Result<std::string> Write(const nlohmann::json& value) {
 
 Result<std::string> FromJson(std::string_view jsonText) {
   auto parsed = json::ParseDocument(std::string(jsonText));
-  if (!parsed) return std::unexpected(parsed.error());
+  if (!parsed)
+    return std::unexpected(parsed.error());
   return Write(parsed->root());
 }
 

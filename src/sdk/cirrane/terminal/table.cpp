@@ -24,8 +24,10 @@ void PrintableTable::Add(const std::vector<std::string>& cells) {
     std::size_t from = 0;
     for (;;) {
       const auto at = cells[c].find('\n', from);
-      lines[c].push_back(cells[c].substr(from, at == std::string::npos ? std::string::npos : at - from));
-      if (at == std::string::npos) break;
+      lines[c].push_back(
+          cells[c].substr(from, at == std::string::npos ? std::string::npos : at - from));
+      if (at == std::string::npos)
+        break;
       from = at + 1;
     }
     height = std::max(height, lines[c].size());
@@ -40,15 +42,18 @@ void PrintableTable::Add(const std::vector<std::string>& cells) {
 
 std::size_t PrintableTable::measure(const std::string& text) const {
   // Only text with an escape character needs a stripped copy.
-  if (text.find('\x1b') == std::string::npos) return platform::unicode::DisplayWidth(text, width_);
+  if (text.find('\x1b') == std::string::npos)
+    return platform::unicode::DisplayWidth(text, width_);
   return platform::unicode::DisplayWidth(StripEscapes(text), width_);
 }
 
 void PrintableTable::grow(const std::vector<std::string>& row) {
   // Rows are not meant to be wider than the headers; should one be, its extra cells get
   // columns of their own rather than being lost.
-  if (row.size() > maxSizes_.size()) maxSizes_.resize(row.size(), 0);
-  for (std::size_t c = 0; c < row.size(); ++c) maxSizes_[c] = std::max(maxSizes_[c], measure(row[c]));
+  if (row.size() > maxSizes_.size())
+    maxSizes_.resize(row.size(), 0);
+  for (std::size_t c = 0; c < row.size(); ++c)
+    maxSizes_[c] = std::max(maxSizes_[c], measure(row[c]));
 }
 
 void PrintableTable::appendCell(std::string& line, std::size_t column, std::size_t columns,
@@ -56,7 +61,8 @@ void PrintableTable::appendCell(std::string& line, std::size_t column, std::size
   line += text;
   if (column + 1 < columns) {
     const std::size_t used = measure(text);
-    if (maxSizes_[column] > used) line.append(maxSizes_[column] - used, ' ');
+    if (maxSizes_[column] > used)
+      line.append(maxSizes_[column] - used, ' ');
   }
   line += "   ";
 }
@@ -68,7 +74,8 @@ void PrintableTable::Print() {
 
   std::string text;
   if (!headerPrinted_) {
-    for (std::size_t c = 0; c < headers_.size(); ++c) appendCell(text, c, columns, HeaderColor(headers_[c]));
+    for (std::size_t c = 0; c < headers_.size(); ++c)
+      appendCell(text, c, columns, HeaderColor(headers_[c]));
     text += '\n';
     headerPrinted_ = true;
   }
