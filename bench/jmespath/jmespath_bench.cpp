@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/jmespath/jmespath.h"
+#include "platform/json/document.h"
 
 namespace {
 
@@ -106,17 +107,21 @@ json MakeAnalysis(int megabytes) {
   return json{{"unstructured", std::move(containers)}};
 }
 
-const json& Analysis(int megabytes) {
-  static std::map<int, json> documents;
+// The analysis as the plugin holds it: parsed once into a compact document.
+const vexa::platform::json::Document& Analysis(int megabytes) {
+  static std::map<int, vexa::platform::json::Document> documents;
   auto it = documents.find(megabytes);
-  if (it == documents.end()) it = documents.emplace(megabytes, MakeAnalysis(megabytes)).first;
+  if (it == documents.end()) {
+    auto parsed = vexa::platform::json::ParseDocument(MakeAnalysis(megabytes).dump());
+    it = documents.emplace(megabytes, std::move(parsed.value())).first;
+  }
   return it->second;
 }
 
 constexpr const char* kQuery = "unstructured[*].data.concepts[?semanticType=='neop'].preferredName";
 
 void BM_AnalysisQuery(benchmark::State& state) {
-  const json& doc = Analysis(static_cast<int>(state.range(0)));
+  const auto& doc = Analysis(static_cast<int>(state.range(0)));
   auto compiled = jp::Expression::Compile(kQuery);
   if (!compiled) {
     state.SkipWithError(compiled.error().message.c_str());
@@ -124,44 +129,36 @@ void BM_AnalysisQuery(benchmark::State& state) {
   }
   std::size_t matches = 0;
   for (auto _ : state) {
-    auto result = compiled->Search(doc);
+    vexa::platform::json::Arena arena;
+    auto result = compiled->Search(doc.root(), arena);
     if (!result) {
       state.SkipWithError(result.error().message.c_str());
       return;
     }
     matches = 0;
-    for (const json& container : *result) matches += container.size();
+    for (const auto& container : result->Elements()) matches += container.Size();
     benchmark::DoNotOptimize(result);
   }
-  const double bytes = static_cast<double>(doc.dump().size());
+  const double bytes = static_cast<double>(MakeAnalysis(static_cast<int>(state.range(0))).dump().size());
   state.counters["doc_MB"] = bytes / 1e6;
   state.counters["matches"] = static_cast<double>(matches);
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
 }
 BENCHMARK(BM_AnalysisQuery)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond);
 
-// A result that is a whole subtree: Search copies it, Evaluate hands out the document's node.
+// A result that is a whole subtree is handed out as the document's own node, whatever its size.
 constexpr const char* kSubtree = "unstructured[0].data";
 
-void BM_SubtreeSearchCopies(benchmark::State& state) {
-  const json& doc = Analysis(static_cast<int>(state.range(0)));
+void BM_SubtreeRefers(benchmark::State& state) {
+  const auto& doc = Analysis(static_cast<int>(state.range(0)));
   auto compiled = jp::Expression::Compile(kSubtree);
   for (auto _ : state) {
-    auto result = compiled->Search(doc);
+    vexa::platform::json::Arena arena;
+    auto result = compiled->Search(doc.root(), arena);
     benchmark::DoNotOptimize(result);
   }
 }
-BENCHMARK(BM_SubtreeSearchCopies)->Arg(20)->Unit(benchmark::kMicrosecond);
-
-void BM_SubtreeEvaluateRefers(benchmark::State& state) {
-  const json& doc = Analysis(static_cast<int>(state.range(0)));
-  auto compiled = jp::Expression::Compile(kSubtree);
-  for (auto _ : state) {
-    auto match = compiled->Evaluate(doc);
-    benchmark::DoNotOptimize(match);
-  }
-}
-BENCHMARK(BM_SubtreeEvaluateRefers)->Arg(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SubtreeRefers)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

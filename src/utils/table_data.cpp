@@ -1,111 +1,110 @@
 #include "utils/table_data.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
+#include "platform/json/nlohmann_bridge.h"
 #include "platform/yaml/yaml.h"
 
 namespace vexa::utils {
 namespace {
 
-using Json = nlohmann::json;
+using platform::json::Kind;
+using platform::json::Member;
+using Value = platform::json::Value;
 
-bool isUrl(const std::string& name) {
+bool isUrl(std::string_view name) {
   if (name.size() != 3) return false;
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   return lower(name[0]) == 'u' && lower(name[1]) == 'r' && lower(name[2]) == 'l';
 }
 
-const Json* member(const Json& object, const std::string& name) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(name);
-  return it == object.end() ? nullptr : &*it;
-}
-
 // Column names of an array of objects in order of first appearance; elements that are not
 // objects add none.
-std::vector<std::string> getAllKeysForMapArray(const Json& array) {
+std::vector<std::string> getAllKeysForMapArray(Value array) {
   std::vector<std::string> keys;
-  for (const auto& element : array) {
-    if (!element.is_object()) continue;
-    for (const auto& [name, value] : element.items()) {
-      (void)value;
-      if (isUrl(name) || std::find(keys.begin(), keys.end(), name) != keys.end()) continue;
-      keys.push_back(name);
+  std::unordered_set<std::string_view> seen;  // views of the document's own names
+  for (Value element : array.Elements()) {
+    for (const Member& member : element.Members()) {
+      if (isUrl(member.key) || !seen.insert(member.key).second) continue;
+      keys.emplace_back(member.key);
     }
   }
   return keys;
 }
 
-std::vector<std::string> cellsFor(const Json& element, const std::vector<std::string>& keys) {
+std::vector<std::string> cellsFor(Value element, const std::vector<std::string>& keys) {
   std::vector<std::string> cells;
   cells.reserve(keys.size());
-  for (const auto& key : keys) cells.push_back(GetStringValue(member(element, key)));
+  for (const auto& key : keys) cells.push_back(GetStringValue(element.Find(key)));
   return cells;
 }
 
-TableData getTableForMapArray(const Json& array) {
+TableData getTableForMapArray(Value array) {
   TableData data;
   data.Headers = getAllKeysForMapArray(array);
-  data.Values.reserve(array.size());
-  for (const auto& element : array) data.Values.push_back(cellsFor(element, data.Headers));
+  data.Values.reserve(array.Size());
+  for (Value element : array.Elements()) data.Values.push_back(cellsFor(element, data.Headers));
   return data;
 }
 
 // `header` is the last segment of the user's query, which names the one column.
-TableData getTableForPrimitivesArray(const Json& array, const std::string& header) {
+TableData getTableForPrimitivesArray(Value array, const std::string& header) {
   TableData data;
   data.Headers = {header};
-  data.Values.reserve(array.size());
-  for (const auto& element : array) data.Values.push_back({GetStringValue(&element)});
+  data.Values.reserve(array.Size());
+  for (const Value& element : array.Elements()) data.Values.push_back({GetStringValue(&element)});
   return data;
 }
 
-std::optional<TableData> getTableForArray(const Json& array, const std::string& header) {
-  if (array.empty()) return std::nullopt;
-  if (GetArrayElementType(array) == Json::value_t::object) return getTableForMapArray(array);
+std::optional<TableData> getTableForArray(Value array, const std::string& header) {
+  if (array.Size() == 0) return std::nullopt;
+  if (GetArrayElementType(array) == Kind::kObject) return getTableForMapArray(array);
   return getTableForPrimitivesArray(array, header);
 }
 
-std::optional<TableData> getTableForMap(const Json& object) {
+std::optional<TableData> getTableForMap(Value object) {
   TableData row;
   row.Values.emplace_back();
-  for (const auto& [name, value] : object.items()) {
-    if (isUrl(name)) continue;
-    row.Headers.push_back(name);
-    row.Values[0].push_back(GetStringValue(&value));
+  for (const Member& member : object.Members()) {
+    if (isUrl(member.key)) continue;
+    row.Headers.emplace_back(member.key);
+    row.Values[0].push_back(GetStringValue(&member.value));
   }
   return transposeTable(std::move(row));
 }
 
-std::optional<TableData> getTableForMapWithSingleArrayProperty(const Json& object) {
+std::optional<TableData> getTableForMapWithSingleArrayProperty(Value object) {
   TableData data;
   std::vector<std::string> scalars;
-  const Json* array = nullptr;
-  std::string arrayName;
-  for (const auto& [name, value] : object.items()) {
-    if (isUrl(name)) continue;
-    if (value.is_array()) {
-      array = &value;
-      arrayName = name;
+  const Value* array = nullptr;
+  std::string_view arrayName;
+  for (const Member& member : object.Members()) {
+    if (isUrl(member.key)) continue;
+    if (member.value.IsArray()) {
+      array = &member.value;
+      arrayName = member.key;
       continue;
     }
-    data.Headers.push_back(name);
-    scalars.push_back(GetStringValue(&value));
+    data.Headers.emplace_back(member.key);
+    scalars.push_back(GetStringValue(&member.value));
   }
   // The only array was the url member, which never shows: the other members one per row.
   if (array == nullptr) return getTableForMap(object);
 
-  if (array->empty()) {
-    data.Headers.push_back(arrayName);
+  if (array->Size() == 0) {
+    data.Headers.emplace_back(arrayName);
     scalars.push_back("-");
     data.Values.push_back(std::move(scalars));
     return data;
   }
-  if (GetArrayElementType(*array) == Json::value_t::object) {
+  data.Values.reserve(array->Size());
+  if (GetArrayElementType(*array) == Kind::kObject) {
     const auto keys = getAllKeysForMapArray(*array);
     data.Headers.insert(data.Headers.end(), keys.begin(), keys.end());
-    for (const auto& element : *array) {
+    for (Value element : array->Elements()) {
       std::vector<std::string> row = scalars;  // each row its own copy
       auto cells = cellsFor(element, keys);
       row.insert(row.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
@@ -113,8 +112,8 @@ std::optional<TableData> getTableForMapWithSingleArrayProperty(const Json& objec
     }
     return data;
   }
-  data.Headers.push_back(arrayName);
-  for (const auto& element : *array) {
+  data.Headers.emplace_back(arrayName);
+  for (const Value& element : array->Elements()) {
     std::vector<std::string> row = scalars;
     row.push_back(GetStringValue(&element));
     data.Values.push_back(std::move(row));
@@ -122,7 +121,7 @@ std::optional<TableData> getTableForMapWithSingleArrayProperty(const Json& objec
   return data;
 }
 
-std::optional<TableData> getTableForSingleValue(const Json& value, const std::string& header) {
+std::optional<TableData> getTableForSingleValue(Value value, const std::string& header) {
   TableData data;
   data.Headers = {header};
   data.Values = {{GetStringValue(&value)}};
@@ -141,42 +140,52 @@ std::string FormatCellNumber(double value) {
   return platform::yaml::FormatShortestG(value);
 }
 
-std::string GetStringValue(const Json* value) {
+std::string GetStringValue(const Value* value) {
   if (value == nullptr) return "-";
-  switch (value->type()) {
-    case Json::value_t::null:
-    case Json::value_t::discarded:
+  switch (value->kind()) {
+    case Kind::kNull:
       return "-";
-    case Json::value_t::boolean:
-      return value->get<bool>() ? "true" : "false";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
-      return FormatCellNumber(value->get<double>());
-    case Json::value_t::string:
-      return value->get<std::string>();
-    case Json::value_t::object:
+    case Kind::kBool:
+      return value->AsBool() ? "true" : "false";
+    case Kind::kInt:
+    case Kind::kUint:
+    case Kind::kDouble:
+      return FormatCellNumber(value->AsDouble());
+    case Kind::kString:
+      return std::string(value->AsString());
+    case Kind::kObject:
       return "<Nested Object>";
-    case Json::value_t::array:
-      return value->empty() ? "-" : "<Array>";
-    case Json::value_t::binary:
-      return "<Array>";
+    case Kind::kArray:
+      return value->Size() == 0 ? "-" : "<Array>";
   }
   return "-";
 }
 
-bool HasExactlyOneArrayProperty(const Json& value) {
-  if (!value.is_object()) return false;
+std::string GetStringValue(const nlohmann::json* value) {
+  if (value == nullptr) return "-";
+  // Binary data has no place in the document; it shows as the array it stands for.
+  if (value->is_binary()) return "<Array>";
+  platform::json::Arena arena;
+  const Value converted = platform::json::FromNlohmann(*value, arena);
+  return GetStringValue(&converted);
+}
+
+bool HasExactlyOneArrayProperty(Value value) {
   int arrays = 0;
-  for (const auto& item : value) {
-    if (item.is_array()) ++arrays;
+  for (const Member& member : value.Members()) {
+    if (member.value.IsArray()) ++arrays;
   }
   return arrays == 1;
 }
 
-Json::value_t GetArrayElementType(const Json& array) {
-  if (!array.is_array() || array.empty()) return Json::value_t::null;
-  return array.front().type();
+bool HasExactlyOneArrayProperty(const nlohmann::json& value) {
+  platform::json::Arena arena;
+  return HasExactlyOneArrayProperty(platform::json::FromNlohmann(value, arena));
+}
+
+Kind GetArrayElementType(Value array) {
+  if (array.Size() == 0 || !array.IsArray()) return Kind::kNull;
+  return array.Elements().front().kind();
 }
 
 std::optional<TableData> transposeTable(std::optional<TableData> data) {
@@ -192,12 +201,18 @@ std::optional<TableData> transposeTable(std::optional<TableData> data) {
   return out;
 }
 
-std::optional<TableData> FormatTableData(const Json* value, const std::string& query) {
-  if (value == nullptr || value->is_null()) return std::nullopt;
-  if (value->is_array()) return getTableForArray(*value, GetLastQuerySegment(query));
-  if (HasExactlyOneArrayProperty(*value)) return getTableForMapWithSingleArrayProperty(*value);
-  if (value->is_object()) return getTableForMap(*value);
-  return getTableForSingleValue(*value, GetLastQuerySegment(query));
+std::optional<TableData> FormatTableData(Value value, const std::string& query) {
+  if (value.IsNull()) return std::nullopt;
+  if (value.IsArray()) return getTableForArray(value, GetLastQuerySegment(query));
+  if (HasExactlyOneArrayProperty(value)) return getTableForMapWithSingleArrayProperty(value);
+  if (value.IsObject()) return getTableForMap(value);
+  return getTableForSingleValue(value, GetLastQuerySegment(query));
+}
+
+std::optional<TableData> FormatTableData(const nlohmann::json* value, const std::string& query) {
+  if (value == nullptr) return std::nullopt;
+  platform::json::Arena arena;
+  return FormatTableData(platform::json::FromNlohmann(*value, arena), query);
 }
 
 std::unique_ptr<sdk::cirrane::terminal::Table> CreateTable(const std::optional<TableData>& data,

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/document.h"
 #include "sdk/cirrane/terminal/table.h"
 #include "sdk/cirrane/terminal/ui.h"
 
@@ -27,8 +28,10 @@ struct TableData {
   bool operator==(const TableData&) const = default;
 };
 
-// The table for the value (nullptr when there is none); nothing for null and for shapes that
-// leave no column. Sets the name of one-column tables from the query.
+// The table for the value; nothing for null and for shapes that leave no column. Sets the name
+// of one-column tables from the query.
+std::optional<TableData> FormatTableData(platform::json::Value value, const std::string& query);
+// The same for a small tree (nullptr when there is none).
 std::optional<TableData> FormatTableData(const nlohmann::json* value, const std::string& query);
 
 // A table over the UI with the data's headers and rows, not yet printed; nothing when there is
@@ -40,13 +43,15 @@ std::unique_ptr<sdk::cirrane::terminal::Table> CreateTable(const std::optional<T
 std::string GetLastQuerySegment(const std::string& query);
 
 // The text of one cell; nullptr stands for a missing member.
+std::string GetStringValue(const platform::json::Value* value);
 std::string GetStringValue(const nlohmann::json* value);
 
 // True for an object with exactly one member whose value is an array.
+bool HasExactlyOneArrayProperty(platform::json::Value value);
 bool HasExactlyOneArrayProperty(const nlohmann::json& value);
 
-// The type of the array's first element (null for an empty array).
-nlohmann::json::value_t GetArrayElementType(const nlohmann::json& array);
+// The kind of the array's first element (null for an empty array or no array).
+platform::json::Kind GetArrayElementType(platform::json::Value array);
 
 // One row per header: the header text followed by that column's cells; the new headers are
 // empty texts. Missing data or data without headers is returned unchanged.

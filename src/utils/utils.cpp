@@ -15,7 +15,9 @@
 
 #include "core/token_authenticator.h"
 #include "platform/jmespath/jmespath.h"
+#include "platform/json/document.h"
 #include "platform/json/json.h"
+#include "platform/json/nlohmann_bridge.h"
 #include "platform/os/exit.h"
 #include "platform/os/files.h"
 #include "platform/yaml/yaml.h"
@@ -217,25 +219,32 @@ Result<nlohmann::json> Utils::ProcessResponse(const core::ResultValue& result) {
 Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, const std::string& query) {
   auto processed = ProcessResponse(result);
   if (!processed) return std::unexpected(processed.error());
-  nlohmann::json value = std::move(*processed);
+  // BRIDGE: the generic value is still a small tree here; it becomes a document value once,
+  // and everything below works on the document.
+  platform::json::Arena arena;
+  platform::json::Value value = platform::json::FromNlohmann(*processed, arena);
+  processed->clear();
   if (!query.empty()) {
     auto expression = platform::jmespath::Expression::Compile(query);
     if (!expression) {
       return std::unexpected(
           WithContext("Error compiling the JmesPath query", Error(expression.error().message), ErrorKind::kLocalInput));
     }
-    auto found = expression->Search(value);
+    auto found = expression->Search(value, arena);
     if (!found) {
       return std::unexpected(WithContext("Error applying the JmesPath query to the result",
                                          Error(found.error().message), ErrorKind::kLocalInput));
     }
-    value = std::move(*found);
+    value = *found;
   }
 
   switch (format) {
-    case Format::kJson:
-      Say(platform::json::WriteIndented(value, 2));
+    case Format::kJson: {
+      std::string text;
+      platform::json::AppendIndented(text, value, 2);
+      Say(text);
       return {};
+    }
     case Format::kYaml: {
       auto text = platform::yaml::Write(value);
       if (!text) {
@@ -247,7 +256,7 @@ Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, 
     case Format::kTable:
       break;
   }
-  auto table = CreateTable(FormatTableData(&value, query), ui_);
+  auto table = CreateTable(FormatTableData(value, query), ui_);
   if (!table) {
     Say("Nothing to show.");
     return {};

@@ -14,6 +14,9 @@
 
 namespace vexa::platform::jmespath::detail {
 
+// Literals are small: the expression's text holds them whole.
+using Json = nlohmann::json;
+
 // Deeper trees are refused at compile time, so that parsing, evaluation and destruction, which
 // all recurse over the tree, stay far from the stack limit on every platform.
 inline constexpr int kMaxDepth = 256;
@@ -49,18 +52,20 @@ struct Node {
   NodeKind kind = NodeKind::Identity;
   std::vector<std::unique_ptr<Node>> children;
   std::string name;                      // Field, Function
-  nlohmann::json literal;                // Literal
+  Json literal;                          // Literal
   std::int64_t index = 0;                // Index
   std::optional<std::int64_t> slice[3];  // Slice: start, stop, step
   Comparison comparison = Comparison::Equal;
   std::vector<std::string> keys;       // MultiSelectHash
   const Function* function = nullptr;  // Function
   int depth = 1;                       // height of the subtree
+  std::size_t literal_slot = 0;        // Literal: its number in the program
 };
 
 struct Program {
   std::string text;
   std::unique_ptr<Node> root;
+  std::size_t literal_count = 0;  // Literal nodes, numbered 0..literal_count-1
 };
 
 // Thrown inside the engine and turned into a JmesError at the public boundary.

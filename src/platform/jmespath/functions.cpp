@@ -14,7 +14,7 @@
 namespace vexa::platform::jmespath::detail {
 namespace {
 
-using Args = std::span<const Value>;
+using Args = std::span<const Arg>;
 
 [[noreturn]] void TypeError(std::string message) {
   Throw(JmesError::Kind::InvalidType, std::move(message));
@@ -61,21 +61,21 @@ unsigned BitOf(Type type) {
 }
 
 bool AllOf(Value array, Type type) {
-  bool all = true;
-  ForEachElement(array, [&](Value element) { all = all && element.type() == type; });
-  return all;
+  for (Value element : array.Elements()) {
+    if (TypeOf(element) != type) return false;
+  }
+  return true;
 }
 
-bool Accepts(unsigned mask, Value value) {
-  Type type = value.type();
+bool Accepts(unsigned mask, const Arg& arg) {
+  Type type = arg.type();
   if (mask & BitOf(type)) return true;
   if (type != Type::Array) return false;
-  return ((mask & kArrayOfNumbers) && AllOf(value, Type::Number)) ||
-         ((mask & kArrayOfStrings) && AllOf(value, Type::String));
+  return ((mask & kArrayOfNumbers) && AllOf(arg.value, Type::Number)) ||
+         ((mask & kArrayOfStrings) && AllOf(arg.value, Type::String));
 }
 
-std::string DescribeValue(Value value) {
-  Type type = value.type();
+std::string DescribeType(Type type, Value value) {
   if (type == Type::Array && !AllOf(value, Type::Number) && !AllOf(value, Type::String)) {
     return "an array with elements of other or mixed types";
   }
@@ -85,123 +85,121 @@ std::string DescribeValue(Value value) {
   return article + std::string(name);
 }
 
-std::vector<Value> Elements(Value array) {
-  std::vector<Value> out;
-  out.reserve(ArraySize(array));
-  ForEachElement(array, [&](Value element) { out.push_back(element); });
-  return out;
+std::string DescribeValue(Value value) {
+  return DescribeType(TypeOf(value), value);
 }
 
 // Numbers before strings is never needed: callers only order values of one type.
 bool Less(Value a, Value b) {
-  if (a.type() == Type::Number) return a.number() < b.number();
-  return a.string() < b.string();
+  if (a.IsNumber()) return NumberOf(a) < NumberOf(b);
+  return a.AsString() < b.AsString();
 }
 
 // Applies &expr to every element; the keys must all be numbers or all strings.
-std::vector<Value> Keys(Interpreter& in, const char* function, Value array, Value expref) {
+std::vector<Value> Keys(Interpreter& in, const char* function, Value array, const Arg& expref) {
   std::vector<Value> keys;
-  keys.reserve(ArraySize(array));
-  ForEachElement(array, [&](Value element) {
+  keys.reserve(array.Size());
+  for (Value element : array.Elements()) {
     Value key = in.Eval(expref.node(), element);
-    Type type = key.type();
+    Type type = TypeOf(key);
     if (type != Type::Number && type != Type::String) {
       TypeError(std::string(function) + "(): the expression must give a number or a string for " +
                 "every element, but gave " + DescribeValue(key));
     }
-    if (!keys.empty() && keys.front().type() != type) {
+    if (!keys.empty() && TypeOf(keys.front()) != type) {
       TypeError(std::string(function) + "(): the expression must give only numbers or only strings, but gave both");
     }
     keys.push_back(key);
-  });
+  }
   return keys;
 }
 
-Value Abs(Interpreter& in, Args a) {
-  return in.arena().Number(std::fabs(a[0].number()));
+Value Abs(Interpreter&, Args a) {
+  return Value::Double(std::fabs(NumberOf(a[0].value)));
 }
-Value Ceil(Interpreter& in, Args a) {
-  return in.arena().Number(std::ceil(a[0].number()));
+Value Ceil(Interpreter&, Args a) {
+  return Value::Double(std::ceil(NumberOf(a[0].value)));
 }
-Value Floor(Interpreter& in, Args a) {
-  return in.arena().Number(std::floor(a[0].number()));
+Value Floor(Interpreter&, Args a) {
+  return Value::Double(std::floor(NumberOf(a[0].value)));
 }
 
-Value Sum(Interpreter& in, Args a) {
+Value Sum(Interpreter&, Args a) {
   double total = 0;
-  ForEachElement(a[0], [&](Value element) { total += element.number(); });
-  return in.arena().Number(total);
+  for (Value element : a[0].value.Elements()) total += NumberOf(element);
+  return Value::Double(total);
 }
 
-Value Avg(Interpreter& in, Args a) {
-  std::size_t size = ArraySize(a[0]);
+Value Avg(Interpreter&, Args a) {
+  std::size_t size = a[0].value.Size();
   if (size == 0) return Value::Null();
   double total = 0;
-  ForEachElement(a[0], [&](Value element) { total += element.number(); });
-  return in.arena().Number(total / static_cast<double>(size));
+  for (Value element : a[0].value.Elements()) total += NumberOf(element);
+  return Value::Double(total / static_cast<double>(size));
 }
 
 Value Contains(Interpreter&, Args a) {
-  if (a[0].type() == Type::String) {
-    if (a[1].type() != Type::String) return Value::Bool(false);
-    return Value::Bool(a[0].string().find(a[1].string()) != std::string::npos);
+  Value subject = a[0].value;
+  Value search = a[1].value;  // an expression reference stands for nothing here
+  if (subject.IsString()) {
+    if (!search.IsString()) return Value::Bool(false);
+    return Value::Bool(subject.AsString().find(search.AsString()) != std::string_view::npos);
   }
-  bool found = false;
-  ForEachElement(a[0], [&](Value element) { found = found || Equal(element, a[1]); });
-  return Value::Bool(found);
+  for (Value element : subject.Elements()) {
+    if (DeepEqual(element, search)) return Value::Bool(true);
+  }
+  return Value::Bool(false);
 }
 
 Value StartsWith(Interpreter&, Args a) {
-  return Value::Bool(a[0].string().starts_with(a[1].string()));
+  return Value::Bool(a[0].value.AsString().starts_with(a[1].value.AsString()));
 }
 Value EndsWith(Interpreter&, Args a) {
-  return Value::Bool(a[0].string().ends_with(a[1].string()));
+  return Value::Bool(a[0].value.AsString().ends_with(a[1].value.AsString()));
 }
 
 Value Join(Interpreter& in, Args a) {
-  const std::string& glue = a[0].string();
+  std::string_view glue = a[0].value.AsString();
   std::string out;
   bool first = true;
-  ForEachElement(a[1], [&](Value element) {
+  for (Value element : a[1].value.Elements()) {
     if (!first) out += glue;
     first = false;
-    out += element.string();
-  });
-  return in.arena().String(std::move(out));
+    out += element.AsString();
+  }
+  return in.String(out);
 }
 
 Value KeysOf(Interpreter& in, Args a) {
-  List& out = in.arena().NewList();
-  ForEachMember(a[0], [&](const std::string& key, Value) { out.push_back(in.arena().String(key)); });
-  return in.arena().Seal(out);
+  std::vector<Value> out;
+  out.reserve(a[0].value.Size());
+  // The names are the document's own: no copy.
+  for (const json::Member& member : a[0].value.Members()) out.push_back(Value::String(member.key));
+  return in.List(out);
 }
 
 Value ValuesOf(Interpreter& in, Args a) {
-  List& out = in.arena().NewList();
-  ForEachMember(a[0], [&](const std::string&, Value member) { out.push_back(member); });
-  return in.arena().Seal(out);
+  std::vector<Value> out;
+  out.reserve(a[0].value.Size());
+  for (const json::Member& member : a[0].value.Members()) out.push_back(member.value);
+  return in.List(out);
 }
 
-Value Length(Interpreter& in, Args a) {
-  switch (a[0].type()) {
-    case Type::String:
-      return in.arena().Number(static_cast<double>(CodePointCount(a[0].string())));
-    case Type::Array:
-      return in.arena().Number(static_cast<double>(ArraySize(a[0])));
-    default:
-      return in.arena().Number(static_cast<double>(ObjectSize(a[0])));
-  }
+Value Length(Interpreter&, Args a) {
+  Value subject = a[0].value;
+  if (subject.IsString()) return Value::Double(static_cast<double>(CodePointCount(subject.AsString())));
+  return Value::Double(static_cast<double>(subject.Size()));
 }
 
 Value Map(Interpreter& in, Args a) {
-  List& out = in.arena().NewList();
-  out.reserve(ArraySize(a[1]));
-  ForEachElement(a[1], [&](Value element) { out.push_back(in.Eval(a[0].node(), element)); });
-  return in.arena().Seal(out);
+  std::vector<Value> out;
+  out.reserve(a[1].value.Size());
+  for (Value element : a[1].value.Elements()) out.push_back(in.Eval(a[0].node(), element));
+  return in.List(out);
 }
 
 Value Extreme(Args a, bool want_max) {
-  std::vector<Value> elements = Elements(a[0]);
+  std::span<const Value> elements = a[0].value.Elements();
   if (elements.empty()) return Value::Null();
   auto it = want_max ? std::max_element(elements.begin(), elements.end(), Less)
                      : std::min_element(elements.begin(), elements.end(), Less);
@@ -215,13 +213,13 @@ Value Min(Interpreter&, Args a) {
 }
 
 Value ExtremeBy(Interpreter& in, Args a, bool want_max, const char* name) {
-  std::vector<Value> keys = Keys(in, name, a[0], a[1]);
+  std::vector<Value> keys = Keys(in, name, a[0].value, a[1]);
   if (keys.empty()) return Value::Null();
   std::size_t best = 0;
   for (std::size_t i = 1; i < keys.size(); ++i) {
     if (want_max ? Less(keys[best], keys[i]) : Less(keys[i], keys[best])) best = i;
   }
-  return ArrayAt(a[0], best);
+  return a[0].value.Elements()[best];
 }
 Value MaxBy(Interpreter& in, Args a) {
   return ExtremeBy(in, a, true, "max_by");
@@ -231,22 +229,24 @@ Value MinBy(Interpreter& in, Args a) {
 }
 
 Value Merge(Interpreter& in, Args a) {
-  Object& out = in.arena().NewObject();
-  for (Value object : a) {
-    ForEachMember(object, [&](const std::string& key, Value member) { out.insert_or_assign(key, member); });
+  std::vector<json::Member> out;
+  for (const Arg& object : a) {
+    std::span<const json::Member> members = object.value.Members();
+    out.insert(out.end(), members.begin(), members.end());
   }
-  return in.arena().Seal(out);
+  // Of equal names the later object's member wins.
+  return in.Object(out);
 }
 
 Value NotNull(Interpreter&, Args a) {
-  for (Value v : a) {
-    if (!v.IsNull()) return v;
+  for (const Arg& arg : a) {
+    if (arg.type() != Type::Null) return arg.value;  // a reference is no value to hand out: it becomes null
   }
   return Value::Null();
 }
 
 // Splits UTF-8 text into code points, so that reversing keeps each character intact.
-std::string ReverseText(const std::string& text) {
+std::string ReverseText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t end = text.size();
@@ -260,48 +260,47 @@ std::string ReverseText(const std::string& text) {
 }
 
 Value Reverse(Interpreter& in, Args a) {
-  if (a[0].type() == Type::String) return in.arena().String(ReverseText(a[0].string()));
-  List& out = in.arena().NewList();
-  out = Elements(a[0]);
-  std::reverse(out.begin(), out.end());
-  return in.arena().Seal(out);
+  if (a[0].value.IsString()) return in.String(ReverseText(a[0].value.AsString()));
+  std::span<const Value> elements = a[0].value.Elements();
+  std::vector<Value> out(elements.rbegin(), elements.rend());
+  return in.List(out);
 }
 
 Value Sort(Interpreter& in, Args a) {
-  List& out = in.arena().NewList();
-  out = Elements(a[0]);
+  std::span<const Value> elements = a[0].value.Elements();
+  std::vector<Value> out(elements.begin(), elements.end());
   std::stable_sort(out.begin(), out.end(), Less);
-  return in.arena().Seal(out);
+  return in.List(out);
 }
 
 Value SortBy(Interpreter& in, Args a) {
-  std::vector<Value> keys = Keys(in, "sort_by", a[0], a[1]);
+  std::vector<Value> keys = Keys(in, "sort_by", a[0].value, a[1]);
   std::vector<std::size_t> order(keys.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return Less(keys[x], keys[y]); });
-  List& out = in.arena().NewList();
+  std::span<const Value> elements = a[0].value.Elements();
+  std::vector<Value> out;
   out.reserve(order.size());
-  for (std::size_t i : order) out.push_back(ArrayAt(a[0], i));
-  return in.arena().Seal(out);
+  for (std::size_t i : order) out.push_back(elements[i]);
+  return in.List(out);
 }
 
 Value ToArray(Interpreter& in, Args a) {
-  if (a[0].type() == Type::Array) return a[0];
-  List& out = in.arena().NewList();
-  out.push_back(a[0]);
-  return in.arena().Seal(out);
+  if (a[0].type() == Type::Array) return a[0].value;
+  Value single = a[0].value;
+  return in.List(std::span<const Value>(&single, 1));
 }
 
 Value ToString(Interpreter& in, Args a) {
-  if (a[0].type() == Type::String) return a[0];
-  return in.arena().String(ToJsonText(a[0]));
+  if (a[0].type() == Type::String) return a[0].value;
+  return in.String(ToJsonText(a[0].value));
 }
 
 // Accepts JSON's number syntax only; anything else converts to null.
-Value ToNumber(Interpreter& in, Args a) {
-  if (a[0].type() == Type::Number) return a[0];
+Value ToNumber(Interpreter&, Args a) {
+  if (a[0].type() == Type::Number) return a[0].value;
   if (a[0].type() != Type::String) return Value::Null();
-  const std::string& text = a[0].string();
+  std::string_view text = a[0].value.AsString();
   std::size_t i = 0;
   auto digits = [&] {
     std::size_t start = i;
@@ -323,11 +322,12 @@ Value ToNumber(Interpreter& in, Args a) {
   double value = 0;
   auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec != std::errc() || !std::isfinite(value)) return Value::Null();
-  return in.arena().Number(value);
+  return Value::Double(value);
 }
 
-Value TypeOf(Interpreter& in, Args a) {
-  return in.arena().String(std::string(TypeName(a[0].type())));
+Value TypeOfArg(Interpreter&, Args a) {
+  // The names are constants, so the string needs no storage of its own.
+  return Value::String(TypeName(a[0].type()));
 }
 
 const std::array kFunctions = {
@@ -355,7 +355,7 @@ const std::array kFunctions = {
     Function{"to_array", {kAny}, false, ToArray},
     Function{"to_number", {kAny}, false, ToNumber},
     Function{"to_string", {kAny}, false, ToString},
-    Function{"type", {kAny}, false, TypeOf},
+    Function{"type", {kAny}, false, TypeOfArg},
     Function{"values", {kObject}, false, ValuesOf},
 };
 
@@ -383,7 +383,7 @@ Value CallFunction(const Function& function, Interpreter& interpreter, Args args
     unsigned mask = function.parameters[std::min(i, function.parameters.size() - 1)];
     if (!Accepts(mask, args[i])) {
       TypeError(std::string(function.name) + "(): argument " + std::to_string(i + 1) + " must be " +
-                DescribeTypes(mask) + ", but was " + DescribeValue(args[i]));
+                DescribeTypes(mask) + ", but was " + DescribeType(args[i].type(), args[i].value));
     }
   }
   return function.call(interpreter, args);

@@ -31,7 +31,7 @@ struct Function {
   std::vector<unsigned> parameters;
   // The last parameter may repeat (at least once).
   bool variadic = false;
-  Value (*call)(Interpreter& interpreter, std::span<const Value> args) = nullptr;
+  Value (*call)(Interpreter& interpreter, std::span<const Arg> args) = nullptr;
 };
 
 // nullptr for an unknown name.
@@ -41,6 +41,6 @@ const Function* FindFunction(std::string_view name);
 void CheckArity(const Function& function, std::size_t count);
 
 // Checks the argument types, then calls the function.
-Value CallFunction(const Function& function, Interpreter& interpreter, std::span<const Value> args);
+Value CallFunction(const Function& function, Interpreter& interpreter, std::span<const Arg> args);
 
 }  // namespace vexa::platform::jmespath::detail

@@ -1,27 +1,53 @@
 #include "platform/jmespath/interpreter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "platform/jmespath/functions.h"
+#include "platform/json/nlohmann_bridge.h"
 
 namespace vexa::platform::jmespath::detail {
+
+void Interpreter::Count(std::size_t values) {
+  built_ += values + 1;
+  if (built_ > kMaxBuiltValues) {
+    Throw(JmesError::Kind::InvalidValue,
+          "the query result would hold more than " + std::to_string(kMaxBuiltValues) + " values");
+  }
+}
+
+Value Interpreter::List(std::span<const Value> elements) {
+  Count(elements.size());
+  return arena_.CopyArray(elements);
+}
+
+Value Interpreter::Object(std::span<json::Member> members) {
+  Count(members.size());
+  // The members may live in scratch storage: the object needs its own copy in the arena.
+  return arena_.CopyObject(members);
+}
+
+Value Interpreter::Literal(const Node& node) {
+  std::optional<Value>& copied = literals_[node.literal_slot];
+  if (!copied) copied = json::FromNlohmann(node.literal, arena_);
+  return *copied;
+}
 
 Value Interpreter::Eval(const Node& node, Value current) {
   switch (node.kind) {
     case NodeKind::Identity:
       return current;
     case NodeKind::Field:
-      if (current.type() != Type::Object) return Value::Null();
-      return Member(current, node.name);
+      return MemberOf(current, node.name);
     case NodeKind::Literal:
-      return Value::Of(node.literal);
+      return Literal(node);
     case NodeKind::Index: {
-      if (current.type() != Type::Array) return Value::Null();
-      auto size = static_cast<std::int64_t>(ArraySize(current));
+      if (!current.IsArray()) return Value::Null();
+      auto size = static_cast<std::int64_t>(current.Size());
       std::int64_t index = node.index < 0 ? node.index + size : node.index;
       if (index < 0 || index >= size) return Value::Null();
-      return ArrayAt(current, static_cast<std::size_t>(index));
+      return current.Elements()[static_cast<std::size_t>(index)];
     }
     case NodeKind::Slice:
       return Slice(node, current);
@@ -36,48 +62,51 @@ Value Interpreter::Eval(const Node& node, Value current) {
       return current;
     case NodeKind::Projection: {
       Value base = Eval(*node.children[0], current);
-      if (base.type() != Type::Array) return Value::Null();
-      List& out = arena_.NewList();
-      out.reserve(ArraySize(base));
-      ForEachElement(base, [&](Value element) {
+      if (!base.IsArray()) return Value::Null();
+      std::vector<Value> out;
+      out.reserve(base.Size());
+      for (Value element : base.Elements()) {
         Value result = Eval(*node.children[1], element);
         if (!result.IsNull()) out.push_back(result);
-      });
-      return arena_.Seal(out);
+      }
+      return List(out);
     }
     case NodeKind::ValueProjection: {
       Value base = Eval(*node.children[0], current);
-      if (base.type() != Type::Object) return Value::Null();
-      List& out = arena_.NewList();
-      ForEachMember(base, [&](const std::string&, Value member) {
-        Value result = Eval(*node.children[1], member);
+      if (!base.IsObject()) return Value::Null();
+      std::vector<Value> out;
+      out.reserve(base.Size());
+      for (const json::Member& member : base.Members()) {
+        Value result = Eval(*node.children[1], member.value);
         if (!result.IsNull()) out.push_back(result);
-      });
-      return arena_.Seal(out);
+      }
+      return List(out);
     }
     case NodeKind::FilterProjection: {
       Value base = Eval(*node.children[0], current);
-      if (base.type() != Type::Array) return Value::Null();
-      List& out = arena_.NewList();
-      ForEachElement(base, [&](Value element) {
-        if (!IsTruthy(Eval(*node.children[2], element))) return;
+      if (!base.IsArray()) return Value::Null();
+      std::vector<Value> out;
+      for (Value element : base.Elements()) {
+        if (!IsTruthy(Eval(*node.children[2], element))) continue;
         Value result = Eval(*node.children[1], element);
         if (!result.IsNull()) out.push_back(result);
-      });
-      return arena_.Seal(out);
+      }
+      return List(out);
     }
     case NodeKind::Flatten: {
       Value base = Eval(*node.children[0], current);
-      if (base.type() != Type::Array) return Value::Null();
-      List& out = arena_.NewList();
-      ForEachElement(base, [&](Value element) {
-        if (element.type() == Type::Array) {
-          ForEachElement(element, [&](Value inner) { out.push_back(inner); });
+      if (!base.IsArray()) return Value::Null();
+      std::vector<Value> out;
+      out.reserve(base.Size());
+      for (Value element : base.Elements()) {
+        if (element.IsArray()) {
+          std::span<const Value> inner = element.Elements();
+          out.insert(out.end(), inner.begin(), inner.end());
         } else {
           out.push_back(element);
         }
-      });
-      return arena_.Seal(out);
+      }
+      return List(out);
     }
     case NodeKind::Comparator:
       return Compare(node, current);
@@ -101,18 +130,20 @@ Value Interpreter::Eval(const Node& node, Value current) {
       return Value::Bool(!IsTruthy(Eval(*node.children[0], current)));
     case NodeKind::MultiSelectList: {
       if (current.IsNull()) return current;
-      List& out = arena_.NewList();
+      std::vector<Value> out;
       out.reserve(node.children.size());
       for (const auto& child : node.children) out.push_back(Eval(*child, current));
-      return arena_.Seal(out);
+      return List(out);
     }
     case NodeKind::MultiSelectHash: {
       if (current.IsNull()) return current;
-      Object& out = arena_.NewObject();
+      std::vector<json::Member> out;
+      out.reserve(node.children.size());
       for (std::size_t i = 0; i < node.children.size(); ++i) {
-        out.insert_or_assign(node.keys[i], Eval(*node.children[i], current));
+        // The key belongs to the expression: the result needs its own copy.
+        out.push_back({arena_.CopyString(node.keys[i]), Eval(*node.children[i], current)});
       }
-      return arena_.Seal(out);
+      return Object(out);
     }
     case NodeKind::Pipe: {  // each operand applies to the result of the one before
       Value value = current;
@@ -122,15 +153,17 @@ Value Interpreter::Eval(const Node& node, Value current) {
     case NodeKind::Function:
       return Call(node, current);
     case NodeKind::ExpressionReference:
-      return Value::Reference(*node.children[0]);
+      // Only a function's argument can use a reference; anywhere else it stands for nothing.
+      return Value::Null();
   }
   return Value::Null();
 }
 
 // Python's slice semantics; the numbers are clamped by the lexer, so nothing here overflows.
 Value Interpreter::Slice(const Node& node, Value current) {
-  if (current.type() != Type::Array) return Value::Null();
-  auto size = static_cast<std::int64_t>(ArraySize(current));
+  if (!current.IsArray()) return Value::Null();
+  std::span<const Value> elements = current.Elements();
+  auto size = static_cast<std::int64_t>(elements.size());
   std::int64_t step = node.slice[2].value_or(1);
   auto bound = [&](const std::optional<std::int64_t>& given, std::int64_t fallback) {
     if (!given) return fallback;
@@ -145,17 +178,17 @@ Value Interpreter::Slice(const Node& node, Value current) {
   };
   std::int64_t start = bound(node.slice[0], step < 0 ? size - 1 : 0);
   std::int64_t stop = bound(node.slice[1], step < 0 ? -1 : size);
-  List& out = arena_.NewList();
+  std::vector<Value> out;
   if (step > 0) {
     for (std::int64_t i = start; i < stop; i += step) {
-      out.push_back(ArrayAt(current, static_cast<std::size_t>(i)));
+      out.push_back(elements[static_cast<std::size_t>(i)]);
     }
   } else {
     for (std::int64_t i = start; i > stop; i += step) {
-      out.push_back(ArrayAt(current, static_cast<std::size_t>(i)));
+      out.push_back(elements[static_cast<std::size_t>(i)]);
     }
   }
-  return arena_.Seal(out);
+  return List(out);
 }
 
 Value Interpreter::Compare(const Node& node, Value current) {
@@ -163,16 +196,16 @@ Value Interpreter::Compare(const Node& node, Value current) {
   Value right = Eval(*node.children[1], current);
   switch (node.comparison) {
     case Comparison::Equal:
-      return Value::Bool(Equal(left, right));
+      return Value::Bool(DeepEqual(left, right));
     case Comparison::NotEqual:
-      return Value::Bool(!Equal(left, right));
+      return Value::Bool(!DeepEqual(left, right));
     default:
       break;
   }
   // Ordering is defined for numbers only; anything else compares to null.
-  if (left.type() != Type::Number || right.type() != Type::Number) return Value::Null();
-  double a = left.number();
-  double b = right.number();
+  if (!left.IsNumber() || !right.IsNumber()) return Value::Null();
+  double a = NumberOf(left);
+  double b = NumberOf(right);
   switch (node.comparison) {
     case Comparison::Less:
       return Value::Bool(a < b);
@@ -190,9 +223,15 @@ Value Interpreter::Compare(const Node& node, Value current) {
 }
 
 Value Interpreter::Call(const Node& node, Value current) {
-  std::vector<Value> args;
+  std::vector<Arg> args;
   args.reserve(node.children.size());
-  for (const auto& child : node.children) args.push_back(Eval(*child, current));
+  for (const auto& child : node.children) {
+    if (child->kind == NodeKind::ExpressionReference) {
+      args.push_back({Value::Null(), child->children[0].get()});
+    } else {
+      args.push_back({Eval(*child, current), nullptr});
+    }
+  }
   return CallFunction(*node.function, *this, args);
 }
 

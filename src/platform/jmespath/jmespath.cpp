@@ -2,14 +2,31 @@
 
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "platform/jmespath/ast.h"
 #include "platform/jmespath/interpreter.h"
 #include "platform/jmespath/parser.h"
 #include "platform/jmespath/value.h"
-#include "platform/json/json.h"
+#include "platform/json/nlohmann_bridge.h"
 
 namespace vexa::platform::jmespath {
+namespace {
+
+// Gives each literal its slot in the evaluation's table of copied literals.
+std::size_t NumberLiterals(detail::Node& root) {
+  std::size_t count = 0;
+  std::vector<detail::Node*> pending{&root};
+  while (!pending.empty()) {
+    detail::Node* node = pending.back();
+    pending.pop_back();
+    if (node->kind == detail::NodeKind::Literal) node->literal_slot = count++;
+    for (const auto& child : node->children) pending.push_back(child.get());
+  }
+  return count;
+}
+
+}  // namespace
 
 std::string_view KindName(JmesError::Kind kind) {
   switch (kind) {
@@ -27,18 +44,6 @@ std::string_view KindName(JmesError::Kind kind) {
   return "syntax";
 }
 
-Match::Match(std::unique_ptr<detail::Arena> arena, std::shared_ptr<const detail::Program> program,
-             const nlohmann::json* value, nlohmann::json* built)
-    : arena_(std::move(arena)), program_(std::move(program)), value_(value), built_(built) {}
-Match::Match(Match&&) noexcept = default;
-Match& Match::operator=(Match&&) noexcept = default;
-Match::~Match() = default;
-
-nlohmann::json Match::Release() && {
-  if (built_ != nullptr) return std::move(*built_);
-  return platform::json::Copy(*value_);
-}
-
 Expression::Expression(std::shared_ptr<const detail::Program> program) : program_(std::move(program)) {}
 
 const std::string& Expression::Text() const {
@@ -50,6 +55,7 @@ std::expected<Expression, JmesError> Expression::Compile(std::string_view text) 
     auto program = std::make_shared<detail::Program>();
     program->text = std::string(text);
     program->root = detail::Parse(program->text);
+    program->literal_count = NumberLiterals(*program->root);
     return Expression(std::move(program));
   } catch (const detail::EngineError& e) {
     return std::unexpected(e.error);
@@ -58,17 +64,17 @@ std::expected<Expression, JmesError> Expression::Compile(std::string_view text) 
   }
 }
 
-std::expected<Match, JmesError> Expression::Evaluate(const nlohmann::json& document) const {
-  auto arena = std::make_unique<detail::Arena>();
+std::expected<json::Value, JmesError> Expression::Search(json::Value document, json::Arena& arena) const {
   try {
-    detail::Interpreter interpreter(*arena);
-    detail::Value result = interpreter.Eval(*program_->root, detail::Value::Of(document));
-    if (result.tag() == detail::Value::Tag::Json) {
-      return Match(std::move(arena), program_, &result.json(), nullptr);
+    detail::Interpreter interpreter(*program_, arena);
+    json::Value result = interpreter.Eval(*program_->root, document);
+    // Built lists may refer to one part many times (`[@, @]`), so what the result would print
+    // can be far larger than what evaluation built. Nodes of the document alone need no check.
+    if (interpreter.Built() && detail::CountResultNodes(result, detail::kMaxResultNodes) > detail::kMaxResultNodes) {
+      detail::Throw(JmesError::Kind::InvalidValue,
+                    "the query result would hold more than " + std::to_string(detail::kMaxResultNodes) + " values");
     }
-    // Lists and objects that the expression built become one JSON value, owned by the match.
-    nlohmann::json& built = arena->Own(detail::Materialize(result));
-    return Match(std::move(arena), program_, &built, &built);
+    return result;
   } catch (const detail::EngineError& e) {
     return std::unexpected(e.error);
   } catch (const std::exception& e) {
@@ -77,9 +83,10 @@ std::expected<Match, JmesError> Expression::Evaluate(const nlohmann::json& docum
 }
 
 std::expected<nlohmann::json, JmesError> Expression::Search(const nlohmann::json& document) const {
-  auto match = Evaluate(document);
-  if (!match) return std::unexpected(std::move(match.error()));
-  return std::move(*match).Release();
+  json::Arena arena;
+  auto found = Search(json::FromNlohmann(document, arena), arena);
+  if (!found) return std::unexpected(std::move(found.error()));
+  return json::ToNlohmann(*found);
 }
 
 std::expected<nlohmann::json, JmesError> Search(std::string_view expression, const nlohmann::json& document) {

@@ -1,4 +1,4 @@
-// JMESPath queries over JSON values: compile an expression once, evaluate it many times.
+// JMESPath queries over JSON documents: compile an expression once, evaluate it many times.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/json/document.h"
 
 namespace vexa::platform::jmespath {
 
@@ -25,43 +27,21 @@ std::string_view KindName(JmesError::Kind kind);
 
 namespace detail {
 struct Program;
-class Arena;
 }  // namespace detail
-
-// The outcome of one evaluation. When the result is a node of the searched document (or of a
-// literal in the expression) Value() is that node and nothing was copied; lists and objects that
-// the expression built are assembled once, from the parts of the document they select. The
-// document must outlive the match.
-class Match {
- public:
-  Match(Match&&) noexcept;
-  Match& operator=(Match&&) noexcept;
-  ~Match();
-
-  const nlohmann::json& Value() const { return *value_; }
-  // The result as an independent value: moved out when it was built, copied otherwise.
-  nlohmann::json Release() &&;
-
- private:
-  friend class Expression;
-  Match(std::unique_ptr<detail::Arena> arena, std::shared_ptr<const detail::Program> program,
-        const nlohmann::json* value, nlohmann::json* built);
-
-  std::unique_ptr<detail::Arena> arena_;
-  std::shared_ptr<const detail::Program> program_;  // keeps literals alive
-  const nlohmann::json* value_ = nullptr;
-  nlohmann::json* built_ = nullptr;  // value_ when the match owns it
-};
 
 class Expression {
  public:
   // Parses the expression and checks function names and argument counts.
   static std::expected<Expression, JmesError> Compile(std::string_view text);
 
-  // Evaluates against a document; null when nothing matches. Safe to call concurrently.
+  // Evaluates against a document; null when nothing matches. The result refers into the
+  // document and into `arena`, which receives whatever the expression builds (lists, objects,
+  // strings, the literals it uses): nothing of the document is copied, and both must outlive
+  // the result. The expression itself may go first. Safe to call concurrently with other
+  // arenas.
+  std::expected<json::Value, JmesError> Search(json::Value document, json::Arena& arena) const;
+  // The same for a small tree; the result is an independent tree.
   std::expected<nlohmann::json, JmesError> Search(const nlohmann::json& document) const;
-  // As Search, but a result that is a node of the document is handed out in place, not copied.
-  std::expected<Match, JmesError> Evaluate(const nlohmann::json& document) const;
 
   const std::string& Text() const;
 

@@ -13,6 +13,7 @@
 #include <utf8proc.h>
 
 #include "platform/json/json.h"
+#include "platform/json/nlohmann_bridge.h"
 
 namespace vexa::platform::yaml {
 namespace {
@@ -79,7 +80,8 @@ const std::regex& floatPattern() {
 const std::regex& timestampPattern() {
   static const std::regex re(
       "[0-9]{4}-[0-9]{1,2}-[0-9]{1,2}"
-      "(([Tt]|[ \\t]+)[0-9]{1,2}:[0-9]{2}:[0-9]{2}(\\.[0-9]*)?([ \\t]*(Z|[-+][0-9]{1,2}(:[0-9]{2})?))?)?",
+      "(([Tt]|[ \\t]+)[0-9]{1,2}:[0-9]{2}:[0-9]{2}(\\.[0-9]*)?([ "
+      "\\t]*(Z|[-+][0-9]{1,2}(:[0-9]{2})?))?)?",
       std::regex::optimize);
   return re;
 }
@@ -103,14 +105,14 @@ class Emitter {
   Emitter(const Emitter&) = delete;
   Emitter& operator=(const Emitter&) = delete;
 
-  Result<std::string> Document(const nlohmann::json& value) {
+  Result<std::string> Document(json::Value value) {
     if (!ok_) return Fail("yaml: cannot initialise the emitter");
     yaml_event_t event;
     yaml_stream_start_event_initialize(&event, YAML_UTF8_ENCODING);
     if (!emit(event)) return failure();
     yaml_document_start_event_initialize(&event, nullptr, nullptr, nullptr, 1);
     if (!emit(event)) return failure();
-    if (!node(value)) return failure();
+    if (!tree(value)) return failure();
     yaml_document_end_event_initialize(&event, 1);
     if (!emit(event)) return failure();
     yaml_stream_end_event_initialize(&event);
@@ -120,6 +122,14 @@ class Emitter {
   }
 
  private:
+  // One open sequence or mapping: its value, the members in the order they are written, and
+  // the next one to write.
+  struct Frame {
+    json::Value container;
+    std::vector<const json::Member*> members;
+    size_t next = 0;
+  };
+
   static int write(void* data, unsigned char* buffer, size_t size) {
     static_cast<Emitter*>(data)->out_.append(reinterpret_cast<const char*>(buffer), size);
     return 1;
@@ -134,6 +144,7 @@ class Emitter {
   }
 
   bool scalar(std::string_view text, yaml_scalar_style_t style) {
+    if (text.data() == nullptr) text = "";  // an empty view may have no address; libyaml needs one
     yaml_event_t event;
     if (!yaml_scalar_event_initialize(&event, nullptr, nullptr,
                                       reinterpret_cast<yaml_char_t*>(const_cast<char*>(text.data())),
@@ -144,100 +155,91 @@ class Emitter {
     return emit(event);
   }
 
-  bool string(const std::string& text) {
+  bool string(std::string_view text) {
     if (ResolvesToNonString(text)) return scalar(text, YAML_DOUBLE_QUOTED_SCALAR_STYLE);
-    if (text.find('\n') != std::string::npos) return scalar(text, YAML_LITERAL_SCALAR_STYLE);
+    if (text.find('\n') != std::string_view::npos) return scalar(text, YAML_LITERAL_SCALAR_STYLE);
     return scalar(text, YAML_ANY_SCALAR_STYLE);
   }
 
-  bool number(const nlohmann::json& value) {
-    std::string text;
-    json::AppendCompact(text, value);
+  bool number(json::Value value) {
+    numberText_.clear();
+    if (value.kind() == json::Kind::kInt || value.kind() == json::Kind::kUint) {
+      char buffer[24];
+      auto [end, ec] = value.kind() == json::Kind::kInt ? std::to_chars(buffer, buffer + sizeof buffer, value.AsInt())
+                                                        : std::to_chars(buffer, buffer + sizeof buffer, value.AsUint());
+      (void)ec;  // 24 bytes hold every 64-bit integer
+      return scalar(std::string_view(buffer, static_cast<size_t>(end - buffer)), YAML_PLAIN_SCALAR_STYLE);
+    }
+    json::AppendDouble(numberText_, value.AsDouble());
     // The JSON text decides: whole numbers stay integers, others take the YAML float form.
+    const std::string& text = numberText_;
     const bool whole = !text.empty() && std::all_of(text.begin() + (text[0] == '-' ? 1 : 0), text.end(),
                                                     [](char c) { return c >= '0' && c <= '9'; });
     if (whole || text == "null") return scalar(text, YAML_PLAIN_SCALAR_STYLE);
-    return scalar(FormatShortestG(value.get<double>()), YAML_PLAIN_SCALAR_STYLE);
+    return scalar(FormatShortestG(value.AsDouble()), YAML_PLAIN_SCALAR_STYLE);
   }
 
-  // An open sequence or mapping: its items, and the next one to write. Kept on the heap, so that
-  // nesting uses no stack per level.
-  struct Open {
-    std::vector<const nlohmann::json*> values;
-    std::vector<const std::string*> keys;  // mappings only, sorted as the writer orders them
-    bool mapping = false;
-    std::size_t next = 0;
-  };
-
-  // Writes a scalar, or opens a sequence or mapping and records its items in `open`.
-  bool begin(const nlohmann::json& value, std::vector<Open>& open) {
+  // A scalar, or the start of a container whose frame is pushed.
+  bool open(json::Value value, std::vector<Frame>& stack) {
     yaml_event_t event;
-    switch (value.type()) {
-      case nlohmann::json::value_t::null:
-      case nlohmann::json::value_t::discarded:
+    switch (value.kind()) {
+      case json::Kind::kNull:
         return scalar("null", YAML_PLAIN_SCALAR_STYLE);
-      case nlohmann::json::value_t::boolean:
-        return scalar(value.get<bool>() ? "true" : "false", YAML_PLAIN_SCALAR_STYLE);
-      case nlohmann::json::value_t::number_integer:
-      case nlohmann::json::value_t::number_unsigned:
-      case nlohmann::json::value_t::number_float:
+      case json::Kind::kBool:
+        return scalar(value.AsBool() ? "true" : "false", YAML_PLAIN_SCALAR_STYLE);
+      case json::Kind::kInt:
+      case json::Kind::kUint:
+      case json::Kind::kDouble:
         return number(value);
-      case nlohmann::json::value_t::string:
-        return string(value.get_ref<const std::string&>());
-      case nlohmann::json::value_t::binary:
-        return scalar("null", YAML_PLAIN_SCALAR_STYLE);
-      case nlohmann::json::value_t::array: {
+      case json::Kind::kString:
+        return string(value.AsString());
+      case json::Kind::kArray:
         yaml_sequence_start_event_initialize(&event, nullptr, nullptr, 1, YAML_BLOCK_SEQUENCE_STYLE);
         if (!emit(event)) return false;
-        Open items;
-        items.values.reserve(value.size());
-        for (const auto& item : value) items.values.push_back(&item);
-        open.push_back(std::move(items));
+        stack.push_back({value, {}, 0});
         return true;
-      }
-      case nlohmann::json::value_t::object: {
-        std::vector<const std::pair<const std::string, nlohmann::json>*> members;
-        members.reserve(value.size());
-        for (const auto& member : value.get_ref<const nlohmann::json::object_t&>()) members.push_back(&member);
-        std::stable_sort(members.begin(), members.end(),
-                         [](const auto* x, const auto* y) { return NaturalLess(x->first, y->first); });
+      case json::Kind::kObject: {
+        Frame frame{value, {}, 0};
+        frame.members.reserve(value.Size());
+        for (const json::Member& member : value.Members()) frame.members.push_back(&member);
+        std::stable_sort(frame.members.begin(), frame.members.end(),
+                         [](const json::Member* x, const json::Member* y) { return NaturalLess(x->key, y->key); });
         yaml_mapping_start_event_initialize(&event, nullptr, nullptr, 1, YAML_BLOCK_MAPPING_STYLE);
         if (!emit(event)) return false;
-        Open items;
-        items.mapping = true;
-        items.values.reserve(members.size());
-        items.keys.reserve(members.size());
-        for (const auto* member : members) {
-          items.keys.push_back(&member->first);
-          items.values.push_back(&member->second);
-        }
-        open.push_back(std::move(items));
+        stack.push_back(std::move(frame));
         return true;
       }
     }
     return false;
   }
 
-  bool node(const nlohmann::json& root) {
-    std::vector<Open> open;
-    if (!begin(root, open)) return false;
-    while (!open.empty()) {
-      Open& top = open.back();
-      if (top.next == top.values.size()) {
+  // Without recursion, so that the deepest document the parser accepts cannot exhaust the stack.
+  bool tree(json::Value root) {
+    std::vector<Frame> stack;
+    if (!open(root, stack)) return false;
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      const bool mapping = frame.container.IsObject();
+      if (frame.next == frame.container.Size()) {
         yaml_event_t event;
-        if (top.mapping) {
+        if (mapping) {
           yaml_mapping_end_event_initialize(&event);
         } else {
           yaml_sequence_end_event_initialize(&event);
         }
-        open.pop_back();
+        stack.pop_back();
         if (!emit(event)) return false;
         continue;
       }
-      const std::size_t at = top.next++;
-      if (top.mapping && !string(*top.keys[at])) return false;
-      const nlohmann::json* value = top.values[at];  // `top` may move once begin() opens another
-      if (!begin(*value, open)) return false;
+      json::Value item;
+      if (mapping) {
+        const json::Member* member = frame.members[frame.next++];
+        if (!string(member->key)) return false;
+        item = member->value;
+      } else {
+        item = frame.container.Elements()[frame.next++];
+      }
+      if (!open(item, stack)) return false;  // may grow the stack: frame is not used after this
     }
     return true;
   }
@@ -245,6 +247,7 @@ class Emitter {
   yaml_emitter_t emitter_{};
   bool ok_ = false;
   std::string out_;
+  std::string numberText_;
 };
 
 }  // namespace
@@ -321,6 +324,11 @@ bool ResolvesToNonString(std::string_view text) {
       return false;
   }
   if (text.size() > 64) return false;  // no number or date is that long; keeps the matching cheap
+  // Digits alone always read as a number (the float form takes any run of digits); a byte that
+  // no number or date form uses never does. Both spare the regular expressions most strings.
+  if (std::all_of(text.begin(), text.end(), isDigitByte)) return true;
+  static constexpr std::string_view kUsed = "0123456789+-._:eExXbBoOaAcCdDfFiInNtTZ \t";
+  if (text.find_first_not_of(kUsed) != std::string_view::npos) return false;
   const std::string s(text);
   return std::regex_match(s, intPattern()) || std::regex_match(s, floatPattern()) ||
          std::regex_match(s, timestampPattern());
@@ -343,15 +351,20 @@ std::string FormatShortestG(double value) {
   return std::string(buffer, static_cast<size_t>(fixedEnd - buffer));
 }
 
-Result<std::string> Write(const nlohmann::json& value) {
+Result<std::string> Write(json::Value value) {
   Emitter emitter;
   return emitter.Document(value);
 }
 
+Result<std::string> Write(const nlohmann::json& value) {
+  json::Arena arena;
+  return Write(json::FromNlohmann(value, arena));
+}
+
 Result<std::string> FromJson(std::string_view jsonText) {
-  auto parsed = json::Parse(jsonText);
+  auto parsed = json::ParseDocument(std::string(jsonText));
   if (!parsed) return std::unexpected(parsed.error());
-  return Write(*parsed);
+  return Write(parsed->root());
 }
 
 }  // namespace vexa::platform::yaml

@@ -15,11 +15,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/document.h"
 #include "platform/result.h"
 
 namespace vexa::platform::yaml {
 
 // The YAML document for the value, ending with a line break.
+[[nodiscard]] Result<std::string> Write(json::Value value);
+// The same for a small tree.
 [[nodiscard]] Result<std::string> Write(const nlohmann::json& value);
 
 // The same for a JSON text; fails when the text is no JSON.

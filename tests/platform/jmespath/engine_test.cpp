@@ -2,13 +2,16 @@
 // refer to the document, number text.
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/jmespath/jmespath.h"
+#include "platform/json/document.h"
 
 namespace vexa::platform::jmespath {
 namespace {
@@ -217,37 +220,110 @@ TEST(KindNames, MatchTheLanguageNames) {
   EXPECT_EQ(KindName(Kind::UnknownFunction), "unknown-function");
 }
 
+platform::json::Document Parsed(const std::string& text) {
+  auto parsed = platform::json::ParseDocument(text);
+  EXPECT_TRUE(parsed.has_value()) << text;
+  return std::move(parsed.value());
+}
+
 TEST(Evaluation, ResultThatIsADocumentNodeIsNotCopied) {
-  json doc = json::parse(R"({"foo": {"bar": {"big": [1, 2, 3]}}})");
+  auto doc = Parsed(R"({"foo": {"bar": {"big": [1, 2, 3]}}})");
   auto compiled = Expression::Compile("foo.bar");
   ASSERT_TRUE(compiled.has_value());
-  auto match = compiled->Evaluate(doc);
-  ASSERT_TRUE(match.has_value()) << match.error().message;
-  EXPECT_EQ(&match->Value(), &doc.at("foo").at("bar"));
+  platform::json::Arena arena;
+  auto result = compiled->Search(doc.root(), arena);
+  ASSERT_TRUE(result.has_value()) << result.error().message;
+  const platform::json::Value* bar = doc.root().Find("foo")->Find("bar");
+  EXPECT_EQ(result->Members().data(), bar->Members().data());
+  EXPECT_EQ(arena.BytesUsed(), 0u);
 }
 
 TEST(Evaluation, BuiltResultHoldsTheSelectedParts) {
-  json doc = json::parse(R"({"items": [{"n": "a", "ok": true}, {"n": "b"}, {"n": "c", "ok": 1}]})");
+  auto doc = Parsed(R"({"items": [{"n": "a", "ok": true}, {"n": "b"}, {"n": "c", "ok": 1}]})");
   auto compiled = Expression::Compile("items[?ok].n");
   ASSERT_TRUE(compiled.has_value());
-  auto match = compiled->Evaluate(doc);
-  ASSERT_TRUE(match.has_value());
-  EXPECT_EQ(match->Value(), json::parse(R"(["a", "c"])"));
-  json released = std::move(*match).Release();
-  EXPECT_EQ(released, json::parse(R"(["a", "c"])"));
+  platform::json::Arena arena;
+  auto result = compiled->Search(doc.root(), arena);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(platform::json::WriteCompact(*result), R"(["a","c"])");
+  // The strings are the document's own.
+  std::span<const platform::json::Value> items = doc.root().Find("items")->Elements();
+  ASSERT_EQ(result->Size(), 2u);
+  EXPECT_EQ(result->Elements()[0].AsString().data(), items[0].Find("n")->AsString().data());
+  EXPECT_EQ(result->Elements()[1].AsString().data(), items[2].Find("n")->AsString().data());
 }
 
-TEST(Evaluation, MatchOutlivesTheExpressionThatMadeIt) {
-  json doc = json::object();
-  std::optional<Match> match;
-  {
-    auto compiled = Expression::Compile("`{\"kept\": [1, 2]}`");
-    ASSERT_TRUE(compiled.has_value());
-    auto evaluated = compiled->Evaluate(doc);
-    ASSERT_TRUE(evaluated.has_value());
-    match.emplace(std::move(*evaluated));
+// What the expression contributes (literals, the names of a multi-select hash, built text)
+// lives in the caller's arena, so the result stays readable after the expression is gone.
+TEST(Evaluation, ResultOutlivesTheExpressionThatMadeIt) {
+  auto doc = Parsed(R"({"a": "x", "b": [1, 2]})");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"`{\"kept\": [1, 2], \"text\": \"t\"}`", R"({"kept":[1,2],"text":"t"})"},
+      {"{second: b, first: a, lit: 'raw'}", R"({"first":"x","lit":"raw","second":[1,2]})"},
+      {"join('-', ['p', a, to_string(b)])", R"("p-x-[1,2]")"},
+      {"[type(a), keys(@)]", R"(["string",["a","b"]])"},
+  };
+  for (const auto& [expression, want] : cases) {
+    platform::json::Arena arena;
+    std::optional<platform::json::Value> result;
+    {
+      auto compiled = Expression::Compile(expression);
+      ASSERT_TRUE(compiled.has_value()) << expression;
+      auto found = compiled->Search(doc.root(), arena);
+      ASSERT_TRUE(found.has_value()) << expression << ": " << found.error().message;
+      result = *found;
+    }
+    EXPECT_EQ(platform::json::WriteCompact(*result), want) << expression;
   }
-  EXPECT_EQ(match->Value(), json::parse(R"({"kept": [1, 2]})"));
+}
+
+// Built objects keep their members sorted and unique, so lookups by name (a binary search)
+// find every member, and the last of two equal names wins.
+TEST(Evaluation, BuiltObjectsAreFoundByName) {
+  auto doc = Parsed(R"({"z": 1, "m": 2, "a": 3, "o1": {"k": "first", "b": 1}, "o2": {"k": "second"}})");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"{z: z, a: a, m: m} | [z, a, m]", "[1,3,2]"},
+      {"{z: z, a: a, m: m} | keys(@)", R"(["a","m","z"])"},
+      {"{k: z, k: a} | k", "3"},
+      {"merge(o1, o2) | [k, b]", R"(["second",1])"},
+      {"merge(o1, o2) == `{\"b\": 1, \"k\": \"second\"}`", "true"},
+      {"{b: a, a: z} == `{\"a\": 1, \"b\": 3}`", "true"},
+  };
+  for (const auto& [expression, want] : cases) {
+    auto compiled = Expression::Compile(expression);
+    ASSERT_TRUE(compiled.has_value()) << expression;
+    platform::json::Arena arena;
+    auto found = compiled->Search(doc.root(), arena);
+    ASSERT_TRUE(found.has_value()) << expression << ": " << found.error().message;
+    EXPECT_EQ(platform::json::WriteCompact(*found), want) << expression;
+  }
+}
+
+// Numbers keep the form the document gave them when they are handed out, and compare, sort and
+// become text by value whatever that form is.
+TEST(Evaluation, NumbersOfEveryStoredKind) {
+  auto doc = Parsed(R"({"i": -3, "u": 18446744073709551615, "big": 9007199254740993, "d": 2.5,
+                        "whole": 4.0, "list": [3, 2.5, -3]})");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"[u, big, i]", "[18446744073709551615,9007199254740993,-3]"},
+      {"sort(list)", "[-3,2.5,3]"},
+      {"max(list)", "3"},
+      {"list[?@ > `2`]", "[3,2.5]"},
+      {"i == `-3.0`", "true"},
+      {"whole == `4`", "true"},
+      {"to_string(u)", R"("18446744073709552000")"},
+      {"to_string([i, d, whole])", R"("[-3,2.5,4]")"},
+      {"sum(list)", "2.5"},
+      {"abs(i)", "3"},
+  };
+  for (const auto& [expression, want] : cases) {
+    auto compiled = Expression::Compile(expression);
+    ASSERT_TRUE(compiled.has_value()) << expression;
+    platform::json::Arena arena;
+    auto found = compiled->Search(doc.root(), arena);
+    ASSERT_TRUE(found.has_value()) << expression << ": " << found.error().message;
+    EXPECT_EQ(platform::json::WriteCompact(*found), want) << expression;
+  }
 }
 
 TEST(Evaluation, OneCompiledExpressionServesManyDocuments) {

@@ -19,6 +19,19 @@ PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> he
 }
 
 void PrintableTable::Add(const std::vector<std::string>& cells) {
+  // Most rows hold no line break: they are kept as they are.
+  if (std::none_of(cells.begin(), cells.end(),
+                   [](const std::string& cell) { return cell.find('\n') != std::string::npos; })) {
+    if (!OutputIsConsole()) {
+      rows_.push_back(cells);
+      return;
+    }
+    std::vector<std::string> shown;
+    shown.reserve(cells.size());
+    for (const auto& cell : cells) shown.push_back(EscapeControls(cell));
+    rows_.push_back(std::move(shown));
+    return;
+  }
   std::vector<std::vector<std::string>> lines(cells.size());
   std::size_t height = 0;
   for (std::size_t c = 0; c < cells.size(); ++c) {
@@ -41,6 +54,8 @@ void PrintableTable::Add(const std::vector<std::string>& cells) {
 }
 
 std::size_t PrintableTable::measure(const std::string& text) const {
+  // Only text with an escape character needs a stripped copy.
+  if (text.find('\x1b') == std::string::npos) return platform::unicode::DisplayWidth(text, width_);
   return platform::unicode::DisplayWidth(StripEscapes(text), width_);
 }
 
