@@ -181,22 +181,37 @@ ServiceResult<DetailedResponse> BaseService::Request(core::Request& request, Res
     return std::move(*response);
   }
   if (IsJSONMimeType(contentType)) {
-    auto decoded = platform::json::Parse(answer.body);
+    // A caller's own tree gets a tree; every other JSON answer becomes a compact document.
+    if (auto* const* target = std::get_if<nlohmann::json*>(&result)) {
+      auto decoded = platform::json::Parse(answer.body);
+      if (!decoded) {
+        response->RawResult = toBytes(answer.body);
+        return FailService("An error occurred while unmarshalling the response body: " + decoded.error().Text(),
+                           response);
+      }
+      if (*target != nullptr) **target = *decoded;
+      response->Result = std::move(*decoded);
+      return std::move(*response);
+    }
+    // The parse takes the body over once it succeeds. An answer that must be an object but may
+    // not be one is parsed from a copy, so that a refused one keeps its exact bytes.
+    const auto first = answer.body.find_first_not_of(" \t\r\n");
+    const bool copy =
+        std::holds_alternative<DecodeJSONObject>(result) && (first == std::string::npos || answer.body[first] != '{');
+    auto decoded = copy ? platform::json::ParseDocument(answer.body) : platform::json::ParseDocumentFrom(answer.body);
     std::optional<std::string> undecodable;
     if (!decoded) {
       undecodable = decoded.error().Text();
-    } else if (std::holds_alternative<DecodeJSONObject>(result) && !decoded->is_object() && !decoded->is_null()) {
+    } else if (std::holds_alternative<DecodeJSONObject>(result) && !decoded->root().IsObject() &&
+               !decoded->root().IsNull()) {
       // A holder of named properties has no place for an array or a plain value.
-      undecodable = "expected a JSON object but found " + platform::json::KindName(*decoded);
+      undecodable = "expected a JSON object but found " + std::string(platform::json::KindName(decoded->root()));
     }
     if (undecodable) {
       response->RawResult = toBytes(answer.body);
       return FailService("An error occurred while unmarshalling the response body: " + *undecodable, response);
     }
-    if (auto* const* target = std::get_if<nlohmann::json*>(&result); target && *target) {
-      **target = *decoded;
-    }
-    response->Result = std::move(*decoded);
+    response->Result = std::make_shared<const platform::json::Document>(std::move(*decoded));
     return std::move(*response);
   }
   if (auto* const* text = std::get_if<std::string*>(&result); text && *text) {

@@ -2,6 +2,7 @@
 
 #include "core/service_error.h"
 #include "platform/json/json.h"
+#include "platform/json/nlohmann_bridge.h"
 
 namespace vexa::core {
 namespace {
@@ -22,6 +23,13 @@ nlohmann::json resultAsJson(const ResultValue& result) {
   if (const auto* value = std::get_if<nlohmann::json>(&result)) return *value;
   if (const auto* text = std::get_if<std::string>(&result)) return nlohmann::json(*text);
   if (const auto* bytes = std::get_if<Bytes>(&result)) return nlohmann::json::binary(*bytes);
+  if (const auto* document = std::get_if<JsonDocument>(&result); document && *document) {
+    return platform::json::ToNlohmann((*document)->root());
+  }
+  if (const auto* model = std::get_if<ModelResult>(&result); model && *model) {
+    platform::json::Arena arena;
+    return platform::json::ToNlohmann((*model)->Build(arena));
+  }
   return nullptr;  // nothing, or an unread stream
 }
 

@@ -7,23 +7,32 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "core/detailed_response.h"
 #include "core/unmarshal.h"
+#include "platform/json/document.h"
 #include "platform/json/json.h"
+#include "platform/json/nlohmann_bridge.h"
 
 namespace vexa::core {
 
 namespace detail::writer {
 
-// Where the next token goes: indented layouts break lines, compact ones do not.
+// Where the next token goes: indented layouts break lines, compact ones do not. A long text
+// is handed to `spill` between elements.
 struct Layout {
   int indent;  // < 0: compact
+  const platform::json::Spill* spill = nullptr;
   bool Indented() const { return indent >= 0; }
 };
 
@@ -68,7 +77,10 @@ void WriteValue(std::string& out, const T& value, Layout layout, int level) {
     out += kMap ? '{' : '[';
     bool first = true;
     for (const auto& element : value) {
-      if (!first) out += ',';
+      if (!first) {
+        out += ',';
+        if (layout.spill != nullptr) (*layout.spill)(out);
+      }
       first = false;
       if (layout.Indented()) Newline(out, layout, level + 1);
       if constexpr (kMap) {
@@ -166,6 +178,91 @@ void WriteModel(std::string& out, const M& model, Layout layout, int level) {
   out += '}';
 }
 
+// ---- the same form as a document value ----
+
+// A number as the JSON text of it reads back: whole numbers that the text writes with digits
+// only become integers (unsigned when not negative, as the parser keeps them), numbers without
+// a JSON form become null.
+inline platform::json::Value NumberAsRead(double d) {
+  using platform::json::Value;
+  if (!std::isfinite(d)) return Value::Null();
+  if (d == std::trunc(d) && std::fabs(d) < 1e21) {
+    if (d >= 0 && d < 18446744073709551616.0) return Value::Uint(static_cast<std::uint64_t>(d));
+    if (d < 0 && d >= -9223372036854775808.0) return Value::Int(static_cast<std::int64_t>(d));
+  }
+  return Value::Double(d);
+}
+
+template <Model M>
+platform::json::Value BuildModel(const M& model, platform::json::Arena& arena);
+
+// Strings refer into the model; arrays and objects are made in the arena.
+template <class T>
+platform::json::Value BuildValue(const T& value, platform::json::Arena& arena) {
+  using platform::json::Value;
+  if constexpr (Model<T>) {
+    return BuildModel(value, arena);
+  } else if constexpr (IsOptional<T>::value) {
+    return value ? BuildValue(*value, arena) : Value::Null();
+  } else if constexpr (std::is_same_v<T, nlohmann::json>) {
+    return platform::json::FromNlohmann(value, arena);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return Value::String(value);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return Value::Bool(value);
+  } else if constexpr (std::is_same_v<T, std::int64_t>) {
+    return value < 0 ? Value::Int(value) : Value::Uint(static_cast<std::uint64_t>(value));
+  } else if constexpr (std::is_same_v<T, double>) {
+    return NumberAsRead(value);
+  } else if constexpr (IsVector<T>::value) {
+    std::span<Value> elements = arena.NewValues(value.size());
+    std::size_t i = 0;
+    for (const auto& element : value) elements[i++] = BuildValue(element, arena);
+    return Value::Array(elements);
+  } else if constexpr (IsStringMap<T>::value) {
+    // A map's keys are unique and in byte order already.
+    std::span<platform::json::Member> members = arena.NewMembers(value.size());
+    std::size_t i = 0;
+    for (const auto& [key, element] : value) members[i++] = {key, BuildValue(element, arena)};
+    return Value::Object(members);
+  } else {
+    static_assert(sizeof(T) == 0, "no JSON form for this field type");
+  }
+}
+
+template <Model M>
+platform::json::Value BuildModel(const M& model, platform::json::Arena& arena) {
+  constexpr auto kSequence = std::make_index_sequence<kFieldCount<M>>();
+  const auto& order = WriteOrder<M>();
+  std::array<bool, kFieldCount<M>> written{};
+  std::array<std::string_view, kFieldCount<M>> names{};
+  std::size_t i = 0;
+  std::size_t count = 0;
+  ForEachField<M>([&](const auto& field) {
+    written[i] = IsWritten(model, field);
+    count += written[i] ? 1 : 0;
+    names[i++] = field.WriteName();
+  });
+  std::span<platform::json::Member> members = arena.NewMembers(count);
+  std::size_t used = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::size_t index = order[k];
+    if (!written[index]) continue;
+    bool replaced = false;  // a later field under the same name replaces this one
+    for (std::size_t next = k + 1; next < order.size() && names[order[next]] == names[index]; ++next) {
+      replaced = replaced || written[order[next]];
+    }
+    if (replaced) continue;
+    WithField<M>(
+        index,
+        [&](const auto& field) {
+          members[used++] = {names[index], BuildValue(model.*(field.member), arena)};
+        },
+        kSequence);
+  }
+  return platform::json::Value::Object(members.first(used));
+}
+
 }  // namespace detail::writer
 
 // The model as platform::json::AppendIndented(out, EncodeModel(model), indent, level) writes it.
@@ -174,10 +271,45 @@ void AppendModelIndented(std::string& out, const M& model, int indent, int level
   detail::writer::WriteModel(out, model, detail::writer::Layout{indent < 0 ? 0 : indent}, level);
 }
 
+// The model as AppendModelIndented writes it, handed to `spill` as the text grows.
+template <Model M>
+void AppendModelIndented(std::string& out, const M& model, int indent, const platform::json::Spill& spill) {
+  detail::writer::WriteModel(out, model, detail::writer::Layout{indent < 0 ? 0 : indent, &spill}, 0);
+}
+
+// EncodeModel's value as the compact document holds it (what its JSON text parses into), built
+// in `arena`; strings refer into the model.
+template <class T>
+platform::json::Value BuildModelValue(const T& value, platform::json::Arena& arena) {
+  return detail::writer::BuildValue(value, arena);
+}
+
 // The model as platform::json::AppendCompact(out, EncodeModel(model)) writes it.
 template <Model M>
 void AppendModelCompact(std::string& out, const M& model) {
   detail::writer::WriteModel(out, model, detail::writer::Layout{-1}, 0);
+}
+
+// A decoded model (or a map of them) as the result of a call: it writes its own JSON form.
+template <class T>
+class TypedModelResult final : public TypedResult {
+ public:
+  explicit TypedModelResult(std::shared_ptr<const T> model) : model_(std::move(model)) {}
+
+  void AppendIndented(std::string& out, int indent, const platform::json::Spill& spill) const override {
+    detail::writer::WriteValue(out, *model_, detail::writer::Layout{indent < 0 ? 0 : indent, &spill}, 0);
+  }
+  platform::json::Value Build(platform::json::Arena& arena) const override {
+    return detail::writer::BuildValue(*model_, arena);
+  }
+
+ private:
+  std::shared_ptr<const T> model_;
+};
+
+template <class T>
+ModelResult MakeModelResult(std::shared_ptr<const T> model) {
+  return std::make_shared<TypedModelResult<T>>(std::move(model));
 }
 
 }  // namespace vexa::core

@@ -182,6 +182,15 @@ void Utils::Ok() {
 }
 
 Result<nlohmann::json> Utils::ProcessResponse(const core::ResultValue& result) {
+  // Parsed answers and typed models read back as they are.
+  if (const auto* document = std::get_if<core::JsonDocument>(&result)) {
+    return *document ? platform::json::ToNlohmann((*document)->root()) : nlohmann::json();
+  }
+  if (const auto* model = std::get_if<core::ModelResult>(&result)) {
+    if (!*model) return nlohmann::json();
+    platform::json::Arena arena;
+    return platform::json::ToNlohmann((*model)->Build(arena));
+  }
   std::string text;
   std::optional<nlohmann::json> copied;
   std::optional<Error> failure;
@@ -202,7 +211,7 @@ Result<nlohmann::json> Utils::ProcessResponse(const core::ResultValue& result) {
           // Bytes are written as JSON writes them: one Base64 string.
           platform::json::AppendQuoted(
               text, core::Base64Encode(std::string_view(reinterpret_cast<const char*>(value.data()), value.size())));
-        } else {
+        } else if constexpr (std::is_same_v<T, core::Stream>) {
           failure = Error("json: unsupported type: stream");
         }
       },
@@ -216,14 +225,48 @@ Result<nlohmann::json> Utils::ProcessResponse(const core::ResultValue& result) {
   return std::move(*parsed);
 }
 
-Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, const std::string& query) {
+Result<platform::json::Value> Utils::genericValue(const core::ResultValue& result, platform::json::Arena& arena) {
+  if (const auto* document = std::get_if<core::JsonDocument>(&result); document && *document) {
+    return (*document)->root();
+  }
+  if (const auto* model = std::get_if<core::ModelResult>(&result); model && *model) return (*model)->Build(arena);
   auto processed = ProcessResponse(result);
   if (!processed) return std::unexpected(processed.error());
-  // BRIDGE: the generic value is still a small tree here; it becomes a document value once,
-  // and everything below works on the document.
+  return platform::json::FromNlohmann(*processed, arena);
+}
+
+void Utils::sayLarge(const std::function<void(std::string&, const platform::json::Spill&)>& write) {
+  // The text goes out in large pieces as it is written, then the line end, as Say writes it.
+  std::ostream& out = ui_.Writer();
+  platform::json::Spill spill;
+  spill.flush = [&out](std::string_view piece) { out.write(piece.data(), static_cast<std::streamsize>(piece.size())); };
+  std::string text;
+  text.reserve(spill.chunk + (spill.chunk >> 2));
+  write(text, spill);
+  text += '\n';
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.flush();
+}
+
+Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, const std::string& query) {
+  // Without a query, JSON is written straight from the typed model or the parsed answer.
+  if (query.empty() && format == Format::kJson) {
+    if (const auto* model = std::get_if<core::ModelResult>(&result); model && *model) {
+      sayLarge(
+          [&](std::string& text, const platform::json::Spill& spill) { (*model)->AppendIndented(text, 2, spill); });
+      return {};
+    }
+    if (const auto* document = std::get_if<core::JsonDocument>(&result); document && *document) {
+      sayLarge([&](std::string& text, const platform::json::Spill& spill) {
+        platform::json::AppendIndented(text, (*document)->root(), 2, 0, spill);
+      });
+      return {};
+    }
+  }
   platform::json::Arena arena;
-  platform::json::Value value = platform::json::FromNlohmann(*processed, arena);
-  processed->clear();
+  auto generic = genericValue(result, arena);
+  if (!generic) return std::unexpected(generic.error());
+  platform::json::Value value = *generic;
   if (!query.empty()) {
     auto expression = platform::jmespath::Expression::Compile(query);
     if (!expression) {
@@ -239,12 +282,11 @@ Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, 
   }
 
   switch (format) {
-    case Format::kJson: {
-      std::string text;
-      platform::json::AppendIndented(text, value, 2);
-      Say(text);
+    case Format::kJson:
+      sayLarge([&](std::string& text, const platform::json::Spill& spill) {
+        platform::json::AppendIndented(text, value, 2, 0, spill);
+      });
       return {};
-    }
     case Format::kYaml: {
       auto text = platform::yaml::Write(value);
       if (!text) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "core/detailed_response.h"
 #include "core/service_error.h"
+#include "platform/json/document.h"
 #include "platform/result.h"
 #include "sdk/cirrane/terminal/ui.h"
 
@@ -100,6 +102,11 @@ class Utils : public Utilities {
   sdk::cirrane::terminal::UI& UI() { return ui_; }
 
  private:
+  // The result as a document value: the parsed answer itself, or built in `arena`.
+  Result<platform::json::Value> genericValue(const core::ResultValue& result, platform::json::Arena& arena);
+  // Writes a long text to standard output while it is made, followed by a line end.
+  void sayLarge(const std::function<void(std::string&, const platform::json::Spill&)>& write);
+
   sdk::cirrane::terminal::UI& ui_;
 };
 

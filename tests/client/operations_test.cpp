@@ -12,6 +12,7 @@
 #include "client/common/common.h"
 #include "client/zanticzqxv1/zantic_zqx_v1.h"
 #include "core/noauth_authenticator.h"
+#include "platform/json/document.h"
 #include "platform/json/json.h"
 #include "support/fake_server.h"
 
@@ -42,7 +43,15 @@ Outcome Of(const R& returned) {
   return {returned.Response, returned.Error};
 }
 
+// The response's Result as compact JSON text: the typed model's form, or the parsed answer.
 std::string ResultJson(const core::DetailedResponse& response) {
+  if (const auto* model = std::get_if<core::ModelResult>(&response.Result)) {
+    platform::json::Arena arena;
+    return platform::json::WriteCompact((*model)->Build(arena));
+  }
+  if (const auto* document = std::get_if<core::JsonDocument>(&response.Result)) {
+    return platform::json::WriteCompact((*document)->root());
+  }
   const auto* value = std::get_if<nlohmann::json>(&response.Result);
   return value == nullptr ? "(not JSON)" : platform::json::WriteCompact(*value);
 }

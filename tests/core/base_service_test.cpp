@@ -8,12 +8,19 @@
 #include "core/base_service.h"
 #include "core/noauth_authenticator.h"
 #include "core/request_builder.h"
+#include "platform/json/document.h"
 #include "scoped_test_env.h"
 #include "support/fake_server.h"
 #include "support/temp_dir.h"
 
 namespace vexa::core {
 namespace {
+
+// The parsed answer in the response's Result as compact JSON text.
+std::string documentText(const vexa::core::ResultValue& result) {
+  const auto* document = std::get_if<vexa::core::JsonDocument>(&result);
+  return document != nullptr && *document ? vexa::platform::json::WriteCompact((*document)->root()) : "(no document)";
+}
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -137,7 +144,7 @@ TEST(BaseServiceSuccess, DecodesIntoEachKindOfTarget) {
   Request request = serve(200, "application/json", R"({"a":[1,"x"]})");
   auto response = service.Request(request, DecodeJSON{});
   ASSERT_TRUE(response.has_value()) << response.error().Text();
-  EXPECT_EQ(std::get<nlohmann::json>(response->Result), nlohmann::json::parse(R"({"a":[1,"x"]})"));
+  EXPECT_EQ(documentText(response->Result), R"({"a":[1,"x"]})");
   EXPECT_FALSE(response->RawResult.has_value());
 
   nlohmann::json decoded;
@@ -218,7 +225,7 @@ TEST(BaseServiceSuccess, AnObjectHolderTakesAnObjectOrNull) {
     Request request = get(server.URL(), "v1/x");
     const auto result = service.Request(request, DecodeJSONObject{});
     ASSERT_TRUE(result.has_value()) << result.error().Text();
-    EXPECT_EQ(std::get<nlohmann::json>(result->Result), nlohmann::json::parse(body));
+    EXPECT_EQ(documentText(result->Result), nlohmann::json::parse(body).dump());
     EXPECT_FALSE(result->RawResult.has_value());
   }
 }
@@ -419,7 +426,7 @@ TEST_F(ConfiguredHttps, VerificationOnRefusesTheSelfSignedCertificate) {
 TEST_F(ConfiguredHttps, DisableSslTrueLetsTheCallSucceed) {
   const auto result = call("TRUE");
   ASSERT_TRUE(result.has_value()) << result.error().Text();
-  EXPECT_EQ(std::get<nlohmann::json>(result->Result), nlohmann::json::parse(R"({"ok":true})"));
+  EXPECT_EQ(documentText(result->Result), R"({"ok":true})");
 }
 
 TEST(BaseServiceConfiguration, TheServiceNameIsRequired) {

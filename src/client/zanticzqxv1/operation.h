@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "client/zanticzqxv1/zantic_zqx_v1.h"
+#include "core/encode_writer.h"
 #include "core/request_builder.h"
+#include "core/unmarshal_value.h"
 #include "core/validate.h"
 
 namespace vexa::client::zanticzqxv1::detail {
@@ -104,8 +106,8 @@ ResponseReturn Send(ZanticZqxV1& client, const Options* options, const Operation
   return BuildAndSend(client, *builder, op.decodeAnswer);
 }
 
-// The decoded JSON answer, or nullptr when the answer was not JSON or was null.
-const nlohmann::json* AnswerObject(const core::DetailedResponse& response);
+// The parsed JSON answer, or nullptr when the answer was not JSON or was null.
+const platform::json::Value* AnswerObject(const core::DetailedResponse& response);
 
 // Replaces the response's Result by the typed result's form. An undecoded body that stood there
 // (an answer that was not JSON) moves to RawResult, so that it is never printed as a result.
@@ -118,55 +120,57 @@ inline core::ServiceError DecodingError(const Error& cause) {
   return error;
 }
 
-// Result form with one model.
+// Result form with one model. The typed result and the response's Result are the same model;
+// the parsed answer is released once it is decoded.
 template <class M>
-ResultReturn<M> DecodeResult(ResponseReturn sent, core::Unmarshaller<M> unmarshal) {
-  ResultReturn<M> out{std::nullopt, std::move(sent.Response), std::move(sent.Error)};
+ResultReturn<M> DecodeResult(ResponseReturn sent) {
+  ResultReturn<M> out{nullptr, std::move(sent.Response), std::move(sent.Error)};
   if (out.Error || out.Response == nullptr) return out;
-  const nlohmann::json* raw = AnswerObject(*out.Response);
+  const platform::json::Value* raw = AnswerObject(*out.Response);
   if (raw == nullptr) {  // not a JSON object: the typed result is absent
     KeepOnlyRaw(*out.Response, std::monostate{});
     return out;
   }
   std::optional<M> model;
-  if (auto decoded = core::UnmarshalModel(*raw, {}, model, unmarshal); !decoded) {
+  if (auto decoded = core::detail::value::UnmarshalModel<M>(*raw, {}, model, &core::detail::value::DecodeModel<M>);
+      !decoded) {
     out.Error = DecodingError(decoded.error());
     return out;  // the response keeps the raw object
   }
-  if (model) out.Response->Result = core::EncodeModel(*model);
-  out.Result = std::move(model);
+  if (!model) return out;
+  out.Result = std::make_shared<M>(std::move(*model));
+  out.Response->Result = core::MakeModelResult<M>(out.Result);
   return out;
 }
 
 // Result form with a map from member name to model.
 template <class M>
-ResultReturn<std::map<std::string, M>> DecodeMapResult(ResponseReturn sent, core::Unmarshaller<M> unmarshal) {
-  ResultReturn<std::map<std::string, M>> out{std::nullopt, std::move(sent.Response), std::move(sent.Error)};
+ResultReturn<std::map<std::string, M>> DecodeMapResult(ResponseReturn sent) {
+  using Map = std::map<std::string, M>;
+  ResultReturn<Map> out{nullptr, std::move(sent.Response), std::move(sent.Error)};
   if (out.Error || out.Response == nullptr) return out;
-  const nlohmann::json* raw = AnswerObject(*out.Response);
+  const platform::json::Value* raw = AnswerObject(*out.Response);
   if (raw == nullptr) {
-    out.Result.emplace();  // nothing decoded: an empty map
-    KeepOnlyRaw(*out.Response, nlohmann::json::object());
+    out.Result = std::make_shared<Map>();  // nothing decoded: an empty map
+    KeepOnlyRaw(*out.Response, core::MakeModelResult<Map>(out.Result));
     return out;
   }
-  std::optional<std::map<std::string, M>> models;
-  if (auto decoded = core::UnmarshalModel(*raw, {}, models, unmarshal); !decoded) {
+  std::optional<Map> models;
+  if (auto decoded = core::detail::value::UnmarshalModel<M>(*raw, {}, models, &core::detail::value::DecodeModel<M>);
+      !decoded) {
     out.Error = DecodingError(decoded.error());
-    out.Result = std::move(models);  // the entries decoded before the failure
+    if (models) out.Result = std::make_shared<Map>(std::move(*models));  // the entries decoded before the failure
     return out;
   }
-  if (!models) models.emplace();
-  nlohmann::json encoded = nlohmann::json::object();
-  for (const auto& [name, model] : *models) encoded[name] = core::EncodeModel(model);
-  out.Response->Result = std::move(encoded);
-  out.Result = std::move(models);
+  out.Result = models ? std::make_shared<Map>(std::move(*models)) : std::make_shared<Map>();
+  out.Response->Result = core::MakeModelResult<Map>(out.Result);
   return out;
 }
 
 // Response form: the model is reachable only as the response's Result.
 template <class M>
-ResponseReturn DecodeResponse(ResponseReturn sent, core::Unmarshaller<M> unmarshal) {
-  auto decoded = DecodeResult<M>(std::move(sent), unmarshal);
+ResponseReturn DecodeResponse(ResponseReturn sent) {
+  auto decoded = DecodeResult<M>(std::move(sent));
   return {std::move(decoded.Response), std::move(decoded.Error)};
 }
 

@@ -97,10 +97,10 @@ ResponseReturn BuildAndSend(ZanticZqxV1& client, core::RequestBuilder& builder, 
   return {std::make_shared<core::DetailedResponse>(std::move(*answer)), std::nullopt};
 }
 
-const nlohmann::json* AnswerObject(const core::DetailedResponse& response) {
-  const auto* value = std::get_if<nlohmann::json>(&response.Result);
-  if (value == nullptr || value->is_null()) return nullptr;
-  return value;
+const platform::json::Value* AnswerObject(const core::DetailedResponse& response) {
+  const auto* document = std::get_if<core::JsonDocument>(&response.Result);
+  if (document == nullptr || *document == nullptr || (*document)->root().IsNull()) return nullptr;
+  return &(*document)->root();
 }
 
 void KeepOnlyRaw(core::DetailedResponse& response, core::ResultValue typed) {

@@ -49,7 +49,7 @@ struct ZanticZqxV1Options {
 // What the operations return: the result form (typed result, response, error) ...
 template <class T>
 struct ResultReturn {
-  std::optional<T> Result{};
+  std::shared_ptr<T> Result{};                         // the same model as the response's Result
   std::shared_ptr<core::DetailedResponse> Response{};  // null when nothing came back
   std::optional<core::ServiceError> Error{};
 };

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -145,7 +146,7 @@ class Document {
   void SetRoot(Value value);
 
  private:
-  friend Result<Document> ParseDocument(std::string text);
+  friend Result<Document> ParseDocumentFrom(std::string& text);
   // Keeps a buffer that strings of the document point into.
   void keepStrings(std::unique_ptr<std::uint8_t[]> buffer);
   struct State;
@@ -157,10 +158,28 @@ class Document {
 // errors are those of Parse in json.h, with the same depth limit; numbers are kept as Parse
 // keeps them (integers as int64 when they fit, else uint64, else as a double).
 [[nodiscard]] Result<Document> ParseDocument(std::string text);
+// The same, for a caller that still needs the text when it is no JSON: the text is released
+// only when the parse succeeds.
+[[nodiscard]] Result<Document> ParseDocumentFrom(std::string& text);
 
+// Hands a text being written on in large pieces, so that a long output never sits whole in
+// memory: writers call it between values, and once the text has grown past `chunk` bytes it
+// goes to `flush` and the text starts again empty.
+struct Spill {
+  std::function<void(std::string_view)> flush;
+  std::size_t chunk = std::size_t{1} << 20;
+
+  void operator()(std::string& text) const {
+    if (text.size() < chunk || !flush) return;
+    flush(text);
+    text.clear();
+  }
+};
 // The same bytes as the writer in json.h writes for the same value.
 void AppendCompact(std::string& out, Value value);
 void AppendIndented(std::string& out, Value value, int indent, int level = 0);
+// As AppendIndented, handing the text to `spill` as it grows.
+void AppendIndented(std::string& out, Value value, int indent, int level, const Spill& spill);
 std::string WriteCompact(Value value);
 std::string WriteIndented(Value value, int indent = 2);
 

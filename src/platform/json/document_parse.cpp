@@ -213,6 +213,10 @@ bool buildFromFastParse(dom::element root, DocumentBuilder& builder) {
 }  // namespace
 
 Result<Document> ParseDocument(std::string text) {
+  return ParseDocumentFrom(text);
+}
+
+Result<Document> ParseDocumentFrom(std::string& text) {
   // The fast parser reads up to SIMDJSON_PADDING bytes past the end of the text.
   if (text.capacity() < text.size() + simdjson::SIMDJSON_PADDING) {
     text.reserve(text.size() + simdjson::SIMDJSON_PADDING);

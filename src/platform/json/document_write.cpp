@@ -48,7 +48,7 @@ void newline(std::string& out, int indent, std::size_t level) {
 // One walk for both layouts. Containers being written sit on an explicit stack, so that the
 // depth of the input never turns into depth of the call stack.
 template <bool kIndented>
-void appendValue(std::string& out, Value root, int indent, int level) {
+void appendValue(std::string& out, Value root, int indent, int level, const Spill* spill = nullptr) {
   struct Open {
     Value container;
     std::size_t next;
@@ -78,7 +78,10 @@ void appendValue(std::string& out, Value root, int indent, int level) {
       continue;
     }
     const std::size_t index = top.next++;
-    if (index > 0) out += ',';
+    if (index > 0) {
+      out += ',';
+      if (spill != nullptr) (*spill)(out);
+    }
     if constexpr (kIndented) newline(out, indent, base + open.size());
     if (container.IsArray()) {
       start(container.Elements()[index]);
@@ -103,6 +106,10 @@ void AppendCompact(std::string& out, Value value) {
 
 void AppendIndented(std::string& out, Value value, int indent, int level) {
   appendValue<true>(out, value, indent < 0 ? 0 : indent, level);
+}
+
+void AppendIndented(std::string& out, Value value, int indent, int level, const Spill& spill) {
+  appendValue<true>(out, value, indent < 0 ? 0 : indent, level, &spill);
 }
 
 std::string WriteCompact(Value value) {
