@@ -186,6 +186,10 @@ inline Result<const Value*> InputSource(const Value& rawInput, std::string_view 
 template <class M>
 using Unmarshaller = Result<void> (*)(const Value& raw, std::optional<M>& result);
 
+// A null Unmarshaller stands for this one: a model's own field list, decoded in place.
+template <Model M>
+Result<void> DecodeFields(const Value& raw, M& model);
+
 template <class T>
 Result<void> UnmarshalPrimitive(const Value& rawInput, std::string_view propertyName, T& result) {
   if (propertyName.empty()) return Fail("the 'propertyName' parameter is required");
@@ -205,6 +209,15 @@ Result<void> UnmarshalModel(const Value& rawInput, std::string_view propertyName
   if (!input) return std::unexpected(Wrap(propertyName, typeName, input.error()));
   result.reset();
   if (*input == nullptr) return {};
+  if constexpr (Model<M>) {
+    if (unmarshaller == nullptr) {  // the field list's own decoding, straight into the slot
+      if (auto r = DecodeFields(**input, result.emplace()); !r) {
+        result.reset();
+        return std::unexpected(Wrap(propertyName, typeName, r.error()));
+      }
+      return {};
+    }
+  }
   if (auto r = unmarshaller(**input, result); !r) {
     return std::unexpected(Wrap(propertyName, typeName, r.error()));
   }
@@ -217,6 +230,14 @@ Result<void> DecodeList(Value array, std::vector<M>& list, Unmarshaller<M> unmar
   for (const Value& element : array.Elements()) {
     if (!element.IsNull() && !element.IsObject()) {
       return std::unexpected(Mismatch(element, std::string(kRawMapForm)));
+    }
+    if constexpr (Model<M>) {
+      if (unmarshaller == nullptr) {  // the field list's own decoding, straight into the list
+        M& slot = list.emplace_back();
+        if (element.IsNull()) continue;  // a null element is the empty model
+        if (auto r = DecodeFields(element, slot); !r) return r;
+        continue;
+      }
     }
     // On the heap, as in the tree decoder: models nest through lists.
     auto slot = std::make_unique<std::optional<M>>();
@@ -319,10 +340,10 @@ Result<void> DecodeField(const Value& raw, M& model, const Field<M, T>& field) {
   } else {
     static_assert(IsOptional<T>::value, "model-valued fields are optional");
     if constexpr (shape == ModelShape::kInstance) {
-      return UnmarshalModel<U>(raw, field.json, slot, &DecodeModel<U>);
+      return UnmarshalModel<U>(raw, field.json, slot, nullptr);
     } else if constexpr (shape == ModelShape::kList) {
       using E = typename U::value_type;
-      return UnmarshalModel<E>(raw, field.json, slot, &DecodeModel<E>);
+      return UnmarshalModel<E>(raw, field.json, slot, nullptr);
     } else if constexpr (shape == ModelShape::kMap) {
       using E = typename U::mapped_type;
       return UnmarshalModel<E>(raw, field.json, slot, &DecodeModel<E>);
@@ -333,19 +354,27 @@ Result<void> DecodeField(const Value& raw, M& model, const Field<M, T>& field) {
   }
 }
 
+// Decodes the fields into a model in place (models inside are decoded into their slots too, so
+// no model is moved or sits on the stack).
 template <Model M>
-Result<void> DecodeModel(const Value& raw, std::optional<M>& result) {
+Result<void> DecodeFields(const Value& raw, M& model) {
   const DepthGuard guard;
   if (guard.TooDeep()) {
     return Fail("models nested deeper than " + std::to_string(kMaxModelDepth) + " levels");
   }
-  // On the heap, as in the tree decoder: a large model on every level's stack adds up.
-  auto model = std::make_unique<M>();
   Result<void> status;
   ForEachField<M>([&](const auto& field) {
-    if (status) status = DecodeField(raw, *model, field);  // stops at the first failure
+    if (status) status = DecodeField(raw, model, field);  // stops at the first failure
   });
-  if (!status) return status;
+  return status;
+}
+
+// As an Unmarshaller: the result is set only when the whole model decodes.
+template <Model M>
+Result<void> DecodeModel(const Value& raw, std::optional<M>& result) {
+  // On the heap, as in the tree decoder: a large model on every level's stack adds up.
+  auto model = std::make_unique<M>();
+  if (auto r = DecodeFields(raw, *model); !r) return r;
   result = std::move(*model);
   return {};
 }

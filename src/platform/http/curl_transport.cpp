@@ -1,6 +1,8 @@
 // The libcurl backend of the transport. Only this file and the library table use libcurl.
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -118,6 +120,23 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// Room left past the end of a body, so that a parser that reads a little beyond the text
+// (in whole vector loads) can use the buffer as it is instead of copying it.
+constexpr std::size_t kBodySlack = 64;
+
+// Sizes the body buffer once from the announced length, so that a large answer is not copied
+// again each time the buffer grows. Only up to a bound: a length is a claim, not bytes received.
+constexpr std::size_t kMaxBodyReserve = std::size_t{128} << 20;
+void reserveBody(Exchange& exchange) {
+  const auto it = exchange.response.headers.find("Content-Length");
+  if (it == exchange.response.headers.end() || it->second.empty()) return;
+  std::size_t announced = 0;
+  const std::string& text = it->second.front();
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), announced);
+  if (ec != std::errc() || end != text.data() + text.size()) return;
+  exchange.response.body.reserve(std::min({announced, exchange.maxBodyBytes, kMaxBodyReserve}) + kBodySlack);
+}
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
   const size_t bytes = size * count;
@@ -125,6 +144,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     exchange.bodyTooLarge = true;
     return 0;  // anything but `bytes` makes libcurl stop the transfer
   }
+  if (exchange.response.body.empty()) reserveBody(exchange);
   exchange.response.body.append(data, bytes);
   return bytes;
 }
