@@ -149,7 +149,7 @@ void* Arena::allocate(std::size_t bytes, std::size_t align) {
       used_ += bytes;
       return own + padFor(own);
     }
-    constexpr std::size_t kMaxChunk = 4 * 1024 * 1024;
+    constexpr std::size_t kMaxChunk = 8 * 1024 * 1024;  // large enough for huge pages
     chunks_.push_back(std::make_unique_for_overwrite<std::byte[]>(nextChunk_));
     next_ = chunks_.back().get();
     left_ = nextChunk_;
