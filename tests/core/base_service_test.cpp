@@ -200,6 +200,10 @@ TEST(BaseServiceSuccess, JsonThatDoesNotDecodeIsAnError) {
        "An error occurred while unmarshalling the response body: expected a JSON object but found array"},
       {DecodeJSONObject{}, "\"hi\"",
        "An error occurred while unmarshalling the response body: expected a JSON object but found string"},
+      // The exact bytes stay, blanks included, whether the text parses or not.
+      {DecodeJSONObject{}, " \n[1, 2] ",
+       "An error occurred while unmarshalling the response body: expected a JSON object but found array"},
+      {DecodeJSONObject{}, "{\"a\": [1,", "An error occurred while unmarshalling the response body: "},
   };
   for (const auto& [target, body, message] : cases) {
     SCOPED_TRACE(body);

@@ -1,4 +1,6 @@
 // A model written straight to text must match its tree written by the JSON writer, byte for byte.
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,7 +9,9 @@
 #include "client/zanticzqxv1/models.h"
 #include "core/encode_writer.h"
 #include "models/model_test_support.h"
+#include "platform/json/document.h"
 #include "platform/json/json.h"
+#include "platform/yaml/yaml.h"
 
 namespace vexa::client::zanticzqxv1 {
 namespace {
@@ -29,6 +33,25 @@ void expectSameText(const M& model, const std::string& name) {
   std::string direct;
   core::AppendModelCompact(direct, model);
   EXPECT_EQ(direct, platform::json::WriteCompact(tree));
+
+  // As a call's result: written in small pieces, the pieces make the same text.
+  const core::TypedModelResult<M> result(std::make_shared<const M>(model));
+  std::string pieces;
+  platform::json::Spill spill{[&](std::string_view piece) { pieces += piece; }, 16};
+  std::string rest;
+  result.AppendIndented(rest, 2, spill);
+  std::string expected;
+  platform::json::AppendIndented(expected, tree, 2, 0);
+  EXPECT_EQ(pieces + rest, expected);
+
+  // Built as a document value, it is what the model's JSON text parses into: the same text,
+  // and the same YAML (which tells whole numbers from others).
+  platform::json::Arena arena;
+  const platform::json::Value built = result.Build(arena);
+  auto reread = platform::json::ParseDocument(platform::json::WriteCompact(tree));
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(platform::json::WriteCompact(built), platform::json::WriteCompact(reread->root()));
+  EXPECT_EQ(platform::yaml::Write(built).value_or("(failed)"), platform::yaml::Write(reread->root()).value_or("-"));
 }
 
 template <class M>
@@ -65,6 +88,30 @@ TEST(ModelWriter, LeavesOutWhatTheEncoderLeavesOut) {
       R"({"annotatorFlows": [{"flow": {"elements": [{"annotator": {"name": "n"}}]}}]})",
   };
   for (const auto& text : answers) expectSameTextFor<AnalyticFlowBeanInput>(nlohmann::json::parse(text), text);
+}
+
+TEST(ModelWriter, NumbersOfAModelAreBuiltAsTheirTextReadsBack) {
+  using platform::json::Kind;
+  struct Case {
+    double number;
+    Kind kind;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {0.5, Kind::kDouble, "0.5"},
+      {2.0, Kind::kUint, "2"},  // a whole number is written without a fraction
+      {-3.0, Kind::kInt, "-3"},
+      {-0.0, Kind::kUint, "0"},
+      {1e21, Kind::kDouble, "1e+21"},                                   // written with an exponent: stays a double
+      {18446744073709551616.0, Kind::kDouble, "18446744073709552000"},  // beyond 64 bits
+      {std::numeric_limits<double>::infinity(), Kind::kNull, "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const platform::json::Value value = core::detail::writer::NumberAsRead(c.number);
+    EXPECT_EQ(value.kind(), c.kind);
+    EXPECT_EQ(platform::json::WriteCompact(value), c.text);
+  }
 }
 
 }  // namespace

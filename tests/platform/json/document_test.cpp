@@ -208,5 +208,36 @@ TEST(JsonDocument, ComparesValuesStructurally) {
   EXPECT_EQ(KindName(a.root().Find("n")->Elements()[1]), "number");
 }
 
+TEST(JsonDocument, ParseFromKeepsTheTextOnlyWhenItIsNoJson) {
+  std::string good = R"({"a": [1, "x"]})";
+  auto parsedGood = ParseDocumentFrom(good);
+  ASSERT_TRUE(parsedGood);
+  EXPECT_EQ(WriteCompact(parsedGood->root()), R"({"a":[1,"x"]})");
+  EXPECT_TRUE(good.empty());  // taken over
+
+  std::string bad = R"({"a": [1,)";
+  EXPECT_FALSE(ParseDocumentFrom(bad));
+  EXPECT_EQ(bad, R"({"a": [1,)");
+}
+
+TEST(JsonDocument, SpilledWritingGivesTheSameText) {
+  const Document doc =
+      parsed(R"({"list": [1, 2.5, "three", {"four": [true, null, {}]}, []], "z": "\u00e9<&>", "b": -7})");
+  const std::string whole = WriteIndented(doc.root(), 2);
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{64}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(chunk);
+    std::vector<std::string> pieces;
+    Spill spill{[&](std::string_view piece) { pieces.emplace_back(piece); }, chunk};
+    std::string rest;
+    AppendIndented(rest, doc.root(), 2, 0, spill);
+    std::string joined;
+    for (const auto& piece : pieces) joined += piece;
+    EXPECT_EQ(joined + rest, whole);
+    if (chunk == 1) {
+      EXPECT_GT(pieces.size(), 5u);  // handed on between values, not only at the end
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexa::platform::json
