@@ -8,8 +8,10 @@
 // collections other than the empty [] and {}. Everything is written in one pass into a string,
 // iterating over an explicit stack so that depth costs heap, not call stack.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -107,13 +109,27 @@ inline bool isPrintableAt(std::string_view s, std::size_t i) {
   return false;
 }
 
-inline bool isAsciiAlnum(unsigned char b) {
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9');
+// Classes of ASCII bytes, looked up once per byte on the common paths.
+enum : std::uint8_t {
+  kQuiet = 1,   // every writer copies it as it is (no blank, break, quote, backslash or control)
+  kMiddle = 2,  // past the first character it restricts no style (visible, not ':' or '#')
+};
+
+constexpr auto kByteClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (int b = 0x21; b < 0x7F; ++b) {
+    if (b != '\'' && b != '"' && b != '\\') classes[b] |= kQuiet;
+    if (b != ':' && b != '#') classes[b] |= kMiddle;
+  }
+  return classes;
+}();
+
+inline bool isQuietMiddle(unsigned char b) {
+  return (kByteClasses[b] & kMiddle) != 0;
 }
 
-// ASCII that every writer copies as it is (no blank, break, quote, backslash or control).
 inline bool isQuietAscii(unsigned char b) {
-  return b > 0x20 && b < 0x7F && b != '\'' && b != '"' && b != '\\';
+  return (kByteClasses[b] & kQuiet) != 0;
 }
 
 // ---- scalar analysis -----------------------------------------------------------------------
@@ -123,17 +139,28 @@ enum class Style { kAny, kPlain, kSingleQuoted, kDoubleQuoted, kLiteral };
 // Which block-context styles can carry the text unchanged.
 struct Analysis {
   bool multiline = false;
+  bool lineFeed = false;
   bool plainAllowed = true;
   bool singleQuotedAllowed = true;
   bool blockAllowed = true;
 };
 
-Analysis analyze(std::string_view s) {
-  Analysis result;
-  if (s.empty()) {
-    result.blockAllowed = false;
-    return result;
+// True for the common text that nothing restricts: it starts with a letter or digit, holds only
+// visible ASCII other than ':' and '#' and blanks, and does not end with a blank.
+bool isUnrestricted(std::string_view s) {
+  const auto first = static_cast<unsigned char>(s[0]);
+  if (!(((first | 0x20) >= 'a' && (first | 0x20) <= 'z') || (first >= '0' && first <= '9'))) return false;
+  if (s.back() == ' ') return false;
+  for (std::size_t i = 1; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (!isQuietMiddle(b) && b != ' ') return false;
   }
+  return true;
+}
+
+// The analysis of a non-empty text that is valid UTF-8.
+Analysis analyzeValid(std::string_view s) {
+  Analysis result;
   bool indicators = s.starts_with("---") || s.starts_with("...");
   bool lineBreaks = false;
   bool special = false;
@@ -151,13 +178,11 @@ Analysis analyze(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
-    // Runs of letters and digits change nothing but the neighbour flags.
-    if (i > 0 && isAsciiAlnum(c)) {
+    // Past the first character, a run of visible ASCII other than ':' and '#' changes nothing
+    // but the neighbour flags.
+    if (i > 0 && isQuietMiddle(c)) {
       std::size_t j = i + 1;
-      while (j < s.size()) {
-        if (!isAsciiAlnum(static_cast<unsigned char>(s[j]))) break;
-        ++j;
-      }
+      while (j < s.size() && isQuietMiddle(static_cast<unsigned char>(s[j]))) ++j;
       previousSpace = false;
       previousBreak = false;
       precededByWhitespace = false;
@@ -208,6 +233,7 @@ Analysis analyze(std::string_view s) {
       previousBreak = false;
     } else if (isBreak) {
       lineBreaks = true;
+      if (c == '\n') result.lineFeed = true;
       if (i == 0) leadingBreak = true;
       if (i + width == s.size()) trailingBreak = true;
       if (previousSpace) spaceBreak = true;
@@ -236,6 +262,18 @@ Analysis analyze(std::string_view s) {
   }
   if (lineBreaks || indicators) result.plainAllowed = false;
   return result;
+}
+
+// The analysis, or nothing when the text is not UTF-8.
+std::optional<Analysis> analyze(std::string_view s) {
+  if (s.empty()) {
+    Analysis result;
+    result.blockAllowed = false;
+    return result;
+  }
+  if (isUnrestricted(s)) return Analysis{};
+  if (!validUtf8(s)) return std::nullopt;
+  return analyzeValid(s);
 }
 
 // ---- the emitter ---------------------------------------------------------------------------
@@ -300,6 +338,11 @@ class Emitter {
     out_.append(s.data() + i, width);
     ++column_;
     return i + width;
+  }
+
+  void writeAsciiRun(std::string_view run) {
+    out_.append(run);
+    column_ += static_cast<int>(run.size());
   }
 
   // Copies a run of characters that need no treatment, counting one column per character.
@@ -379,7 +422,7 @@ class Emitter {
         if (isQuietAscii(c)) {
           std::size_t j = i + 1;
           while (j < s.size() && isQuietAscii(static_cast<unsigned char>(s[j]))) ++j;
-          writeRun(s.substr(i, j - i));
+          writeAsciiRun(s.substr(i, j - i));
           i = j;
         } else {
           i = write(s, i);
@@ -419,7 +462,7 @@ class Emitter {
         if (isQuietAscii(c)) {
           std::size_t j = i + 1;
           while (j < s.size() && isQuietAscii(static_cast<unsigned char>(s[j]))) ++j;
-          writeRun(s.substr(i, j - i));
+          writeAsciiRun(s.substr(i, j - i));
           i = j;
         } else {
           i = write(s, i);
@@ -517,7 +560,7 @@ class Emitter {
       if (isQuietAscii(c)) {
         std::size_t j = i + 1;
         while (j < s.size() && isQuietAscii(static_cast<unsigned char>(s[j]))) ++j;
-        writeRun(s.substr(i, j - i));
+        writeAsciiRun(s.substr(i, j - i));
         i = j;
         spaces = false;
       } else if (!isPrintableAt(s, i) || isBomAt(s, i) || isBreakAt(s, i) || c == '"' || c == '\\') {
@@ -625,16 +668,17 @@ class Emitter {
     popIndent();
   }
 
-  static Style requestedStyle(std::string_view text) {
+  static Style requestedStyle(std::string_view text, const Analysis& analysis) {
     if (ResolvesToNonString(text)) return Style::kDoubleQuoted;
-    if (text.find('\n') != std::string_view::npos) return Style::kLiteral;
+    if (analysis.lineFeed) return Style::kLiteral;
     return Style::kAny;
   }
 
   // A string node (never a simple key); false when it is not UTF-8.
   bool string(std::string_view text) {
-    if (!validUtf8(text)) return false;
-    scalar(text, analyze(text), requestedStyle(text), false);
+    const std::optional<Analysis> analysis = analyze(text);
+    if (!analysis) return false;
+    scalar(text, *analysis, requestedStyle(text, *analysis), false);
     return true;
   }
 
@@ -645,7 +689,7 @@ class Emitter {
                                                         : std::to_chars(buffer, buffer + sizeof buffer, value.AsUint());
       (void)ec;  // 24 bytes hold every 64-bit integer
       const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-      scalar(text, analyze(text), Style::kPlain, false);
+      scalar(text, analyzeValid(text), Style::kPlain, false);
       return;
     }
     numberText_.clear();
@@ -655,7 +699,7 @@ class Emitter {
     const bool whole = !text.empty() && std::all_of(text.begin() + (text[0] == '-' ? 1 : 0), text.end(),
                                                     [](char c) { return c >= '0' && c <= '9'; });
     if (!whole && text != "null") numberText_ = FormatShortestG(value.AsDouble());
-    scalar(numberText_, analyze(numberText_), Style::kPlain, false);
+    scalar(numberText_, analyzeValid(numberText_), Style::kPlain, false);
   }
 
   // An empty sequence or mapping, the one place where flow style appears.
@@ -725,9 +769,10 @@ class Emitter {
     }
     const json::Member* member = members_[frame.first + frame.next++];
     const std::string_view key = member->key;
-    if (!validUtf8(key)) return false;
-    const Analysis analysis = analyze(key);
-    const Style style = requestedStyle(key);
+    const std::optional<Analysis> checked = analyze(key);
+    if (!checked) return false;
+    const Analysis& analysis = *checked;
+    const Style style = requestedStyle(key, analysis);
     writeIndent();
     if (!analysis.multiline && key.size() <= kMaxSimpleKey) {
       scalar(key, analysis, style, true);

@@ -27,6 +27,7 @@ std::pair<char32_t, size_t> codePointAt(std::string_view text, size_t at) {
 }
 
 bool isLetter(char32_t cp) {
+  if (cp < 0x80) return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');  // the common case, without a lookup
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
     case UTF8PROC_CATEGORY_LU:
     case UTF8PROC_CATEGORY_LL:
