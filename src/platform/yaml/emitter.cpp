@@ -8,7 +8,6 @@
 // collections other than the empty [] and {}. Everything is written in one pass into a string,
 // iterating over an explicit stack so that depth costs heap, not call stack.
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -18,10 +17,13 @@
 #include <vector>
 
 #include "platform/json/json.h"
+#include "platform/yaml/scalar_text.h"
 #include "platform/yaml/yaml.h"
 
 namespace vexa::platform::yaml {
 namespace {
+
+using namespace text;  // the character rules are this file's vocabulary
 
 constexpr int kBestIndent = 2;
 constexpr int kBestWidth = 80;
@@ -31,250 +33,7 @@ constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 constexpr std::string_view kInvalidText = "yaml: invalid UTF-8 or out of memory";
 
-// ---- characters --------------------------------------------------------------------------
-
-// The byte at `i`, or NUL past the end (the text is read as NUL-terminated).
-inline unsigned char byteAt(std::string_view s, std::size_t i) {
-  return i < s.size() ? static_cast<unsigned char>(s[i]) : 0;
-}
-
-inline std::size_t widthOf(unsigned char lead) {
-  if ((lead & 0x80) == 0x00) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 0;
-}
-
-// Well-formed in the emitter's sense: lead and continuation bytes fit and no code point is
-// written longer than needed (surrogates and values past U+10FFFF are let through).
-bool validUtf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    const std::size_t width = widthOf(lead);
-    if (width == 0 || width > s.size() - i) return false;
-    std::uint32_t value = width == 2 ? (lead & 0x1F) : width == 3 ? (lead & 0x0F) : (lead & 0x07);
-    for (std::size_t k = 1; k < width; ++k) {
-      const auto octet = static_cast<unsigned char>(s[i + k]);
-      if ((octet & 0xC0) != 0x80) return false;
-      value = (value << 6) + (octet & 0x3F);
-    }
-    if ((width == 2 && value < 0x80) || (width == 3 && value < 0x800) || (width == 4 && value < 0x10000)) return false;
-    i += width;
-  }
-  return true;
-}
-
-// CR, LF, NEL, LS or PS at `i`.
-inline bool isBreakAt(std::string_view s, std::size_t i) {
-  const unsigned char b = byteAt(s, i);
-  if (b == '\n' || b == '\r') return true;
-  if (b == 0xC2) return byteAt(s, i + 1) == 0x85;
-  if (b == 0xE2) {
-    const unsigned char b2 = byteAt(s, i + 2);
-    return byteAt(s, i + 1) == 0x80 && (b2 == 0xA8 || b2 == 0xA9);
-  }
-  return false;
-}
-
-// Blank, line break or NUL (also past the end).
-inline bool isBlankzAt(std::string_view s, std::size_t i) {
-  const unsigned char b = byteAt(s, i);
-  return b == ' ' || b == '\t' || b == 0 || isBreakAt(s, i);
-}
-
-inline bool isBomAt(std::string_view s, std::size_t i) {
-  return byteAt(s, i) == 0xEF && byteAt(s, i + 1) == 0xBB && byteAt(s, i + 2) == 0xBF;
-}
-
-// LF, printable ASCII, and the printable ranges of the BMP (no C1 controls, surrogates, BOM,
-// U+FFFE or U+FFFF). Characters beyond the BMP are not printable here and get escaped.
-inline bool isPrintableAt(std::string_view s, std::size_t i) {
-  const unsigned char b = byteAt(s, i);
-  if (b == 0x0A || (b >= 0x20 && b <= 0x7E)) return true;
-  if (b == 0xC2) return byteAt(s, i + 1) >= 0xA0;
-  if (b > 0xC2 && b < 0xED) return true;
-  if (b == 0xED) return byteAt(s, i + 1) < 0xA0;
-  if (b == 0xEE) return true;
-  if (b == 0xEF) {
-    const unsigned char b1 = byteAt(s, i + 1);
-    const unsigned char b2 = byteAt(s, i + 2);
-    return !(b1 == 0xBB && b2 == 0xBF) && !(b1 == 0xBF && (b2 == 0xBE || b2 == 0xBF));
-  }
-  return false;
-}
-
-// Classes of ASCII bytes, looked up once per byte on the common paths.
-enum : std::uint8_t {
-  kQuiet = 1,   // every writer copies it as it is (no blank, break, quote, backslash or control)
-  kMiddle = 2,  // past the first character it restricts no style (visible, not ':' or '#')
-};
-
-constexpr auto kByteClasses = [] {
-  std::array<std::uint8_t, 256> classes{};
-  for (int b = 0x21; b < 0x7F; ++b) {
-    if (b != '\'' && b != '"' && b != '\\') classes[b] |= kQuiet;
-    if (b != ':' && b != '#') classes[b] |= kMiddle;
-  }
-  return classes;
-}();
-
-inline bool isQuietMiddle(unsigned char b) {
-  return (kByteClasses[b] & kMiddle) != 0;
-}
-
-inline bool isQuietAscii(unsigned char b) {
-  return (kByteClasses[b] & kQuiet) != 0;
-}
-
-// ---- scalar analysis -----------------------------------------------------------------------
-
 enum class Style { kAny, kPlain, kSingleQuoted, kDoubleQuoted, kLiteral };
-
-// Which block-context styles can carry the text unchanged.
-struct Analysis {
-  bool multiline = false;
-  bool lineFeed = false;
-  bool plainAllowed = true;
-  bool singleQuotedAllowed = true;
-  bool blockAllowed = true;
-};
-
-// True for the common text that nothing restricts: it starts with a letter or digit, holds only
-// visible ASCII other than ':' and '#' and blanks, and does not end with a blank.
-bool isUnrestricted(std::string_view s) {
-  const auto first = static_cast<unsigned char>(s[0]);
-  if (!(((first | 0x20) >= 'a' && (first | 0x20) <= 'z') || (first >= '0' && first <= '9'))) return false;
-  if (s.back() == ' ') return false;
-  for (std::size_t i = 1; i < s.size(); ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (!isQuietMiddle(b) && b != ' ') return false;
-  }
-  return true;
-}
-
-// The analysis of a non-empty text that is valid UTF-8.
-Analysis analyzeValid(std::string_view s) {
-  Analysis result;
-  bool indicators = s.starts_with("---") || s.starts_with("...");
-  bool lineBreaks = false;
-  bool special = false;
-  bool leadingSpace = false;
-  bool leadingBreak = false;
-  bool trailingSpace = false;
-  bool trailingBreak = false;
-  bool breakSpace = false;
-  bool spaceBreak = false;
-  bool precededByWhitespace = true;
-  bool followedByWhitespace = isBlankzAt(s, widthOf(byteAt(s, 0)));
-  bool previousSpace = false;
-  bool previousBreak = false;
-
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    // Past the first character, a run of visible ASCII other than ':' and '#' changes nothing
-    // but the neighbour flags.
-    if (i > 0 && isQuietMiddle(c)) {
-      std::size_t j = i + 1;
-      while (j < s.size() && isQuietMiddle(static_cast<unsigned char>(s[j]))) ++j;
-      previousSpace = false;
-      previousBreak = false;
-      precededByWhitespace = false;
-      i = j;
-      if (i < s.size()) followedByWhitespace = isBlankzAt(s, i + widthOf(byteAt(s, i)));
-      continue;
-    }
-    if (i == 0) {
-      switch (c) {
-        case '#':
-        case ',':
-        case '[':
-        case ']':
-        case '{':
-        case '}':
-        case '&':
-        case '*':
-        case '!':
-        case '|':
-        case '>':
-        case '\'':
-        case '"':
-        case '%':
-        case '@':
-        case '`':
-          indicators = true;
-          break;
-        case '?':
-        case ':':
-        case '-':
-          if (followedByWhitespace) indicators = true;
-          break;
-        default:
-          break;
-      }
-    } else {
-      if (c == ':' && followedByWhitespace) indicators = true;
-      if (c == '#' && precededByWhitespace) indicators = true;
-    }
-    if (!isPrintableAt(s, i)) special = true;
-    const bool isBreak = isBreakAt(s, i);
-    const std::size_t width = widthOf(c);
-    if (c == ' ') {
-      if (i == 0) leadingSpace = true;
-      if (i + 1 == s.size()) trailingSpace = true;
-      if (previousBreak) breakSpace = true;
-      previousSpace = true;
-      previousBreak = false;
-    } else if (isBreak) {
-      lineBreaks = true;
-      if (c == '\n') result.lineFeed = true;
-      if (i == 0) leadingBreak = true;
-      if (i + width == s.size()) trailingBreak = true;
-      if (previousSpace) spaceBreak = true;
-      previousSpace = false;
-      previousBreak = true;
-    } else {
-      previousSpace = false;
-      previousBreak = false;
-    }
-    precededByWhitespace = isBlankzAt(s, i);
-    i += width;
-    if (i < s.size()) followedByWhitespace = isBlankzAt(s, i + widthOf(byteAt(s, i)));
-  }
-
-  result.multiline = lineBreaks;
-  if (leadingSpace || leadingBreak || trailingSpace || trailingBreak) result.plainAllowed = false;
-  if (trailingSpace) result.blockAllowed = false;
-  if (breakSpace) {
-    result.plainAllowed = false;
-    result.singleQuotedAllowed = false;
-  }
-  if (spaceBreak || special) {
-    result.plainAllowed = false;
-    result.singleQuotedAllowed = false;
-    result.blockAllowed = false;
-  }
-  if (lineBreaks || indicators) result.plainAllowed = false;
-  return result;
-}
-
-// The analysis, or nothing when the text is not UTF-8.
-std::optional<Analysis> analyze(std::string_view s) {
-  if (s.empty()) {
-    Analysis result;
-    result.blockAllowed = false;
-    return result;
-  }
-  if (isUnrestricted(s)) return Analysis{};
-  if (!validUtf8(s)) return std::nullopt;
-  return analyzeValid(s);
-}
 
 // ---- the emitter ---------------------------------------------------------------------------
 
@@ -676,7 +435,7 @@ class Emitter {
 
   // A string node (never a simple key); false when it is not UTF-8.
   bool string(std::string_view text) {
-    const std::optional<Analysis> analysis = analyze(text);
+    const std::optional<Analysis> analysis = Analyze(text);
     if (!analysis) return false;
     scalar(text, *analysis, requestedStyle(text, *analysis), false);
     return true;
@@ -689,7 +448,7 @@ class Emitter {
                                                         : std::to_chars(buffer, buffer + sizeof buffer, value.AsUint());
       (void)ec;  // 24 bytes hold every 64-bit integer
       const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-      scalar(text, analyzeValid(text), Style::kPlain, false);
+      scalar(text, AnalyzeValid(text), Style::kPlain, false);
       return;
     }
     numberText_.clear();
@@ -699,7 +458,7 @@ class Emitter {
     const bool whole = !text.empty() && std::all_of(text.begin() + (text[0] == '-' ? 1 : 0), text.end(),
                                                     [](char c) { return c >= '0' && c <= '9'; });
     if (!whole && text != "null") numberText_ = FormatShortestG(value.AsDouble());
-    scalar(numberText_, analyzeValid(numberText_), Style::kPlain, false);
+    scalar(numberText_, AnalyzeValid(numberText_), Style::kPlain, false);
   }
 
   // An empty sequence or mapping, the one place where flow style appears.
@@ -769,7 +528,7 @@ class Emitter {
     }
     const json::Member* member = members_[frame.first + frame.next++];
     const std::string_view key = member->key;
-    const std::optional<Analysis> checked = analyze(key);
+    const std::optional<Analysis> checked = Analyze(key);
     if (!checked) return false;
     const Analysis& analysis = *checked;
     const Style style = requestedStyle(key, analysis);
@@ -813,14 +572,14 @@ bool allTextValid(json::Value root) {
     pending.pop_back();
     switch (value.kind()) {
       case json::Kind::kString:
-        if (!validUtf8(value.AsString())) return false;
+        if (!ValidUtf8(value.AsString())) return false;
         break;
       case json::Kind::kArray:
         for (const json::Value& item : value.Elements()) pending.push_back(item);
         break;
       case json::Kind::kObject:
         for (const json::Member& member : value.Members()) {
-          if (!validUtf8(member.key)) return false;
+          if (!ValidUtf8(member.key)) return false;
           pending.push_back(member.value);
         }
         break;

@@ -25,6 +25,11 @@ namespace vexa::platform::yaml {
 // The YAML document for the value, ending with a line break. Fails when a string or key is not
 // UTF-8.
 [[nodiscard]] Result<std::string> Write(json::Value value);
+// The same for a small tree.
+[[nodiscard]] Result<std::string> Write(const nlohmann::json& value);
+
+// The same for a JSON text; fails when the text is no JSON.
+[[nodiscard]] Result<std::string> FromJson(std::string_view jsonText);
 
 // Receives the document piece by piece, in order, in pieces of about a mebibyte; returns false
 // to stop the writing.
@@ -33,11 +38,6 @@ using ChunkSink = std::function<bool(std::string_view chunk)>;
 // that is not UTF-8 fails the call before any piece is handed over; a refused piece fails it
 // with "yaml: write error".
 [[nodiscard]] Result<void> WriteTo(json::Value value, const ChunkSink& sink);
-// The same for a small tree.
-[[nodiscard]] Result<std::string> Write(const nlohmann::json& value);
-
-// The same for a JSON text; fails when the text is no JSON.
-[[nodiscard]] Result<std::string> FromJson(std::string_view jsonText);
 
 // The writer's key order: at the first code point where the keys differ, a non-letter sorts
 // before a letter, two letters by code point, and runs of digits (and other non-letters) by the
