@@ -60,7 +60,7 @@ TEST_F(HttpLibraryCli, RunsThatSendNothingNeverLoadIt) {
   for (const auto& args : runs) {
     const auto [run, log] = VexaLoading(args);
     EXPECT_NE(run.status, -1) << args.back();
-    EXPECT_THAT(log, HasSubstr("libyaml")) << "the loader report is missing: " << args.back();
+    EXPECT_THAT(log, HasSubstr("libc.so")) << "the loader report is missing: " << args.back();
     EXPECT_THAT(log, Not(HasSubstr(kHttpLibrary))) << args.back();
   }
 }
