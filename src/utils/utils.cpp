@@ -288,11 +288,19 @@ Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, 
       });
       return {};
     case Format::kYaml: {
-      auto text = platform::yaml::Write(value);
-      if (!text) {
-        return std::unexpected(WithContext("Error converting the result to YAML", text.error(), ErrorKind::kGeneral));
+      // Handed to standard output as it is written; a text that cannot be written fails before
+      // anything is shown.
+      std::ostream& out = ui_.Writer();
+      auto written = platform::yaml::WriteTo(value, [&out](std::string_view piece) {
+        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        return true;  // as Say: a failing standard output does not change the outcome
+      });
+      if (!written) {
+        return std::unexpected(
+            WithContext("Error converting the result to YAML", written.error(), ErrorKind::kGeneral));
       }
-      Say(*text);
+      out << '\n';
+      out.flush();
       return {};
     }
     case Format::kTable:
