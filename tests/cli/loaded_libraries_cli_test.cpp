@@ -1,5 +1,5 @@
 // Which shared libraries a run loads: one that sends nothing loads none beyond the C library
-// (each one would cost every start), and the JSON library comes with the first answer parsed.
+// (each one would cost every start), and the JSON library comes with the first answer.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -48,12 +48,12 @@ TEST_F(LoadedLibrariesCli, RunsThatSendNothingLoadNoLibraryBeyondTheCLibrary) {
   }
 }
 
-TEST_F(LoadedLibrariesCli, AnswerParsedForOutputLoadsTheJsonLibrary) {
+TEST_F(LoadedLibrariesCli, FirstAnswerLoadsTheJsonLibrary) {
   ExpectToken();
   server.On("GET", "/api/v1/status/health_check", Reply::Json(200, R"({"serviceState":"OK"})"));
-  const auto [run, log] = VexaLoading({"zantic", "status", "--output", "yaml"});
+  const auto [run, log] = VexaLoading({"zantic", "status", "--output", "json"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "serviceState: OK\n");
+  EXPECT_EQ(run.out, "{\n  \"serviceState\": \"OK\"\n}\n");
   EXPECT_THAT(log, HasSubstr("libsimdjson"));
 }
 
