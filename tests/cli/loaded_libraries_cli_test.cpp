@@ -1,5 +1,5 @@
-// Which shared libraries a run loads: one that sends nothing loads none beyond the C library
-// (each one would cost every start), and the JSON library comes with the first answer.
+// Which shared libraries a run loads: one that sends nothing loads none of those that are linked
+// into the program or opened on demand (each one would cost every start).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class LoadedLibrariesCli : public WireCli {
+class LoadedLibrariesCli : public CliFixture {
  protected:
   TempDir loaderLog;
 
@@ -31,14 +31,14 @@ class LoadedLibrariesCli : public WireCli {
   }
 };
 
-TEST_F(LoadedLibrariesCli, RunsThatSendNothingLoadNoLibraryBeyondTheCLibrary) {
+TEST_F(LoadedLibrariesCli, RunsThatSendNothingLoadNoLibraryThatIsLinkedInOrOpenedLater) {
   const std::vector<std::vector<std::string>> runs = {
       {"SendMetadata"},
       {"zantic", "--help"},
       {"zantic", "analyze", "--nope"},
       {"zantic", "analyze", "--unstructured", "[{\"text\":"},
   };
-  // The shared C++ runtime comes with the JSON library; the others are linked in.
+  // The C++ runtime and these libraries are linked in; the HTTP library waits for a request.
   const char* const unwanted[] = {"libstdc++", "libgcc_s", "libsimdjson", "libz.", "libutf8proc", "libcurl"};
   for (const auto& args : runs) {
     const auto [run, log] = VexaLoading(args);
@@ -46,15 +46,6 @@ TEST_F(LoadedLibrariesCli, RunsThatSendNothingLoadNoLibraryBeyondTheCLibrary) {
     ASSERT_THAT(log, HasSubstr("libc.so")) << "the loader report is missing: " << args.back();
     for (const char* library : unwanted) EXPECT_THAT(log, Not(HasSubstr(library))) << args.back();
   }
-}
-
-TEST_F(LoadedLibrariesCli, FirstAnswerLoadsTheJsonLibrary) {
-  ExpectToken();
-  server.On("GET", "/api/v1/status/health_check", Reply::Json(200, R"({"serviceState":"OK"})"));
-  const auto [run, log] = VexaLoading({"zantic", "status", "--output", "json"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "{\n  \"serviceState\": \"OK\"\n}\n");
-  EXPECT_THAT(log, HasSubstr("libsimdjson"));
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include "platform/json/document.h"
 #include "platform/json/document_builder.h"
-#include "platform/json/fast_parser.h"
 #include "platform/json/json.h"
 #include "platform/json/parse_checks.h"
 
@@ -224,7 +223,7 @@ Result<Document> ParseDocumentFrom(std::string& text) {
   }
   dom::document parsed;
   bool ok = false;
-  if (internal::FastParser()) {
+  {
     dom::parser parser;
     if (parser.allocate(text.size(), kMaxDepth + 1) == simdjson::SUCCESS) {
       ok = !parser.parse_into_document(parsed, text.data(), text.size(), false).error();
@@ -234,8 +233,7 @@ Result<Document> ParseDocumentFrom(std::string& text) {
   Document document;
   if (!ok) {
     // Whatever the fast parser refused goes to the reference parser, which gives the exact
-    // error text, or reads what the fast one does not take (integers beyond 64 bits); so does
-    // everything when the fast parser's library cannot be loaded.
+    // error text, or reads what the fast one does not take (integers beyond 64 bits).
     auto root = ParseWithReference(text, document.arena());
     if (!root) return std::unexpected(std::move(root.error()));
     document.SetRoot(*root);
