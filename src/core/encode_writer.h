@@ -194,20 +194,21 @@ inline platform::json::Value NumberAsRead(double d) {
 }
 
 template <Model M>
-platform::json::Value BuildModel(const M& model, platform::json::Arena& arena);
+platform::json::Value BuildModel(const M& model, platform::json::Arena& arena, bool copyStrings);
 
-// Strings refer into the model; arrays and objects are made in the arena.
+// Strings refer into the model, or are copied into the arena; arrays and objects are made in the
+// arena.
 template <class T>
-platform::json::Value BuildValue(const T& value, platform::json::Arena& arena) {
+platform::json::Value BuildValue(const T& value, platform::json::Arena& arena, bool copyStrings = false) {
   using platform::json::Value;
   if constexpr (Model<T>) {
-    return BuildModel(value, arena);
+    return BuildModel(value, arena, copyStrings);
   } else if constexpr (IsOptional<T>::value) {
-    return value ? BuildValue(*value, arena) : Value::Null();
+    return value ? BuildValue(*value, arena, copyStrings) : Value::Null();
   } else if constexpr (std::is_same_v<T, nlohmann::json>) {
     return platform::json::FromNlohmann(value, arena);
   } else if constexpr (std::is_same_v<T, std::string>) {
-    return Value::String(value);
+    return Value::String(copyStrings ? arena.CopyString(value) : std::string_view(value));
   } else if constexpr (std::is_same_v<T, bool>) {
     return Value::Bool(value);
   } else if constexpr (std::is_same_v<T, std::int64_t>) {
@@ -217,13 +218,16 @@ platform::json::Value BuildValue(const T& value, platform::json::Arena& arena) {
   } else if constexpr (IsVector<T>::value) {
     std::span<Value> elements = arena.NewValues(value.size());
     std::size_t i = 0;
-    for (const auto& element : value) elements[i++] = BuildValue(element, arena);
+    for (const auto& element : value) elements[i++] = BuildValue(element, arena, copyStrings);
     return Value::Array(elements);
   } else if constexpr (IsStringMap<T>::value) {
     // A map's keys are unique and in byte order already.
     std::span<platform::json::Member> members = arena.NewMembers(value.size());
     std::size_t i = 0;
-    for (const auto& [key, element] : value) members[i++] = {key, BuildValue(element, arena)};
+    for (const auto& [key, element] : value) {
+      members[i++] = {copyStrings ? arena.CopyString(key) : std::string_view(key),
+                      BuildValue(element, arena, copyStrings)};
+    }
     return Value::Object(members);
   } else {
     static_assert(sizeof(T) == 0, "no JSON form for this field type");
@@ -231,7 +235,7 @@ platform::json::Value BuildValue(const T& value, platform::json::Arena& arena) {
 }
 
 template <Model M>
-platform::json::Value BuildModel(const M& model, platform::json::Arena& arena) {
+platform::json::Value BuildModel(const M& model, platform::json::Arena& arena, bool copyStrings) {
   constexpr auto kSequence = std::make_index_sequence<kFieldCount<M>>();
   const auto& order = WriteOrder<M>();
   std::array<bool, kFieldCount<M>> written{};
@@ -256,7 +260,7 @@ platform::json::Value BuildModel(const M& model, platform::json::Arena& arena) {
     WithField<M>(
         index,
         [&](const auto& field) {
-          members[used++] = {names[index], BuildValue(model.*(field.member), arena)};
+          members[used++] = {names[index], BuildValue(model.*(field.member), arena, copyStrings)};
         },
         kSequence);
   }

@@ -186,6 +186,24 @@ inline Result<const Value*> InputSource(const Value& rawInput, std::string_view 
 template <class M>
 using Unmarshaller = Result<void> (*)(const Value& raw, std::optional<M>& result);
 
+// While one lives (on this thread), lists of models decoded with their own field lists keep none
+// of their elements: each is decoded, checked and dropped. For checking a large answer without
+// holding its models.
+class DiscardingLists {
+ public:
+  DiscardingLists() : was_(On()) { On() = true; }
+  ~DiscardingLists() { On() = was_; }
+  DiscardingLists(const DiscardingLists&) = delete;
+  DiscardingLists& operator=(const DiscardingLists&) = delete;
+  static bool& On() {
+    thread_local bool on = false;
+    return on;
+  }
+
+ private:
+  bool was_;
+};
+
 // A null Unmarshaller stands for this one: a model's own field list, decoded in place.
 template <Model M>
 Result<void> DecodeFields(const Value& raw, M& model);
@@ -232,6 +250,12 @@ Result<void> DecodeList(Value array, std::vector<M>& list, Unmarshaller<M> unmar
       return std::unexpected(Mismatch(element, std::string(kRawMapForm)));
     }
     if constexpr (Model<M>) {
+      if (unmarshaller == nullptr && DiscardingLists::On()) {
+        auto scratch = std::make_unique<M>();  // on the heap: models nest through lists
+        if (element.IsNull()) continue;
+        if (auto r = DecodeFields(element, *scratch); !r) return r;
+        continue;
+      }
       if (unmarshaller == nullptr) {  // the field list's own decoding, straight into the list
         M& slot = list.emplace_back();
         if (element.IsNull()) continue;  // a null element is the empty model

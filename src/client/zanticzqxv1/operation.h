@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/zanticzqxv1/zantic_zqx_v1.h"
+#include "core/answer_model.h"
 #include "core/encode_writer.h"
 #include "core/request_builder.h"
 #include "core/unmarshal_value.h"
@@ -123,12 +124,20 @@ inline core::ServiceError DecodingError(const Error& cause) {
 // Result form with one model. The typed result and the response's Result are the same model;
 // the parsed answer is released once it is decoded.
 template <class M>
-ResultReturn<M> DecodeResult(ResponseReturn sent) {
+ResultReturn<M> DecodeResult(const ZanticZqxV1& client, ResponseReturn sent) {
   ResultReturn<M> out{nullptr, std::move(sent.Response), std::move(sent.Error)};
   if (out.Error || out.Response == nullptr) return out;
   const platform::json::Value* raw = AnswerObject(*out.Response);
   if (raw == nullptr) {  // not a JSON object: the typed result is absent
     KeepOnlyRaw(*out.Response, std::monostate{});
+    return out;
+  }
+  if (client.FormsOnly) {
+    if (auto checked = core::CheckAnswer<M>(*raw); !checked) {
+      out.Error = DecodingError(checked.error());
+      return out;  // the response keeps the raw object
+    }
+    out.Response->Result = core::MakeAnswerModelResult<M>(std::get<core::JsonDocument>(out.Response->Result));
     return out;
   }
   std::optional<M> model;
@@ -145,7 +154,7 @@ ResultReturn<M> DecodeResult(ResponseReturn sent) {
 
 // Result form with a map from member name to model.
 template <class M>
-ResultReturn<std::map<std::string, M>> DecodeMapResult(ResponseReturn sent) {
+ResultReturn<std::map<std::string, M>> DecodeMapResult(const ZanticZqxV1& client, ResponseReturn sent) {
   using Map = std::map<std::string, M>;
   ResultReturn<Map> out{nullptr, std::move(sent.Response), std::move(sent.Error)};
   if (out.Error || out.Response == nullptr) return out;
@@ -153,6 +162,14 @@ ResultReturn<std::map<std::string, M>> DecodeMapResult(ResponseReturn sent) {
   if (raw == nullptr) {
     out.Result = std::make_shared<Map>();  // nothing decoded: an empty map
     KeepOnlyRaw(*out.Response, core::MakeModelResult<Map>(out.Result));
+    return out;
+  }
+  if (client.FormsOnly) {
+    if (auto checked = core::CheckAnswer<Map>(*raw); !checked) {
+      out.Error = DecodingError(checked.error());
+      return out;
+    }
+    out.Response->Result = core::MakeAnswerModelResult<Map>(std::get<core::JsonDocument>(out.Response->Result));
     return out;
   }
   std::optional<Map> models;
@@ -169,8 +186,8 @@ ResultReturn<std::map<std::string, M>> DecodeMapResult(ResponseReturn sent) {
 
 // Response form: the model is reachable only as the response's Result.
 template <class M>
-ResponseReturn DecodeResponse(ResponseReturn sent) {
-  auto decoded = DecodeResult<M>(std::move(sent));
+ResponseReturn DecodeResponse(const ZanticZqxV1& client, ResponseReturn sent) {
+  auto decoded = DecodeResult<M>(client, std::move(sent));
   return {std::move(decoded.Response), std::move(decoded.Error)};
 }
 

@@ -25,7 +25,7 @@ ResultReturn<AnalyticFlowBeanInput> ZanticZqxV1::RunPipeline(const RunPipelineOp
         detail::PutIfPresent(body, "annotatorFlows", o.AnnotatorFlows);
         return builder.SetBodyContentJSON(detail::BodyJSON(body));
       }};
-  return detail::DecodeResult<AnalyticFlowBeanInput>(detail::Send(*this, options, op));
+  return detail::DecodeResult<AnalyticFlowBeanInput>(*this, detail::Send(*this, options, op));
 }
 
 ResultReturn<AnalyticFlowBeanInput> ZanticZqxV1::RunPipelineWithFlow(const RunPipelineWithFlowOptions* options) {
@@ -48,7 +48,7 @@ ResultReturn<AnalyticFlowBeanInput> ZanticZqxV1::RunPipelineWithFlow(const RunPi
         detail::SetHeader(builder, "Content-Type", contentType);
         return builder.SetBodyContent(contentType, std::nullopt, std::nullopt, core::Contents(*o.Body));
       }};
-  return detail::DecodeResult<AnalyticFlowBeanInput>(detail::Send(*this, options, op));
+  return detail::DecodeResult<AnalyticFlowBeanInput>(*this, detail::Send(*this, options, op));
 }
 
 }  // namespace vexa::client::zanticzqxv1

@@ -73,7 +73,7 @@ DeleteFlowsOptions NewDeleteFlowsOptions(std::string id) {
 ResultReturn<std::map<std::string, ZqxProfile>> ZanticZqxV1::GetProfiles(const GetProfilesOptions* options) {
   static const Operation<GetProfilesOptions> op{
       .paramName = "getProfilesOptions", .method = "GET", .pathSegment = kProfiles, .ownHeaders = kAcceptJson};
-  return detail::DecodeMapResult<ZqxProfile>(detail::Send(*this, options, op));
+  return detail::DecodeMapResult<ZqxProfile>(*this, detail::Send(*this, options, op));
 }
 
 ResponseReturn ZanticZqxV1::CreateProfile(const CreateProfileOptions* options) {
@@ -87,7 +87,7 @@ ResponseReturn ZanticZqxV1::CreateProfile(const CreateProfileOptions* options) {
         return builder.SetBodyContentJSON(configurationBody(o.ID, o.Name, o.Description, o.PublishedDate, o.Publish,
                                                             o.Version, o.CartridgeID, "annotators", o.Annotators));
       }};
-  return detail::DecodeResponse<ZqxProfile>(detail::Send(*this, options, op));
+  return detail::DecodeResponse<ZqxProfile>(*this, detail::Send(*this, options, op));
 }
 
 ResultReturn<ZqxProfile> ZanticZqxV1::GetProfilesByID(const GetProfilesByIdOptions* options) {
@@ -97,7 +97,7 @@ ResultReturn<ZqxProfile> ZanticZqxV1::GetProfilesByID(const GetProfilesByIdOptio
                                .pathSegment = kProfiles,
                                .pathParameter = &O::ID,
                                .ownHeaders = kAcceptJson};
-  return detail::DecodeResult<ZqxProfile>(detail::Send(*this, options, op));
+  return detail::DecodeResult<ZqxProfile>(*this, detail::Send(*this, options, op));
 }
 
 ResponseReturn ZanticZqxV1::UpdateProfile(const UpdateProfileOptions* options) {
@@ -112,14 +112,14 @@ ResponseReturn ZanticZqxV1::UpdateProfile(const UpdateProfileOptions* options) {
                                      o.NewID, o.NewName, o.NewDescription, o.NewPublishedDate, o.NewPublish,
                                      o.NewVersion, o.NewCartridgeID, "annotators", o.NewAnnotators));
                                }};
-  return detail::DecodeResponse<ZqxProfile>(detail::Send(*this, options, op));
+  return detail::DecodeResponse<ZqxProfile>(*this, detail::Send(*this, options, op));
 }
 
 ResponseReturn ZanticZqxV1::DeleteProfile(const DeleteProfileOptions* options) {
   using O = DeleteProfileOptions;
   static const Operation<O> op{
       .paramName = "deleteProfileOptions", .method = "DELETE", .pathSegment = kProfiles, .pathParameter = &O::ID};
-  return detail::DecodeResponse<ZqxProfile>(detail::Send(*this, options, op));
+  return detail::DecodeResponse<ZqxProfile>(*this, detail::Send(*this, options, op));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -128,7 +128,7 @@ ResponseReturn ZanticZqxV1::DeleteProfile(const DeleteProfileOptions* options) {
 ResultReturn<std::map<std::string, ZqxFlow>> ZanticZqxV1::GetFlows(const GetFlowsOptions* options) {
   static const Operation<GetFlowsOptions> op{
       .paramName = "getFlowsOptions", .method = "GET", .pathSegment = kFlows, .ownHeaders = kAcceptJson};
-  return detail::DecodeMapResult<ZqxFlow>(detail::Send(*this, options, op));
+  return detail::DecodeMapResult<ZqxFlow>(*this, detail::Send(*this, options, op));
 }
 
 ResponseReturn ZanticZqxV1::CreateFlows(const CreateFlowsOptions* options) {
@@ -142,7 +142,7 @@ ResponseReturn ZanticZqxV1::CreateFlows(const CreateFlowsOptions* options) {
                                      configurationBody(o.ID, o.Name, o.Description, o.PublishedDate, o.Publish,
                                                        o.Version, o.CartridgeID, "annotatorFlows", o.AnnotatorFlows));
                                }};
-  return detail::DecodeResponse<ZqxFlow>(detail::Send(*this, options, op));
+  return detail::DecodeResponse<ZqxFlow>(*this, detail::Send(*this, options, op));
 }
 
 ResultReturn<ZqxFlow> ZanticZqxV1::GetFlowsByID(const GetFlowsByIdOptions* options) {
@@ -152,7 +152,7 @@ ResultReturn<ZqxFlow> ZanticZqxV1::GetFlowsByID(const GetFlowsByIdOptions* optio
                                .pathSegment = kFlows,
                                .pathParameter = &O::ID,
                                .ownHeaders = kAcceptJson};
-  return detail::DecodeResult<ZqxFlow>(detail::Send(*this, options, op));
+  return detail::DecodeResult<ZqxFlow>(*this, detail::Send(*this, options, op));
 }
 
 ResponseReturn ZanticZqxV1::UpdateFlows(const UpdateFlowsOptions* options) {
@@ -167,14 +167,14 @@ ResponseReturn ZanticZqxV1::UpdateFlows(const UpdateFlowsOptions* options) {
                                      o.NewID, o.NewName, o.NewDescription, o.NewPublishedDate, o.NewPublish,
                                      o.NewVersion, o.NewCartridgeID, "annotatorFlows", o.NewAnnotatorFlows));
                                }};
-  return detail::DecodeResponse<ZqxFlow>(detail::Send(*this, options, op));
+  return detail::DecodeResponse<ZqxFlow>(*this, detail::Send(*this, options, op));
 }
 
 ResponseReturn ZanticZqxV1::DeleteFlows(const DeleteFlowsOptions* options) {
   using O = DeleteFlowsOptions;
   static const Operation<O> op{
       .paramName = "deleteFlowsOptions", .method = "DELETE", .pathSegment = kFlows, .pathParameter = &O::ID};
-  return detail::DecodeResponse<ZqxFlow>(detail::Send(*this, options, op));
+  return detail::DecodeResponse<ZqxFlow>(*this, detail::Send(*this, options, op));
 }
 
 }  // namespace vexa::client::zanticzqxv1

@@ -70,7 +70,7 @@ ResultReturn<std::map<std::string, AnnotatorDescription>> ZanticZqxV1::GetAnnota
     const GetAnnotatorsOptions* options) {
   static const Operation<GetAnnotatorsOptions> op{
       .paramName = "getAnnotatorsOptions", .method = "GET", .pathSegment = "v1/annotators"};
-  return detail::DecodeMapResult<AnnotatorDescription>(detail::Send(*this, options, op));
+  return detail::DecodeMapResult<AnnotatorDescription>(*this, detail::Send(*this, options, op));
 }
 
 ResultReturn<AnnotatorDescription> ZanticZqxV1::GetAnnotatorsByID(const GetAnnotatorsByIdOptions* options) {
@@ -79,7 +79,7 @@ ResultReturn<AnnotatorDescription> ZanticZqxV1::GetAnnotatorsByID(const GetAnnot
                                .method = "GET",
                                .pathSegment = "v1/annotators",
                                .pathParameter = &O::ID};
-  return detail::DecodeResult<AnnotatorDescription>(detail::Send(*this, options, op));
+  return detail::DecodeResult<AnnotatorDescription>(*this, detail::Send(*this, options, op));
 }
 
 ResponseReturn ZanticZqxV1::DeleteUserSpecificArtifacts(const DeleteUserSpecificArtifactsOptions* options) {
@@ -93,21 +93,21 @@ ResponseReturn ZanticZqxV1::DeleteUserSpecificArtifacts(const DeleteUserSpecific
 ResultReturn<ListZqxCartridges> ZanticZqxV1::CartridgesGet(const CartridgesGetOptions* options) {
   static const Operation<CartridgesGetOptions> op{
       .paramName = "cartridgesGetOptions", .method = "GET", .pathSegment = "v1/cartridges", .ownHeaders = kAcceptJson};
-  return detail::DecodeResult<ListZqxCartridges>(detail::Send(*this, options, op));
+  return detail::DecodeResult<ListZqxCartridges>(*this, detail::Send(*this, options, op));
 }
 
 ResultReturn<DeployCartridgeResponse> ZanticZqxV1::CartridgesPostMultipart(
     const CartridgesPostMultipartOptions* options) {
   static const auto op =
       uploadOperation<CartridgesPostMultipartOptions>("cartridgesPostMultipartOptions", "POST", "v1/cartridges");
-  return detail::DecodeResult<DeployCartridgeResponse>(detail::Send(*this, options, op));
+  return detail::DecodeResult<DeployCartridgeResponse>(*this, detail::Send(*this, options, op));
 }
 
 ResultReturn<DeployCartridgeResponse> ZanticZqxV1::CartridgesPutMultipart(
     const CartridgesPutMultipartOptions* options) {
   static const auto op =
       uploadOperation<CartridgesPutMultipartOptions>("cartridgesPutMultipartOptions", "PUT", "v1/cartridges");
-  return detail::DecodeResult<DeployCartridgeResponse>(detail::Send(*this, options, op));
+  return detail::DecodeResult<DeployCartridgeResponse>(*this, detail::Send(*this, options, op));
 }
 
 ResultReturn<ZqxCartridges> ZanticZqxV1::CartridgesGetID(const CartridgesGetIdOptions* options) {
@@ -117,12 +117,12 @@ ResultReturn<ZqxCartridges> ZanticZqxV1::CartridgesGetID(const CartridgesGetIdOp
                                .pathSegment = "v1/cartridges",
                                .pathParameter = &O::ID,
                                .ownHeaders = kAcceptJson};
-  return detail::DecodeResult<ZqxCartridges>(detail::Send(*this, options, op));
+  return detail::DecodeResult<ZqxCartridges>(*this, detail::Send(*this, options, op));
 }
 
 ResultReturn<DeployCartridgeResponse> ZanticZqxV1::DeployCartridge(const DeployCartridgeOptions* options) {
   static const auto op = uploadOperation<DeployCartridgeOptions>("deployCartridgeOptions", "POST", "v1/deploy");
-  return detail::DecodeResult<DeployCartridgeResponse>(detail::Send(*this, options, op));
+  return detail::DecodeResult<DeployCartridgeResponse>(*this, detail::Send(*this, options, op));
 }
 
 ResultReturn<ServiceStatus> ZanticZqxV1::GetHealthCheckStatus(const GetHealthCheckStatusOptions* options) {
@@ -137,7 +137,7 @@ ResultReturn<ServiceStatus> ZanticZqxV1::GetHealthCheckStatus(const GetHealthChe
                                  if (o.Format) builder.AddQuery("format", *o.Format);
                                  return {};
                                }};
-  return detail::DecodeResult<ServiceStatus>(detail::Send(*this, options, op));
+  return detail::DecodeResult<ServiceStatus>(*this, detail::Send(*this, options, op));
 }
 
 }  // namespace vexa::client::zanticzqxv1

@@ -24,6 +24,7 @@ std::expected<std::shared_ptr<ZanticZqxV1>, core::ServiceError> NewZanticZqxV1(c
   auto client = std::make_shared<ZanticZqxV1>();
   client->Service = std::make_shared<core::BaseService>(std::move(*service));
   client->Version = *options.Version;
+  client->FormsOnly = options.FormsOnly;
   if (!options.URL.empty()) {
     if (auto set = client->SetServiceURL(options.URL); !set) {
       return std::unexpected(core::ServiceError(set.error()));

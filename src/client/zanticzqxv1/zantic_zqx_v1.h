@@ -42,6 +42,10 @@ struct ZanticZqxV1Options {
   std::shared_ptr<core::Authenticator> Authenticator{};  // null: from the environment
   std::optional<std::string> Version{};                  // required (an empty text is accepted)
   std::string CredentialsFile{};                         // empty: the usual search
+  // Answers are checked against their models but not kept as models: the response's Result shows
+  // each model's form from the answer itself, and the result form's typed result stays empty.
+  // For callers that only show results, so that a large answer is not held a second time.
+  bool FormsOnly = false;
 
   static constexpr auto Fields() { return std::tuple{core::Param("Version", &ZanticZqxV1Options::Version).Required()}; }
 };
@@ -76,7 +80,8 @@ std::map<std::string, std::string> GetSdkHeaders();
 class ZanticZqxV1 {
  public:
   std::shared_ptr<core::BaseService> Service{};
-  std::string Version{};  // sent as the query parameter "version" by all but the health check
+  std::string Version{};   // sent as the query parameter "version" by all but the health check
+  bool FormsOnly = false;  // see ZanticZqxV1Options::FormsOnly
 
   // Refuses a URL wrapped in "{", "}" or "\"" and keeps the previous one.
   [[nodiscard]] Result<void> SetServiceURL(const std::string& url);

@@ -46,6 +46,7 @@ Result<void> ServiceCommandHelper::InitializeServiceInstance(CommandContext& con
   options.Authenticator = std::make_shared<core::IamAuthenticator>(
       core::IamAuthenticator::Options{.ApiKey = apiKey, .Client = tokenClient});
   options.Version = version;
+  options.FormsOnly = true;  // results are only shown here
   // The client reads its own settings from the same file, and only when it exists.
   if (haveFile) options.CredentialsFile = context.credentialsFile;
   auto created = client::zanticzqxv1::NewZanticZqxV1UsingExternalConfig(options);
