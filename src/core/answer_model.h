@@ -224,6 +224,12 @@ class ValueEvents {
       // A free-form member is the answer's own value.
       builder_.Add(raw == nullptr ? Value::Null() : *raw);
     } else if constexpr (std::is_same_v<U, std::string>) {
+      if constexpr (IsOptional<T>::value) {
+        if (!value) {
+          builder_.Add(Value::Null());  // absent, written as null
+          return;
+        }
+      }
       const bool own = raw != nullptr && raw->IsString();
       builder_.Add(own ? *raw : Value::String(arena_.CopyString(StringOf(value))));
     } else {

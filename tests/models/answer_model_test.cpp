@@ -1,0 +1,126 @@
+// A model's form made straight from the answer must be the form of the decoded model, byte for
+// byte, and checking an answer must accept and refuse exactly what decoding does.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "client/zanticzqxv1/models.h"
+#include "core/answer_model.h"
+#include "core/encode_writer.h"
+#include "core/unmarshal_value.h"
+#include "models/model_test_support.h"
+#include "platform/json/document.h"
+#include "platform/yaml/yaml.h"
+
+namespace vexa::client::zanticzqxv1 {
+namespace {
+
+using vexa::testing::ErrorText;
+using vexa::testing::LoadJson;
+
+// The indented text, written in pieces of a few bytes and joined.
+std::string indentedText(const core::TypedResult& result) {
+  std::string pieces;
+  platform::json::Spill spill{[&](std::string_view piece) { pieces += piece; }, 7};
+  std::string rest;
+  result.AppendIndented(rest, 2, spill);
+  return pieces + rest;
+}
+
+// Decodes `text` as T both ways and compares outcome, text, built value and YAML.
+template <class T>
+void expectSameForm(const std::string& text) {
+  SCOPED_TRACE(text);
+  auto parsed = platform::json::ParseDocument(text);
+  ASSERT_TRUE(parsed) << parsed.error().Text();
+  const core::JsonDocument answer = std::make_shared<const platform::json::Document>(std::move(*parsed));
+  const platform::json::Value& root = answer->root();
+
+  std::optional<T> decoded;
+  Result<void> status;
+  if constexpr (core::Model<T>) {
+    status = core::detail::value::UnmarshalModel<T>(root, {}, decoded, &core::detail::value::DecodeModel<T>);
+  } else {
+    using M = typename T::mapped_type;
+    status = core::detail::value::UnmarshalModel<M>(root, {}, decoded, &core::detail::value::DecodeModel<M>);
+  }
+  const auto checked = core::CheckAnswer<T>(root);
+  ASSERT_EQ(checked.has_value(), status.has_value()) << ErrorText(checked) << " / " << ErrorText(status);
+  if (!status) {
+    EXPECT_EQ(ErrorText(checked), ErrorText(status));
+    return;
+  }
+  ASSERT_TRUE(decoded.has_value());
+  const core::TypedModelResult<T> typed(std::make_shared<const T>(std::move(*decoded)));
+  const core::AnswerModelResult<T> fromAnswer(answer);
+  EXPECT_EQ(indentedText(fromAnswer), indentedText(typed));
+
+  platform::json::Arena arena;
+  const platform::json::Value built = fromAnswer.Build(arena);
+  const platform::json::Value expected = typed.Build(arena);
+  EXPECT_EQ(platform::json::WriteCompact(built), platform::json::WriteCompact(expected));
+  EXPECT_EQ(platform::yaml::Write(built).value_or("(failed)"), platform::yaml::Write(expected).value_or("-"));
+}
+
+TEST(AnswerForm, FixturesShowAsTheirModels) {
+  expectSameForm<AnalyticFlowBeanInput>(LoadJson("models/analysis_answer.json").dump());
+  const nlohmann::json models = LoadJson("models/config_models.json");
+  expectSameForm<ZqxProfile>(models.at("ZqxProfile").dump());
+  expectSameForm<ZqxFlow>(models.at("ZqxFlow").dump());
+  expectSameForm<AnnotatorDescription>(models.at("AnnotatorDescription").dump());
+  expectSameForm<ZqxCartridges>(models.at("ZqxCartridges").dump());
+  expectSameForm<ListZqxCartridges>(models.at("ListZqxCartridges").dump());
+  expectSameForm<DeployCartridgeResponse>(models.at("DeployCartridgeResponse").dump());
+  expectSameForm<ServiceStatus>(models.at("ServiceStatus").dump());
+  expectSameForm<ServiceError>(models.at("ServiceError").dump());
+}
+
+TEST(AnswerForm, AnalysisAnswersShowAndFailAsTheirModels) {
+  const std::vector<std::string> texts = {
+      // shown: unknown members dropped, nulls and empty lists left out, numbers as the model reads them
+      R"({})",
+      R"({"unstructured": []})",
+      R"({"unstructured": [{}]})",
+      R"({"unstructured": [null, {"data": null, "uid": null}]})",
+      R"({"unstructured": [{"data": {"concepts": [], "negatedSpans": null}}]})",
+      R"({"unstructured": [{"text": "", "metadata": {}, "uid": 0}]})",
+      R"({"unstructured": [{"uid": -0, "text": "t\u00e9 \"q\" <b>"}]})",
+      R"({"unstructured": [{"metadata": {"b": [1, {"c": null}], "a": "x", "z": [1.5, -0.0, 1e21, 2.0]}}]})",
+      R"({"unstructured": [{"data": {"concepts": [{"begin": 1, "cui": "C1", "x": [1], "score": 0.5},
+          null, {"insightModelData": {"diagnosis": {"usage": {"explicitScore": 1.0}}}}]}}]})",
+      R"({"unstructured": [{"data": {"concepts": [{"begin": 1e2}]}}]})",
+      R"({"unstructured": [{"data": {"concepts": [{"derivedFrom": [{"cui": "C2"}, null, {}]}]}}]})",
+      R"({"annotatorFlows": [{}, {"profile": "p", "flow": {"elements": [], "async": false}}]})",
+      R"({"annotatorFlows": [{"flow": {"elements": [{"annotator": {"name": "n", "configurations": []}}]}}]})",
+      // refused, with the decoder's own error
+      R"({"unstructured": [{"data": {"concepts": [{"begin": 1.5}]}}]})",
+      R"({"unstructured": [{"data": {"concepts": [{"begin": 9223372036854775808}]}}]})",
+      R"({"unstructured": [{"data": {"concepts": [{"cui": 5}]}}]})",
+      R"({"unstructured": [{"data": {"concepts": [{}, 5]}}]})",
+      R"({"unstructured": [{"data": {"concepts": [{"derivedFrom": [{"begin": "x"}]}]}}]})",
+      R"({"unstructured": [{"data": []}]})",
+      R"({"unstructured": 5})",
+      R"({"unstructured": [{"metadata": []}]})",
+      R"({"annotatorFlows": [{"flow": 3}]})",
+      R"([])",
+  };
+  for (const auto& text : texts) expectSameForm<AnalyticFlowBeanInput>(text);
+}
+
+TEST(AnswerForm, MapsOfModelsShowAndFailAsTheirModels) {
+  using Profiles = std::map<std::string, ZqxProfile>;
+  const std::vector<std::string> texts = {
+      R"({})",
+      R"({"b": {"id": "b", "name": "B", "x": 1}, "a": null, "c": {}})",
+      R"({"a": {"annotators": [{"name": "n"}, null]}})",
+      R"({"a": 5})",
+      R"({"a": {"id": 5}})",
+  };
+  for (const auto& text : texts) expectSameForm<Profiles>(text);
+}
+
+}  // namespace
+}  // namespace vexa::client::zanticzqxv1
