@@ -114,7 +114,7 @@ void Walk(const Value& raw, Events& events) {
     if (field.json.empty()) return;
     members[at] = raw.Find(field.json);
     if constexpr (ShapeOf<typename Unwrapped<T>::type>() == ModelShape::kNone) {
-      (void)value::UnmarshalPrimitive(raw, field.json, (*plain).*(field.member));  // checked before
+      if (members[at] != nullptr) (void)value::DecodePlain(*members[at], (*plain).*(field.member));  // checked
       written[at] = writer::IsWritten(*plain, field);
     } else {
       written[at] = ModelFieldPresent(members[at]) ? ModelFieldFilled<T>(*members[at]) : field.Has(kAlwaysWritten);

@@ -74,10 +74,23 @@ double Value::AsDouble() const {
   return 0;
 }
 
+namespace {
+
+// Byte order of two names. Most names differ in their first byte, which is compared here without
+// calling the library's comparison.
+bool keyLess(std::string_view a, std::string_view b) {
+  if (!a.empty() && !b.empty() && a[0] != b[0]) {
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]);
+  }
+  return a < b;
+}
+
+}  // namespace
+
 const Value* Value::Find(std::string_view key) const {
   const auto members = Members();
   const auto it = std::lower_bound(members.begin(), members.end(), key,
-                                   [](const Member& m, std::string_view k) { return m.key < k; });
+                                   [](const Member& m, std::string_view k) { return keyLess(m.key, k); });
   if (it == members.end() || it->key != key) return nullptr;
   return &it->value;
 }
@@ -185,14 +198,14 @@ std::span<Member> Arena::NewMembers(std::size_t n) {
 }
 
 Value Arena::MakeObject(std::span<Member> members) {
-  const auto byKey = [](const Member& a, const Member& b) { return a.key < b.key; };
+  const auto byKey = [](const Member& a, const Member& b) { return keyLess(a.key, b.key); };
   if (!std::is_sorted(members.begin(), members.end(), byKey)) {
     if (members.size() <= 32) {
       // Small objects are the common case: a stable insertion sort needs no buffer.
       for (std::size_t i = 1; i < members.size(); ++i) {
         Member m = members[i];
         std::size_t j = i;
-        for (; j > 0 && m.key < members[j - 1].key; --j) members[j] = members[j - 1];
+        for (; j > 0 && keyLess(m.key, members[j - 1].key); --j) members[j] = members[j - 1];
         members[j] = m;
       }
     } else {
