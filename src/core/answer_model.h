@@ -103,34 +103,26 @@ void Walk(const Value& raw, Events& events) {
   constexpr auto kSequence = std::make_index_sequence<kCount>();
   // The plain fields, decoded as the typed decoder decodes them; model-valued ones stay empty.
   auto plain = std::make_unique<M>();
-  std::array<bool, kCount> written{};
-  std::array<std::string_view, kCount> names{};
+  writer::WrittenFields<M> fields;
   std::array<const Value*, kCount> members{};
   std::size_t i = 0;
   ForEachField<M>([&](const auto& field) {
     using T = typename std::decay_t<decltype(field)>::ValueType;
     const std::size_t at = i++;
-    names[at] = field.WriteName();
+    fields.names[at] = field.WriteName();
     if (field.json.empty()) return;
     members[at] = raw.Find(field.json);
     if constexpr (ShapeOf<typename Unwrapped<T>::type>() == ModelShape::kNone) {
       if (members[at] != nullptr) (void)value::DecodePlain(*members[at], (*plain).*(field.member));  // checked
-      written[at] = writer::IsWritten(*plain, field);
+      fields.written[at] = writer::IsWritten(*plain, field);
     } else {
-      written[at] = ModelFieldPresent(members[at]) ? ModelFieldFilled<T>(*members[at]) : field.Has(kAlwaysWritten);
+      fields.written[at] =
+          ModelFieldPresent(members[at]) ? ModelFieldFilled<T>(*members[at]) : field.Has(kAlwaysWritten);
     }
   });
-  const auto& order = writer::WriteOrder<M>();
   events.BeginObject();
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const std::size_t index = order[k];
-    if (!written[index]) continue;
-    bool replaced = false;  // a later field under the same name replaces this one
-    for (std::size_t next = k + 1; next < order.size() && names[order[next]] == names[index]; ++next) {
-      replaced = replaced || written[order[next]];
-    }
-    if (replaced) continue;
-    events.Key(names[index]);
+  fields.ForEach([&](std::size_t index) {
+    events.Key(fields.names[index]);
     writer::WithField<M>(
         index,
         [&](const auto& field) {
@@ -144,7 +136,7 @@ void Walk(const Value& raw, Events& events) {
           }
         },
         kSequence);
-  }
+  });
   events.EndObject();
 }
 

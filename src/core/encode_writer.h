@@ -140,36 +140,56 @@ void WithField(std::size_t index, Fn&& fn, std::index_sequence<I...>) {
   ((I == index ? (fn(std::get<I>(kFieldsOf<M>)), 0) : 0), ...);
 }
 
+// Which fields a model writes, and under which names, by field index.
+template <Model M>
+struct WrittenFields {
+  std::array<bool, kFieldCount<M>> written{};
+  std::array<std::string_view, kFieldCount<M>> names{};
+
+  // Calls fn(index) for each member of the JSON form, in write order: a written field is left
+  // out when a later written field has the same name (the last one written wins, as in a tree).
+  template <class Fn>
+  void ForEach(Fn&& fn) const {
+    const auto& order = WriteOrder<M>();
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::size_t index = order[k];
+      if (!written[index]) continue;
+      bool replaced = false;
+      for (std::size_t next = k + 1; next < order.size() && names[order[next]] == names[index]; ++next) {
+        replaced = replaced || written[order[next]];
+      }
+      if (!replaced) fn(index);
+    }
+  }
+};
+
+// The fields of a decoded model that EncodeModel writes.
+template <Model M>
+WrittenFields<M> WrittenOf(const M& model) {
+  WrittenFields<M> fields;
+  std::size_t i = 0;
+  ForEachField<M>([&](const auto& field) {
+    fields.written[i] = IsWritten(model, field);
+    fields.names[i++] = field.WriteName();
+  });
+  return fields;
+}
+
 template <Model M>
 void WriteModel(std::string& out, const M& model, Layout layout, int level) {
   constexpr auto kSequence = std::make_index_sequence<kFieldCount<M>>();
-  const auto& order = WriteOrder<M>();
-  std::array<bool, kFieldCount<M>> written{};
-  std::array<std::string_view, kFieldCount<M>> names{};
-  std::size_t i = 0;
-  ForEachField<M>([&](const auto& field) {
-    written[i] = IsWritten(model, field);
-    names[i++] = field.WriteName();
-  });
+  const WrittenFields<M> fields = WrittenOf(model);
   out += '{';
   bool any = false;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const std::size_t index = order[k];
-    if (!written[index]) continue;
-    // A later field under the same name replaces this one.
-    bool replaced = false;
-    for (std::size_t next = k + 1; next < order.size() && names[order[next]] == names[index]; ++next) {
-      replaced = replaced || written[order[next]];
-    }
-    if (replaced) continue;
+  fields.ForEach([&](std::size_t index) {
     if (any) out += ',';
     any = true;
     if (layout.Indented()) Newline(out, layout, level + 1);
-    platform::json::AppendQuoted(out, names[index]);
+    platform::json::AppendQuoted(out, fields.names[index]);
     out += layout.Indented() ? ": " : ":";
     WithField<M>(
         index, [&](const auto& field) { WriteValue(out, model.*(field.member), layout, level + 1); }, kSequence);
-  }
+  });
   if (!any) {
     out += '}';
     return;
@@ -237,33 +257,19 @@ platform::json::Value BuildValue(const T& value, platform::json::Arena& arena, b
 template <Model M>
 platform::json::Value BuildModel(const M& model, platform::json::Arena& arena, bool copyStrings) {
   constexpr auto kSequence = std::make_index_sequence<kFieldCount<M>>();
-  const auto& order = WriteOrder<M>();
-  std::array<bool, kFieldCount<M>> written{};
-  std::array<std::string_view, kFieldCount<M>> names{};
-  std::size_t i = 0;
+  const WrittenFields<M> fields = WrittenOf(model);
   std::size_t count = 0;
-  ForEachField<M>([&](const auto& field) {
-    written[i] = IsWritten(model, field);
-    count += written[i] ? 1 : 0;
-    names[i++] = field.WriteName();
-  });
+  fields.ForEach([&](std::size_t) { ++count; });
   std::span<platform::json::Member> members = arena.NewMembers(count);
   std::size_t used = 0;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const std::size_t index = order[k];
-    if (!written[index]) continue;
-    bool replaced = false;  // a later field under the same name replaces this one
-    for (std::size_t next = k + 1; next < order.size() && names[order[next]] == names[index]; ++next) {
-      replaced = replaced || written[order[next]];
-    }
-    if (replaced) continue;
+  fields.ForEach([&](std::size_t index) {
     WithField<M>(
         index,
         [&](const auto& field) {
-          members[used++] = {names[index], BuildValue(model.*(field.member), arena, copyStrings)};
+          members[used++] = {fields.names[index], BuildValue(model.*(field.member), arena, copyStrings)};
         },
         kSequence);
-  }
+  });
   return platform::json::Value::Object(members.first(used));
 }
 
