@@ -1,5 +1,6 @@
 // The HTTP library is loaded by the first request only: runs that send nothing never load it,
-// and a request made where it cannot be loaded fails with a message naming it.
+// and a request made where it cannot be loaded fails with a message naming it. Runs that send
+// nothing load no other library that is linked in either.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -94,6 +95,25 @@ TEST_F(HttpLibraryCli, RequestWhereItCannotBeLoadedFailsNamingIt) {
                                  "HTTP library libcurl.so.4: "))
         << c.name;
     EXPECT_THAT(r.err, HasSubstr(c.reason)) << c.name;
+  }
+}
+
+// A run that sends nothing loads none of the libraries that are linked into the program or
+// opened on demand (each one would cost every start).
+TEST_F(HttpLibraryCli, RunsThatSendNothingLoadNoLibraryThatIsLinkedInOrOpenedLater) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"SendMetadata"},
+      {"zantic", "--help"},
+      {"zantic", "analyze", "--nope"},
+      {"zantic", "analyze", "--unstructured", "[{\"text\":"},
+  };
+  // The C++ runtime and these libraries are linked in; the HTTP library waits for a request.
+  const char* const unwanted[] = {"libstdc++", "libgcc_s", "libsimdjson", "libz.", "libutf8proc", "libcurl"};
+  for (const auto& args : runs) {
+    const auto [run, log] = VexaLoading(args);
+    EXPECT_NE(run.status, -1) << args.back();
+    ASSERT_THAT(log, HasSubstr("libc.so")) << "the loader report is missing: " << args.back();
+    for (const char* library : unwanted) EXPECT_THAT(log, Not(HasSubstr(library))) << args.back();
   }
 }
 
