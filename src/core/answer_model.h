@@ -32,7 +32,8 @@ namespace detail::answer {
 using platform::json::Value;
 
 // Receives the form as it is walked: values, and keys inside objects.
-//   BeginObject / Key / EndObject, BeginArray / EndArray, Null(), Leaf(decodedValue, raw)
+//   BeginObject(raw) / Key / EndObject, BeginArray(raw) / EndArray, Null(), Leaf(decodedValue, raw)
+// where `raw` is the answer's value the container or leaf is made from.
 
 template <Model M, class Events>
 void Walk(const Value& raw, Events& events);
@@ -73,11 +74,11 @@ void WalkModelField(const Value& member, Events& events) {
   if constexpr (shape == ModelShape::kInstance) {
     Walk<U>(member, events);
   } else if constexpr (shape == ModelShape::kList) {
-    events.BeginArray();
+    events.BeginArray(member);
     for (const Value& element : member.Elements()) WalkPresent<typename U::value_type>(&element, events);
     events.EndArray();
   } else if constexpr (shape == ModelShape::kMap) {
-    events.BeginObject();
+    events.BeginObject(member);
     for (const auto& entry : member.Members()) {
       events.Key(entry.key);
       WalkPresent<typename U::mapped_type>(&entry.value, events);
@@ -85,11 +86,11 @@ void WalkModelField(const Value& member, Events& events) {
     events.EndObject();
   } else {
     using E = typename U::mapped_type::value_type;
-    events.BeginObject();
+    events.BeginObject(member);
     for (const auto& entry : member.Members()) {
       if (entry.value.IsNull()) continue;
       events.Key(entry.key);
-      events.BeginArray();
+      events.BeginArray(entry.value);
       for (const Value& element : entry.value.Elements()) WalkPresent<E>(&element, events);
       events.EndArray();
     }
@@ -120,7 +121,7 @@ void Walk(const Value& raw, Events& events) {
           ModelFieldPresent(members[at]) ? ModelFieldFilled<T>(*members[at]) : field.Has(kAlwaysWritten);
     }
   });
-  events.BeginObject();
+  events.BeginObject(raw);
   fields.ForEach([&](std::size_t index) {
     events.Key(fields.names[index]);
     writer::WithField<M>(
@@ -145,9 +146,9 @@ class TextEvents {
  public:
   TextEvents(std::string& out, int indent, const platform::json::Spill& spill) : out_(out), layout_{indent, &spill} {}
 
-  void BeginObject() { open('{'); }
+  void BeginObject(const Value&) { open('{'); }
   void EndObject() { close('}'); }
-  void BeginArray() { open('['); }
+  void BeginArray(const Value&) { open('['); }
   void EndArray() { close(']'); }
   void Key(std::string_view name) {
     item();
@@ -198,15 +199,29 @@ class TextEvents {
 };
 
 // Builds the events as a document value: texts refer into the answer where they are its own
-// texts, and are copied into the arena where decoding made them.
+// texts, and are copied into the arena where decoding made them. A container that comes out as
+// the answer's own (every member kept, every value as read) is the answer's value itself, so
+// that a form that differs from the answer in a few places costs only those places.
 class ValueEvents {
  public:
   explicit ValueEvents(platform::json::Arena& arena) : arena_(arena), builder_(arena) {}
 
-  void BeginObject() { builder_.StartObject(); }
-  void EndObject() { builder_.EndObject(); }
-  void BeginArray() { builder_.StartArray(); }
-  void EndArray() { builder_.EndArray(); }
+  void BeginObject(const Value& raw) {
+    builder_.StartObject();
+    originals_.push_back(&raw);
+  }
+  void EndObject() {
+    builder_.EndObjectLike(*originals_.back());
+    originals_.pop_back();
+  }
+  void BeginArray(const Value& raw) {
+    builder_.StartArray();
+    originals_.push_back(&raw);
+  }
+  void EndArray() {
+    builder_.EndArrayLike(*originals_.back());
+    originals_.pop_back();
+  }
   void Key(std::string_view name) { builder_.Key(name); }  // names live in the field lists or the answer
   void Null() { builder_.Add(Value::Null()); }
   template <class T>
@@ -242,6 +257,7 @@ class ValueEvents {
 
   platform::json::Arena& arena_;
   platform::json::DocumentBuilder builder_;
+  std::vector<const Value*> originals_;  // the answer's value of each open container
 };
 
 }  // namespace detail::answer
@@ -284,7 +300,7 @@ class AnswerModelResult final : public TypedResult {
     if constexpr (Model<T>) {
       detail::answer::Walk<T>(root, events);
     } else {  // a map from member name to model
-      events.BeginObject();
+      events.BeginObject(root);
       for (const auto& entry : root.Members()) {
         events.Key(entry.key);
         detail::answer::WalkPresent<typename T::mapped_type>(&entry.value, events);

@@ -122,5 +122,45 @@ TEST(AnswerForm, MapsOfModelsShowAndFailAsTheirModels) {
   for (const auto& text : texts) expectSameForm<Profiles>(text);
 }
 
+TEST(AnswerForm, BuiltFormIsTheAnswersOwnValueWhereverItDoesNotDiffer) {
+  // A form that differs from the answer in one place is built new along the path to that place
+  // only; the rest is the answer's own value, not a copy.
+  const std::string oneConcept = R"({"cui": "C1", "begin": 0, "end": 3, "coveredText": "abc", "negated": true})";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool rootIsOwn;
+    bool unstructuredIsOwn;
+  };
+  const std::vector<Case> cases = {
+      {"every member kept as read", R"({"unstructured": [{"data": {"concepts": [)" + oneConcept + "]}}]}", true, true},
+      {"an unknown member at the top",
+       R"({"extra": 1, "unstructured": [{"data": {"concepts": [)" + oneConcept + "]}}]}", false, true},
+      {"an unknown member in a concept", R"({"unstructured": [{"data": {"concepts": [{"cui": "C1", "x": [1]}]}}]})",
+       false, false},
+      {"a double that is read as an integer",
+       R"({"unstructured": [{"data": {"concepts": [{"insightModelData": {"diagnosis": {"usage": )"
+       R"({"explicitScore": 1.0}}}}]}}]})",
+       false, false},
+      {"a null member left out", R"({"unstructured": [{"data": {"concepts": [{"cui": null}]}}]})", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectSameForm<AnalyticFlowBeanInput>(c.text);
+    auto parsed = platform::json::ParseDocument(c.text);
+    ASSERT_TRUE(parsed);
+    const core::JsonDocument answer = std::make_shared<const platform::json::Document>(std::move(*parsed));
+    const platform::json::Value& root = answer->root();
+    platform::json::Arena arena;
+    const platform::json::Value built = core::AnswerModelResult<AnalyticFlowBeanInput>(answer).Build(arena);
+    EXPECT_EQ(built.Identical(root), c.rootIsOwn);
+    ASSERT_NE(built.Find("unstructured"), nullptr);
+    EXPECT_EQ(built.Find("unstructured")->Identical(*root.Find("unstructured")), c.unstructuredIsOwn);
+    if (c.rootIsOwn) {
+      EXPECT_EQ(arena.BytesUsed(), 0u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexa::client::zanticzqxv1

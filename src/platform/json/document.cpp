@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "platform/json/document_builder.h"
+
 namespace vexa::platform::json {
 
 // ---- Value ----
@@ -197,7 +199,7 @@ std::span<Member> Arena::NewMembers(std::size_t n) {
   return {members, n};
 }
 
-Value Arena::MakeObject(std::span<Member> members) {
+std::size_t SortMembers(std::span<Member> members) {
   const auto byKey = [](const Member& a, const Member& b) { return keyLess(a.key, b.key); };
   if (!std::is_sorted(members.begin(), members.end(), byKey)) {
     if (members.size() <= 32) {
@@ -218,7 +220,11 @@ Value Arena::MakeObject(std::span<Member> members) {
     if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
     members[kept++] = members[i];
   }
-  return Value::Object(members.first(kept));
+  return kept;
+}
+
+Value Arena::MakeObject(std::span<Member> members) {
+  return Value::Object(members.first(SortMembers(members)));
 }
 
 Value Arena::CopyObject(std::span<const Member> members) {
@@ -236,7 +242,7 @@ Value Arena::CopyArray(std::span<const Value> elements) {
 // ---- Document ----
 
 struct Document::State {
-  std::unique_ptr<std::uint8_t[]> strings;
+  std::string text;
   Arena arena;
   Value root;
 };
@@ -255,8 +261,9 @@ Arena& Document::arena() {
 void Document::SetRoot(Value value) {
   state_->root = value;
 }
-void Document::keepStrings(std::unique_ptr<std::uint8_t[]> buffer) {
-  state_->strings = std::move(buffer);
+std::string& Document::keepText(std::string text) {
+  state_->text = std::move(text);
+  return state_->text;
 }
 
 std::string_view KindName(Value value) {

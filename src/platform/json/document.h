@@ -1,13 +1,14 @@
 // A compact, read-only JSON document for large answers.
 //
-// A parsed answer lives in one Document: an arena holding every array and object, the buffer
-// of the parser's decoded strings (or their copies in the arena), and the root value. Values
-// are small handles that refer into the document; the text itself is released once parsed. Objects
+// A parsed answer lives in one Document: its text (strings and names without escapes are slices
+// of it), an arena holding every array and object and the decoded strings, and the root value.
+// Values are small handles that refer into the document, never copies. Objects
 // keep their members sorted by name (ascending byte order, one member per name), which is the order
 // the writer prints them in and lets lookups use binary search. Dropping the document releases
 // everything at once.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -58,6 +59,12 @@ class Value {
   const Value* Find(std::string_view key) const;
   // Elements of an array, members of an object, bytes of a string; 0 otherwise.
   std::size_t Size() const { return size_; }
+  // The very same value: the same kind and size, and the same payload (for strings, arrays and
+  // objects the same storage, not merely equal contents).
+  bool Identical(const Value& other) const {
+    return kind_ == other.kind_ && size_ == other.size_ &&
+           std::bit_cast<std::uint64_t>(u_) == std::bit_cast<std::uint64_t>(other.u_);
+  }
 
   static Value Null() { return Value(); }
   static Value Bool(bool b);
@@ -147,18 +154,18 @@ class Document {
 
  private:
   friend Result<Document> ParseDocumentFrom(std::string& text);
-  // Keeps a buffer that strings of the document point into.
-  void keepStrings(std::unique_ptr<std::uint8_t[]> buffer);
+  // Keeps the parsed text, which strings of the document point into; returns it where it stays.
+  std::string& keepText(std::string text);
   struct State;
   std::unique_ptr<State> state_;
 };
 
-// Parses one JSON document (surrounding white space allowed), taking the buffer over (and
-// releasing it once parsed). The
+// Parses one JSON document (surrounding white space allowed); the document keeps the text. The
 // errors are those of Parse in json.h, with the same depth limit; numbers are kept as Parse
-// keeps them (integers as int64 when they fit, else uint64, else as a double).
+// keeps them (integers unsigned when not negative, signed when negative, as a double when they
+// do not fit 64 bits).
 [[nodiscard]] Result<Document> ParseDocument(std::string text);
-// The same, for a caller that still needs the text when it is no JSON: the text is released
+// The same, for a caller that still needs the text when it is no JSON: the text is taken over
 // only when the parse succeeds.
 [[nodiscard]] Result<Document> ParseDocumentFrom(std::string& text);
 

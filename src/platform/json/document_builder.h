@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,11 @@ class DocumentBuilder {
   void EndObject();
   void StartArray();
   void EndArray();
+  // As EndObject and EndArray; but when what was added is `original` again, member for member
+  // (the very same values, see Value::Identical), the result is `original` itself and nothing
+  // is copied into the arena.
+  void EndObjectLike(const Value& original);
+  void EndArrayLike(const Value& original);
 
   Value root() const { return root_; }
 
@@ -36,6 +42,10 @@ class DocumentBuilder {
   std::vector<Member> members_;
   Value root_;
 };
+
+// Sorts members by name in place and keeps the last of each run of equal names, as a parsed
+// object does; returns how many are kept (at the front).
+std::size_t SortMembers(std::span<Member> members);
 
 // Parses with the reference parser (the one behind Parse in json.h): the exact errors and
 // number rules, at a lower speed.

@@ -1,9 +1,13 @@
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
-#include <variant>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
-#include <simdjson.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/json/document.h"
@@ -52,6 +56,34 @@ void DocumentBuilder::EndArray() {
   const std::size_t start = frames_.back().start;
   frames_.pop_back();
   const Value array = arena_.CopyArray(std::span<const Value>(values_).subspan(start));
+  values_.resize(start);
+  Add(array);
+}
+
+void DocumentBuilder::EndObjectLike(const Value& original) {
+  const std::size_t start = frames_.back().start;
+  const auto pending = std::span<Member>(members_).subspan(start);
+  const std::size_t kept = SortMembers(pending);
+  const auto sorted = pending.first(kept);
+  const auto originals = original.Members();
+  bool same = original.IsObject() && kept == originals.size();
+  for (std::size_t i = 0; same && i < kept; ++i) {
+    same = sorted[i].key == originals[i].key && sorted[i].value.Identical(originals[i].value);
+  }
+  frames_.pop_back();
+  const Value object = same ? original : arena_.CopyObject(sorted);
+  members_.resize(start);
+  Add(object);
+}
+
+void DocumentBuilder::EndArrayLike(const Value& original) {
+  const std::size_t start = frames_.back().start;
+  const auto pending = std::span<const Value>(values_).subspan(start);
+  const auto originals = original.Elements();
+  bool same = original.IsArray() && pending.size() == originals.size();
+  for (std::size_t i = 0; same && i < pending.size(); ++i) same = pending[i].Identical(originals[i]);
+  frames_.pop_back();
+  const Value array = same ? original : arena_.CopyArray(pending);
   values_.resize(start);
   Add(array);
 }
@@ -128,87 +160,374 @@ Result<Value> ParseWithReference(std::string_view text, Arena& arena) {
 
 namespace {
 
-namespace dom = simdjson::dom;
+// What a byte inside a string asks of the scanner.
+enum ByteClass : std::uint8_t { kPlain, kQuote, kEscape, kControl, kLead2, kLead3, kLead4, kStray };
 
-// Walks a parsed simdjson document into the builder: strings and names are views into the
-// string buffer that the caller keeps alive. Returns false where the fast parser's reading may
-// differ from the reference: nesting beyond our limit.
-bool buildFromFastParse(dom::element root, DocumentBuilder& builder) {
-  struct ArrayFrame {
-    dom::array::iterator next, end;
-  };
-  struct ObjectFrame {
-    dom::object::iterator next, end;
-  };
-  std::vector<std::variant<ArrayFrame, ObjectFrame>> open;
-  // Adds a scalar, or opens a container; false when the nesting is too deep.
-  const auto visit = [&](dom::element e) {
-    switch (e.type()) {
-      case dom::element_type::ARRAY: {
-        if (open.size() >= kMaxDepth) return false;
-        const dom::array array = e.get_array().value_unsafe();
-        builder.StartArray();
-        open.emplace_back(ArrayFrame{array.begin(), array.end()});
-        return true;
-      }
-      case dom::element_type::OBJECT: {
-        if (open.size() >= kMaxDepth) return false;
-        const dom::object object = e.get_object().value_unsafe();
-        builder.StartObject();
-        open.emplace_back(ObjectFrame{object.begin(), object.end()});
-        return true;
-      }
-      case dom::element_type::INT64: {
-        // The reference keeps every non-negative integer unsigned.
-        const std::int64_t i = e.get_int64().value_unsafe();
-        builder.Add(i < 0 ? Value::Int(i) : Value::Uint(static_cast<std::uint64_t>(i)));
-        return true;
-      }
-      case dom::element_type::UINT64:
-        builder.Add(Value::Uint(e.get_uint64().value_unsafe()));
-        return true;
-      case dom::element_type::DOUBLE:
-        builder.Add(Value::Double(e.get_double().value_unsafe()));
-        return true;
-      case dom::element_type::STRING:
-        builder.Add(Value::String(e.get_string().value_unsafe()));
-        return true;
-      case dom::element_type::BOOL:
-        builder.Add(Value::Bool(e.get_bool().value_unsafe()));
-        return true;
-      case dom::element_type::NULL_VALUE:
-        builder.Add(Value::Null());
-        return true;
+constexpr std::array<std::uint8_t, 256> kStringBytes = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (unsigned b = 0; b < 256; ++b) {
+    if (b < 0x20) {
+      classes[b] = kControl;
+    } else if (b == '"') {
+      classes[b] = kQuote;
+    } else if (b == '\\') {
+      classes[b] = kEscape;
+    } else if (b < 0x80) {
+      classes[b] = kPlain;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      classes[b] = kLead2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      classes[b] = kLead3;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      classes[b] = kLead4;
+    } else {
+      classes[b] = kStray;  // a continuation byte without its lead, or a lead no code point has
     }
-    return false;
-  };
-  if (!visit(root)) return false;
-  while (!open.empty()) {
-    auto& top = open.back();
-    if (auto* array = std::get_if<ArrayFrame>(&top)) {
-      if (array->next == array->end) {
-        open.pop_back();
-        builder.EndArray();
-        continue;
-      }
-      const dom::element e = *array->next;
-      ++array->next;
-      if (!visit(e)) return false;
-      continue;
-    }
-    auto& object = std::get<ObjectFrame>(top);
-    if (object.next == object.end) {
-      open.pop_back();
-      builder.EndObject();
-      continue;
-    }
-    const dom::key_value_pair member = *object.next;
-    ++object.next;
-    builder.Key(member.key);
-    if (!visit(member.value)) return false;
   }
-  return true;
+  return classes;
+}();
+
+bool isSpace(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// One pass over the text straight into the builder, without recursion. Strings and names without
+// escapes stay slices of the text; the others are decoded into the arena.
+//
+// It gives up (returns false) on anything it does not take exactly as the reference parser
+// would: any syntax error, a number a double cannot hold, a lone surrogate, nesting beyond the
+// limit, a byte order mark. The reference parser then reads the text, so this one only has to be
+// right about what it accepts; every error text comes from the reference.
+class TextParser {
+ public:
+  TextParser(std::string_view text, DocumentBuilder& builder, Arena& arena)
+      : p_(text.data()), end_(text.data() + text.size()), builder_(builder), arena_(arena) {}
+
+  bool Run() {
+    skipSpace();
+    for (;;) {
+      if (p_ == end_) return false;
+      switch (*p_) {
+        case '{':
+          if (open_.size() >= kMaxDepth) return false;
+          ++p_;
+          skipSpace();
+          builder_.StartObject();
+          if (p_ < end_ && *p_ == '}') {
+            ++p_;
+            builder_.EndObject();
+            break;
+          }
+          open_.push_back(true);
+          if (!name()) return false;
+          continue;
+        case '[':
+          if (open_.size() >= kMaxDepth) return false;
+          ++p_;
+          skipSpace();
+          builder_.StartArray();
+          if (p_ < end_ && *p_ == ']') {
+            ++p_;
+            builder_.EndArray();
+            break;
+          }
+          open_.push_back(false);
+          continue;
+        case '"': {
+          std::string_view text;
+          if (!string(text)) return false;
+          builder_.Add(Value::String(text));
+          break;
+        }
+        case 't':
+          if (!word("true")) return false;
+          builder_.Add(Value::Bool(true));
+          break;
+        case 'f':
+          if (!word("false")) return false;
+          builder_.Add(Value::Bool(false));
+          break;
+        case 'n':
+          if (!word("null")) return false;
+          builder_.Add(Value::Null());
+          break;
+        default:
+          if (!number()) return false;
+          break;
+      }
+      // A value is complete: close what ends here, then expect the next element or member.
+      for (;;) {
+        skipSpace();
+        if (open_.empty()) return p_ == end_;
+        if (p_ == end_) return false;
+        const char c = *p_++;
+        const bool object = open_.back();
+        if (c == ',') {
+          skipSpace();
+          if (object && !name()) return false;
+          break;
+        }
+        if (c != (object ? '}' : ']')) return false;
+        open_.pop_back();
+        if (object) {
+          builder_.EndObject();
+        } else {
+          builder_.EndArray();
+        }
+      }
+    }
+  }
+
+ private:
+  void skipSpace() {
+    while (p_ < end_ && isSpace(*p_)) ++p_;
+  }
+
+  bool word(std::string_view w) {
+    if (static_cast<std::size_t>(end_ - p_) < w.size() || std::string_view(p_, w.size()) != w) return false;
+    p_ += w.size();
+    return true;
+  }
+
+  // A member's name and its colon, leaving the position at its value.
+  bool name() {
+    if (p_ == end_ || *p_ != '"') return false;
+    std::string_view key;
+    if (!string(key)) return false;
+    builder_.Key(key);
+    skipSpace();
+    if (p_ == end_ || *p_ != ':') return false;
+    ++p_;
+    skipSpace();
+    return true;
+  }
+
+  // Checks one multi-byte UTF-8 sequence at the position (its lead byte is of class `lead`) and
+  // steps over it: no overlong forms, no surrogates, nothing above U+10FFFF.
+  bool sequence(std::uint8_t lead) {
+    const auto* s = reinterpret_cast<const unsigned char*>(p_);
+    const std::size_t n = lead == kLead2 ? 2 : lead == kLead3 ? 3 : 4;
+    if (static_cast<std::size_t>(end_ - p_) < n) return false;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (s[0] == 0xE0) low = 0xA0;
+    if (s[0] == 0xED) high = 0x9F;
+    if (s[0] == 0xF0) low = 0x90;
+    if (s[0] == 0xF4) high = 0x8F;
+    if (s[1] < low || s[1] > high) return false;
+    for (std::size_t i = 2; i < n; ++i) {
+      if (s[i] < 0x80 || s[i] > 0xBF) return false;
+    }
+    p_ += n;
+    return true;
+  }
+
+  // A string at the position (on its opening quote).
+  bool string(std::string_view& out) {
+    const char* start = ++p_;
+    for (;;) {
+      while (p_ < end_ && kStringBytes[static_cast<unsigned char>(*p_)] == kPlain) ++p_;
+      if (p_ == end_) return false;
+      const std::uint8_t c = kStringBytes[static_cast<unsigned char>(*p_)];
+      switch (c) {
+        case kQuote:
+          out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+          ++p_;
+          return true;
+        case kEscape:
+          return escapedString(start, out);
+        case kLead2:
+        case kLead3:
+        case kLead4:
+          if (!sequence(c)) return false;
+          continue;
+        default:
+          return false;
+      }
+    }
+  }
+
+  // The rest of a string that has escapes, decoded into the arena; `start` is its first byte.
+  bool escapedString(const char* start, std::string_view& out) {
+    scratch_.assign(start, p_);
+    for (;;) {
+      const char* run = p_;
+      while (p_ < end_ && kStringBytes[static_cast<unsigned char>(*p_)] == kPlain) ++p_;
+      scratch_.append(run, p_);
+      if (p_ == end_) return false;
+      const std::uint8_t c = kStringBytes[static_cast<unsigned char>(*p_)];
+      switch (c) {
+        case kQuote:
+          ++p_;
+          out = arena_.CopyString(scratch_);
+          return true;
+        case kEscape:
+          if (!escape()) return false;
+          continue;
+        case kLead2:
+        case kLead3:
+        case kLead4:
+          run = p_;
+          if (!sequence(c)) return false;
+          scratch_.append(run, p_);
+          continue;
+        default:
+          return false;
+      }
+    }
+  }
+
+  // Four hex digits at the position.
+  bool hex4(std::uint32_t& value) {
+    if (end_ - p_ < 4) return false;
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int d = hexDigit(p_[i]);
+      if (d < 0) return false;
+      value = value * 16 + static_cast<std::uint32_t>(d);
+    }
+    p_ += 4;
+    return true;
+  }
+
+  // One escape at the position (on its backslash), appended decoded.
+  bool escape() {
+    ++p_;
+    if (p_ == end_) return false;
+    const char c = *p_++;
+    switch (c) {
+      case '"':
+      case '\\':
+      case '/':
+        scratch_.push_back(c);
+        return true;
+      case 'b':
+        scratch_.push_back('\b');
+        return true;
+      case 'f':
+        scratch_.push_back('\f');
+        return true;
+      case 'n':
+        scratch_.push_back('\n');
+        return true;
+      case 'r':
+        scratch_.push_back('\r');
+        return true;
+      case 't':
+        scratch_.push_back('\t');
+        return true;
+      case 'u':
+        break;
+      default:
+        return false;
+    }
+    std::uint32_t cp = 0;
+    if (!hex4(cp)) return false;
+    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      std::uint32_t low = 0;
+      if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+      p_ += 2;
+      if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+    }
+    appendUtf8(scratch_, cp);
+    return true;
+  }
+
+  // A number at the position. Integers are kept as the reference keeps them: unsigned when not
+  // negative, signed when negative, as a double once they do not fit 64 bits.
+  bool number() {
+    const char* start = p_;
+    const bool negative = *p_ == '-';
+    if (negative) ++p_;
+    if (p_ == end_ || !isDigit(*p_)) return false;
+    std::uint64_t magnitude = 0;
+    bool fits = true;
+    if (*p_ == '0') {
+      ++p_;
+    } else {
+      for (; p_ < end_ && isDigit(*p_); ++p_) {
+        const auto digit = static_cast<std::uint64_t>(*p_ - '0');
+        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) fits = false;
+        magnitude = magnitude * 10 + digit;
+      }
+    }
+    bool integral = true;
+    if (p_ < end_ && *p_ == '.') {
+      ++p_;
+      if (!digits()) return false;
+      integral = false;
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (!digits()) return false;
+      integral = false;
+    }
+    if (integral && fits) {
+      constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;  // of the lowest int64
+      if (!negative) {
+        builder_.Add(Value::Uint(magnitude));
+        return true;
+      }
+      if (magnitude <= kMinMagnitude) {
+        builder_.Add(Value::Int(magnitude == kMinMagnitude ? std::numeric_limits<std::int64_t>::min()
+                                                           : -static_cast<std::int64_t>(magnitude)));
+        return true;
+      }
+    }
+    // Correctly rounded, as the reference's conversion; out of range (either way) is left to it.
+    double d = 0;
+    const auto [end, error] = std::from_chars(start, p_, d);
+    if (error != std::errc() || end != p_) return false;
+    builder_.Add(Value::Double(d));
+    return true;
+  }
+
+  // One or more digits at the position.
+  bool digits() {
+    if (p_ == end_ || !isDigit(*p_)) return false;
+    while (p_ < end_ && isDigit(*p_)) ++p_;
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+  DocumentBuilder& builder_;
+  Arena& arena_;
+  std::vector<bool> open_;  // the containers open at the position: true for an object
+  std::string scratch_;     // a string being decoded
+};
 
 }  // namespace
 
@@ -217,35 +536,24 @@ Result<Document> ParseDocument(std::string text) {
 }
 
 Result<Document> ParseDocumentFrom(std::string& text) {
-  // The fast parser reads up to SIMDJSON_PADDING bytes past the end of the text.
-  if (text.capacity() < text.size() + simdjson::SIMDJSON_PADDING) {
-    text.reserve(text.size() + simdjson::SIMDJSON_PADDING);
-  }
-  dom::document parsed;
-  bool ok = false;
   {
-    dom::parser parser;
-    if (parser.allocate(text.size(), kMaxDepth + 1) == simdjson::SUCCESS) {
-      ok = !parser.parse_into_document(parsed, text.data(), text.size(), false).error();
+    // The document keeps the text: strings and names without escapes are slices of it. It is
+    // moved in before the parse, as moving a short string moves its bytes.
+    Document document;
+    std::string& kept = document.keepText(std::move(text));
+    DocumentBuilder builder(document.arena());
+    if (TextParser(kept, builder, document.arena()).Run()) {
+      document.SetRoot(builder.root());
+      return document;
     }
-    // The parser's index of the text goes here, before the document is built.
+    text = std::move(kept);
   }
+  // Whatever the fast parser refused goes to the reference parser, which gives the exact error
+  // text, or reads what the fast one leaves to it.
   Document document;
-  if (!ok) {
-    // Whatever the fast parser refused goes to the reference parser, which gives the exact
-    // error text, or reads what the fast one does not take (integers beyond 64 bits).
-    auto root = ParseWithReference(text, document.arena());
-    if (!root) return std::unexpected(std::move(root.error()));
-    document.SetRoot(*root);
-    return document;
-  }
-  std::string().swap(text);  // every value now lives in `parsed`
-  DocumentBuilder builder(document.arena());
-  // Nesting beyond the limit is what the reference parser's first check refuses.
-  if (!buildFromFastParse(parsed.root(), builder)) return Fail("exceeded max depth");
-  document.SetRoot(builder.root());
-  // Strings and names are views into this buffer; the tape goes with `parsed`.
-  document.keepStrings(std::move(parsed.string_buf));
+  auto root = ParseWithReference(text, document.arena());
+  if (!root) return std::unexpected(std::move(root.error()));
+  document.SetRoot(*root);
   return document;
 }
 
