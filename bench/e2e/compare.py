@@ -129,18 +129,21 @@ def main():
             peer_peak = max(peaks[(name, mb, "peer")])
             ratio = mine / theirs
             per_answer = peak / answer_bytes[mb]
-            met = per_answer <= 4.0
+            # Every goal holds for the largest answer. A small one is shown, not judged: there
+            # the program and its libraries (about 13 MiB whatever the answer) weigh most.
+            met = None
             scale = ""
             if mb == largest:
-                met = met and ratio <= goal
+                met = per_answer <= 4.0 and ratio <= goal
                 if largest != smallest:
                     growth = mine / statistics.median(times[(name, smallest, "vexa")])
                     scale = f"{growth:.2f}"
                     met = met and growth <= 1.1 * largest / smallest  # 4.4 for 20 MB / 5 MB
-            all_met = all_met and met
+                all_met = all_met and met
             rows.append((name, f"{answer_bytes[mb] / 1e6:.1f} MB", f"{mine * 1000:.0f} ms",
                          f"{theirs * 1000:.0f} ms", f"{ratio:.2f}",
-                         f"<= {goal}" if mb == largest else "", "yes" if met else "NO",
+                         f"<= {goal}" if mb == largest else "",
+                         "" if met is None else ("yes" if met else "NO"),
                          f"{peak / mib:.0f} MiB", f"{peer_peak / mib:.0f} MiB",
                          f"{per_answer:.1f}", scale))
     for name, _, _ in startup_commands:
@@ -160,7 +163,7 @@ def main():
         if index == 0:
             print("-|-".join("-" * width for width in widths))
     print(f"\n{args.rounds} rounds in turn (startup: {args.startup_rounds} runs each); "
-          f"ratio = vexa / peer median; goals at {largest} MB; peak/answer goal <= 4; "
+          f"ratio = vexa / peer median; goals (peak/answer <= 4 too) at {largest} MB; "
           f"big/small = {largest} MB / {smallest} MB vexa median, goal <= 4.4.")
     for failure in failures:
         print(f"bench: FAILED RUN: {failure}")
