@@ -1,5 +1,7 @@
 #include "core/url.h"
 
+#include "platform/text/text.h"
+
 namespace vexa::core {
 namespace {
 
@@ -33,13 +35,6 @@ bool isSubDelim(char c) {
   }
 }
 
-int hexValue(char c) {
-  if (isDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 void appendEscaped(std::string& out, unsigned char c) {
   out += '%';
   out += kUpperHex[c >> 4];
@@ -56,8 +51,8 @@ Result<std::string> unescape(std::string_view text, bool plusIsBlank) {
       if (i + 2 >= text.size()) {
         return Fail("invalid URL escape \"" + std::string(text.substr(i, 3)) + "\"");
       }
-      const int hi = hexValue(text[i + 1]);
-      const int lo = hexValue(text[i + 2]);
+      const int hi = platform::text::HexDigitValue(text[i + 1]);
+      const int lo = platform::text::HexDigitValue(text[i + 2]);
       if (hi < 0 || lo < 0) {
         return Fail("invalid URL escape \"" + std::string(text.substr(i, 3)) + "\"");
       }

@@ -5,6 +5,7 @@
 
 #include "platform/json/json.h"
 #include "platform/os/home_dir.h"
+#include "platform/text/text.h"
 
 namespace vexa::core {
 namespace {
@@ -45,31 +46,6 @@ std::optional<std::string_view> bracketedRun(std::string_view text) {
     if (close != std::string_view::npos) return run.substr(0, close);
   }
   return std::nullopt;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void appendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 // Unquotes a double-quoted string literal with the usual backslash escapes; nullopt when the
@@ -120,12 +96,12 @@ std::optional<std::string> unquote(std::string_view piece) {
         std::uint32_t code = 0;
         for (std::size_t k = 1; k <= digits; ++k) {
           if (i + k >= body.size()) return std::nullopt;
-          const int v = hexValue(body[i + k]);
+          const int v = platform::text::HexDigitValue(body[i + k]);
           if (v < 0) return std::nullopt;
           code = code * 16 + static_cast<std::uint32_t>(v);
         }
         if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
-        appendUtf8(out, code);
+        platform::text::AppendUtf8(out, code);
         i += digits;
         break;
       }

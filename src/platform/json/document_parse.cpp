@@ -14,6 +14,7 @@
 #include "platform/json/document_builder.h"
 #include "platform/json/json.h"
 #include "platform/json/parse_checks.h"
+#include "platform/text/text.h"
 
 namespace vexa::platform::json {
 
@@ -195,31 +196,6 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // One pass over the text straight into the builder, without recursion. Strings and names without
 // escapes stay slices of the text; the others are decoded into the arena.
 //
@@ -238,30 +214,25 @@ class TextParser {
       if (p_ == end_) return false;
       switch (*p_) {
         case '{':
+        case '[': {
+          const bool object = *p_ == '{';
           if (open_.size() >= kMaxDepth) return false;
           ++p_;
           skipSpace();
-          builder_.StartObject();
-          if (p_ < end_ && *p_ == '}') {
+          if (object) {
+            builder_.StartObject();
+          } else {
+            builder_.StartArray();
+          }
+          if (p_ < end_ && *p_ == (object ? '}' : ']')) {
             ++p_;
-            builder_.EndObject();
+            end(object);
             break;
           }
-          open_.push_back(true);
-          if (!name()) return false;
+          open_.push_back(object);
+          if (object && !name()) return false;
           continue;
-        case '[':
-          if (open_.size() >= kMaxDepth) return false;
-          ++p_;
-          skipSpace();
-          builder_.StartArray();
-          if (p_ < end_ && *p_ == ']') {
-            ++p_;
-            builder_.EndArray();
-            break;
-          }
-          open_.push_back(false);
-          continue;
+        }
         case '"': {
           std::string_view text;
           if (!string(text)) return false;
@@ -298,16 +269,20 @@ class TextParser {
         }
         if (c != (object ? '}' : ']')) return false;
         open_.pop_back();
-        if (object) {
-          builder_.EndObject();
-        } else {
-          builder_.EndArray();
-        }
+        end(object);
       }
     }
   }
 
  private:
+  void end(bool object) {
+    if (object) {
+      builder_.EndObject();
+    } else {
+      builder_.EndArray();
+    }
+  }
+
   void skipSpace() {
     while (p_ < end_ && isSpace(*p_)) ++p_;
   }
@@ -411,7 +386,7 @@ class TextParser {
     if (end_ - p_ < 4) return false;
     value = 0;
     for (int i = 0; i < 4; ++i) {
-      const int d = hexDigit(p_[i]);
+      const int d = text::HexDigitValue(p_[i]);
       if (d < 0) return false;
       value = value * 16 + static_cast<std::uint32_t>(d);
     }
@@ -460,7 +435,7 @@ class TextParser {
       if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
       cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
     }
-    appendUtf8(scratch_, cp);
+    text::AppendUtf8(scratch_, cp);
     return true;
   }
 

@@ -1,6 +1,7 @@
 // Small text helpers shared by every layer: ASCII case, white space, joining, UTF-8 validity and
-// Base64. Case and white space follow the "C" locale on purpose: protocol words, header names,
-// flag values and locale tags are ASCII, and the user's locale must not change how they compare.
+// encoding, hex digits and Base64. Case and white space follow the "C" locale on purpose: protocol
+// words, header names, flag values and locale tags are ASCII, and the user's locale must not
+// change how they compare.
 #pragma once
 
 #include <optional>
@@ -26,6 +27,11 @@ std::string Join(const std::vector<std::string>& items, std::string_view separat
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above
 // U+10FFFF).
 bool IsValidUtf8(std::string_view text);
+// Appends the code point (at most U+10FFFF) in UTF-8.
+void AppendUtf8(std::string& out, char32_t code);
+
+// The value of a hex digit ("0".."9", "a".."f", "A".."F"), or -1.
+int HexDigitValue(char c);
 
 // Standard Base64 with "=" padding.
 std::string Base64Encode(std::string_view bytes);

@@ -1,4 +1,4 @@
-// Case, white space, joining, UTF-8 validity and Base64.
+// Case, white space, joining, UTF-8 validity and encoding, hex digits and Base64.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,6 +57,39 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
       {"\xE2\x28\xA1", false},                         // bad continuation
   };
   for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << testing::PrintToString(c.text);
+}
+
+TEST(Utf8, EncodesEachLengthAtItsLimits) {
+  const struct {
+    char32_t code;
+    std::string bytes;
+  } cases[] = {
+      {0x00, std::string(1, '\0')},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    AppendUtf8(out, c.code);
+    EXPECT_EQ(out, "x" + c.bytes) << static_cast<std::uint32_t>(c.code);
+    EXPECT_TRUE(IsValidUtf8(out));
+  }
+}
+
+TEST(Hex, ReadsDigitsOfEitherCaseOnly) {
+  std::string digits;
+  for (int c = 0; c < 256; ++c) {
+    const int value = HexDigitValue(static_cast<char>(c));
+    if (value < 0) continue;
+    digits += static_cast<char>(c);
+    EXPECT_EQ(value, std::stoi(std::string(1, static_cast<char>(c)), nullptr, 16));
+  }
+  EXPECT_EQ(digits, "0123456789ABCDEFabcdef");
 }
 
 TEST(Base64, EncodesWithPaddingAndDecodesEachAlphabet) {
