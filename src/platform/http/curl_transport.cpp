@@ -120,10 +120,6 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-// Room left past the end of a body, so that a parser that reads a little beyond the text
-// (in whole vector loads) can use the buffer as it is instead of copying it.
-constexpr std::size_t kBodySlack = 64;
-
 // Sizes the body buffer once from the announced length, so that a large answer is not copied
 // again each time the buffer grows. Only up to a bound: a length is a claim, not bytes received.
 constexpr std::size_t kMaxBodyReserve = std::size_t{128} << 20;
@@ -134,7 +130,7 @@ void reserveBody(Exchange& exchange) {
   const std::string& text = it->second.front();
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), announced);
   if (ec != std::errc() || end != text.data() + text.size()) return;
-  exchange.response.body.reserve(std::min({announced, exchange.maxBodyBytes, kMaxBodyReserve}) + kBodySlack);
+  exchange.response.body.reserve(std::min({announced, exchange.maxBodyBytes, kMaxBodyReserve}));
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
