@@ -12,7 +12,6 @@
 #include "sdk/plugin/start.h"
 
 int main(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
   vexa::platform::os::IgnoreBrokenPipe();
   vexa::platform::os::InitStandardStreams();
   vexa::platform::os::SetProcessArgs(argc, argv);

@@ -170,16 +170,19 @@ TranslateFunc translatorFor(const std::string& locale) {
   };
 }
 
-// English, read at its first use so that a run in another language never decompresses it.
+// English, taken from the table the build made of its catalogue at the first use: nothing to
+// decompress or parse, so a run that only shows a message or two starts as fast as one that shows
+// none.
 TranslateFunc englishTranslator() {
   return [](const std::string& id, std::optional<int64_t> count, const TemplateData& data) {
     static std::once_flag loaded;
     std::call_once(loaded, [] {
-      const auto locales = supportedLocales();
-      const auto it = locales.find(kDefaultLocale);
-      // The catalogue is built in and checked by the tests; should it ever fail to load, each
-      // message shows its identifier, which is its English text.
-      if (it != locales.end()) (void)loadAsset(it->second);
+      auto& store = catalogues();
+      std::lock_guard lock(store.mutex);
+      auto& target = store.byLocale[kDefaultLocale];
+      for (const auto& message : resources::EnglishMessages()) {
+        target[std::string(message.id)] = std::string(message.translation);
+      }
     });
     return translate(kDefaultLocale, id, count, data);
   };

@@ -1,5 +1,7 @@
 # Writes OUTPUT: a C++ source holding every i18n/resources/*.all.json below SOURCE_DIR,
-# gzip-compressed, as byte arrays named by their stored path ("i18n/resources/de_DE.all.json").
+# gzip-compressed, as byte arrays named by their stored path ("i18n/resources/de_DE.all.json"),
+# and the messages of the English catalogue as a table of strings, so that a run in English reads
+# them without decompressing or parsing anything.
 file(GLOB files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/i18n/resources/*.all.json)
 list(SORT files)
 set(body "// Generated from the message catalogues; do not edit.\n#include \"sdk/resources/embedded.h\"\n\nnamespace vexa::sdk::resources {\nnamespace {\n")
@@ -19,6 +21,44 @@ foreach(name ${files})
   string(APPEND table "    {\"${name}\", data${index}, ${size}},\n")
   math(EXPR index "${index} + 1")
 endforeach()
-string(APPEND body "}  // namespace\n\nconst EmbeddedFile kEmbeddedFiles[] = {\n${table}};\nconst std::size_t kEmbeddedFileCount = ${index};\n\n}  // namespace vexa::sdk::resources\n")
+
+# A C++ string literal with its length for TEXT: every byte as a hex escape, so no character of a
+# message can end the literal or change its meaning.
+function(cxx_literal text out)
+  string(HEX "${text}" hex)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" escaped "${hex}")
+  set(${out} "{\"${escaped}\", ${size}}" PARENT_SCOPE)
+endfunction()
+
+set(englishName i18n/resources/en_US.all.json)
+file(READ ${SOURCE_DIR}/${englishName} english)
+string(JSON count ERROR_VARIABLE problem LENGTH "${english}")
+string(JSON kind ERROR_VARIABLE kindProblem TYPE "${english}")
+if(problem OR kindProblem OR NOT kind STREQUAL "ARRAY" OR count EQUAL 0)
+  message(FATAL_ERROR "${englishName} is not a list of messages ${problem}${kindProblem}")
+endif()
+set(messages "")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON idKind ERROR_VARIABLE problem TYPE "${english}" ${i} id)
+  if(problem OR NOT idKind STREQUAL "STRING")
+    message(FATAL_ERROR "${englishName}: message ${i} has no text identifier")
+  endif()
+  string(JSON id GET "${english}" ${i} id)
+  # A missing or non-text translation is empty, as when a catalogue is read at run time.
+  set(translation "")
+  string(JSON translationKind ERROR_VARIABLE problem TYPE "${english}" ${i} translation)
+  if(NOT problem AND translationKind STREQUAL "STRING")
+    string(JSON translation GET "${english}" ${i} translation)
+  endif()
+  cxx_literal("${id}" idLiteral)
+  cxx_literal("${translation}" translationLiteral)
+  string(APPEND messages "    {${idLiteral}, ${translationLiteral}},\n")
+endforeach()
+
+string(APPEND body "}  // namespace\n\nconst EmbeddedFile kEmbeddedFiles[] = {\n${table}};\nconst std::size_t kEmbeddedFileCount = ${index};\n\n")
+string(APPEND body "const Message kEnglishMessages[] = {\n${messages}};\nconst std::size_t kEnglishMessageCount = ${count};\n\n}  // namespace vexa::sdk::resources\n")
 file(WRITE ${OUTPUT}.tmp "${body}")
 file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)

@@ -1,7 +1,9 @@
-// The stored files, gzip-compressed, as the build embeds them.
+// The stored files, gzip-compressed, and the English messages, as the build embeds them.
 #pragma once
 
 #include <cstddef>
+
+#include "sdk/resources/resources.h"
 
 namespace vexa::sdk::resources {
 
@@ -13,5 +15,9 @@ struct EmbeddedFile {
 
 extern const EmbeddedFile kEmbeddedFiles[];
 extern const std::size_t kEmbeddedFileCount;
+
+// The messages of i18n/resources/en_US.all.json in the file's order.
+extern const Message kEnglishMessages[];
+extern const std::size_t kEnglishMessageCount;
 
 }  // namespace vexa::sdk::resources

@@ -55,4 +55,8 @@ std::vector<std::string> AssetNames() {
   return names;
 }
 
+std::span<const Message> EnglishMessages() {
+  return {kEnglishMessages, kEnglishMessageCount};
+}
+
 }  // namespace vexa::sdk::resources

@@ -105,6 +105,18 @@ TEST(Catalogues, EveryStoredCatalogueHoldsTheSameTwentyMessagesAndTheFixedWords)
   }
 }
 
+// English is served from the table the build makes of its catalogue; it must be the stored file,
+// message for message and byte for byte (the quotes, the line break and the placeholders included).
+TEST(Catalogues, TheBuiltInEnglishTableIsTheStoredEnglishCatalogue) {
+  auto bytes = Asset("i18n/resources/en_US.all.json");
+  ASSERT_TRUE(bytes) << bytes.error().Text();
+  std::vector<std::pair<std::string, std::string>> stored;
+  for (const auto& m : nlohmann::json::parse(*bytes)) stored.emplace_back(m["id"], m["translation"]);
+  std::vector<std::pair<std::string, std::string>> table;
+  for (const auto& m : resources::EnglishMessages()) table.emplace_back(m.id, m.translation);
+  EXPECT_EQ(table, stored);
+}
+
 TEST(Catalogues, SupportedLocalesAndNormalisation) {
   const auto locales = supportedLocales();
   ASSERT_EQ(locales.size(), 10u);
