@@ -84,7 +84,7 @@ Cmd GetGetHealthCheckStatusCommand(CommandContext& context);
 // Builds an operation's command over a fresh runner.
 template <class Options>
 Cmd MakeOperationCommand(CommandContext& context, Operation<Options> operation) {
-  return BuildCommand(std::make_shared<CommandRunner<Options>>(context, std::move(operation)));
+  return BuildCommand(context, std::move(operation));
 }
 
 }  // namespace vexa::plugin::commands::zanticzqxv1

@@ -41,12 +41,14 @@ using FlagCopier =
 template <class Options>
 struct OperationFlag {
   std::string name;
-  std::string usage;
+  std::string usage;  // moves into the command's flag when the command is built
   bool boolean = false;
   bool required = false;
   FlagCopier<Options> copy;
 };
 
+// What an operation command is: its texts (which move into the command when it is built), its
+// flags and its sender.
 template <class Options>
 struct Operation {
   std::string use;
@@ -115,19 +117,26 @@ Result<void> RefusePositionalArguments(const platform::cmdtree::Command& command
                                        const std::vector<std::string>& positional,
                                        const std::vector<std::string>& flagArgs);
 
-// Builds the command of an operation with its runner as the action.
+// Builds the command of an operation with a runner over it as the action. The texts move into the
+// command, which alone shows them; the runner keeps what a run needs (the flags' names and
+// copiers, the sender). Every run builds all commands, so each text is held once.
 template <class Options>
-std::unique_ptr<platform::cmdtree::Command> BuildCommand(std::shared_ptr<CommandRunner<Options>> runner) {
+std::unique_ptr<platform::cmdtree::Command> BuildCommand(CommandContext& context, Operation<Options> operation) {
   auto command = std::make_unique<platform::cmdtree::Command>();
-  const Operation<Options>& op = runner->Describe();
-  command->use = op.use;
-  command->shortHelp = op.shortHelp;
-  command->longHelp = op.longHelp;
-  for (const auto& f : op.flags) {
+  command->use = std::move(operation.use);
+  command->shortHelp = std::move(operation.shortHelp);
+  command->longHelp = std::move(operation.longHelp);
+  std::vector<std::string> usages;
+  usages.reserve(operation.flags.size());
+  for (auto& f : operation.flags) usages.push_back(std::move(f.usage));
+  auto runner = std::make_shared<CommandRunner<Options>>(context, std::move(operation));
+  const auto& flags = runner->Describe().flags;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    const auto& f = flags[i];
     if (f.boolean) {
-      command->Flags().Bool(&runner->Bools[f.name], f.name, "", false, f.usage);
+      command->Flags().Bool(&runner->Bools[f.name], f.name, "", false, std::move(usages[i]));
     } else {
-      command->Flags().String(&runner->Texts[f.name], f.name, "", "", f.usage);
+      command->Flags().String(&runner->Texts[f.name], f.name, "", "", std::move(usages[i]));
     }
     if (f.required) command->MarkFlagRequired(f.name);
   }
