@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -47,6 +48,29 @@ enum FieldFlag : unsigned {
   kRequired = 1u << 2,       // checked by ValidateStruct
 };
 
+// A name kept inside the field instead of pointed to. A table of fields then holds no
+// addresses: it stays read-only data that a run touches only when it reads or writes records,
+// where pointers would have to be fixed up in memory at every start of the program. A name longer
+// than kCapacity is refused when the table is compiled.
+class FieldName {
+ public:
+  static constexpr std::size_t kCapacity = 47;
+
+  // Implicit both ways: fields are declared with literals and read as string views.
+  constexpr FieldName() = default;
+  constexpr FieldName(std::string_view text) : size_(static_cast<unsigned char>(text.size())) {
+    if (text.size() > kCapacity) throw std::length_error("field name too long");
+    for (std::size_t i = 0; i < text.size(); ++i) text_[i] = text[i];
+  }
+
+  constexpr operator std::string_view() const { return {text_, size_}; }
+  constexpr bool empty() const { return size_ == 0; }
+
+ private:
+  char text_[kCapacity] = {};
+  unsigned char size_ = 0;
+};
+
 // One field of a model: the member it is read from, where it is written, its name in validation
 // messages and its flags. Built with Member() and refined with the chainable setters.
 template <class M, class T>
@@ -54,10 +78,10 @@ struct Field {
   using ModelType = M;
   using ValueType = T;
 
-  std::string_view json;  // read from this member; empty: not part of the JSON form
+  FieldName json;  // read from this member; empty: not part of the JSON form
   T M::*member;
-  std::string_view writeAs{};  // written under this member when it differs from `json`
-  std::string_view code{};     // field name in validation messages when not derived from `json`
+  FieldName writeAs{};  // written under this member when it differs from `json`
+  FieldName code{};     // field name in validation messages when not derived from `json`
   unsigned flags = 0;
 
   constexpr Field WrittenAs(std::string_view name) const {
@@ -80,8 +104,8 @@ struct Field {
   // The field's name as users of the record know it: explicit, or the JSON member with its
   // first letter upper-cased ("name" -> "Name").
   std::string CodeName() const {
-    if (!code.empty()) return std::string(code);
-    std::string name(json);
+    if (!code.empty()) return std::string(std::string_view(code));
+    std::string name{std::string_view(json)};
     if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
     return name;
   }
@@ -102,7 +126,7 @@ constexpr Field<M, T> Member(std::string_view json, T M::*member) {
 // A field that only takes part in validation (request options that are not JSON members).
 template <class M, class T>
 constexpr Field<M, T> Param(std::string_view codeName, T M::*member) {
-  return Field<M, T>{std::string_view{}, member, std::string_view{}, codeName};
+  return Field<M, T>{FieldName{}, member, FieldName{}, codeName};
 }
 
 template <class M>
