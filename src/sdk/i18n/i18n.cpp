@@ -170,9 +170,9 @@ TranslateFunc translatorFor(const std::string& locale) {
   };
 }
 
-// English, taken from the table the build made of its catalogue at the first use: nothing to
-// decompress or parse, so a run that only shows a message or two starts as fast as one that shows
-// none.
+// English. At its first use the messages come from the table the build made of the English
+// catalogue: nothing is decompressed or parsed, so a run that shows a message or two costs hardly
+// more than one that shows none.
 TranslateFunc englishTranslator() {
   return [](const std::string& id, std::optional<int64_t> count, const TemplateData& data) {
     static std::once_flag loaded;

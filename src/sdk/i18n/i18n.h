@@ -22,7 +22,7 @@ using TranslateFunc =
 
 // The current translate function. A message the catalogue does not hold comes back unchanged;
 // a count is also available to the template as {{.Count}}. Until SetT is called, T speaks
-// English (the English catalogue is read at the first call).
+// English (its messages are taken from the table built with the program at the first call).
 std::string T(const std::string& id);
 std::string T(const std::string& id, const TemplateData& data);
 std::string T(const std::string& id, int64_t count, const TemplateData& data = {});
