@@ -107,13 +107,18 @@ TEST_F(HttpLibraryCli, RunsThatSendNothingLoadNoLibraryThatIsLinkedInOrOpenedLat
       {"zantic", "analyze", "--nope"},
       {"zantic", "analyze", "--unstructured", "[{\"text\":"},
   };
-  // The C++ runtime and these libraries are linked in; the HTTP library waits for a request.
-  const char* const unwanted[] = {"libstdc++", "libgcc_s", "libz.", "libutf8proc", "libcurl"};
+  // These libraries are linked in and the HTTP library waits for a request. So is the C++
+  // runtime, except under the address sanitizer, whose own runtime is a shared library that
+  // brings it along.
+  std::vector<std::string> unwanted = {"libz.", "libutf8proc", "libcurl"};
+#if !defined(__SANITIZE_ADDRESS__)
+  unwanted.insert(unwanted.end(), {"libstdc++", "libgcc_s"});
+#endif
   for (const auto& args : runs) {
     const auto [run, log] = VexaLoading(args);
     EXPECT_NE(run.status, -1) << args.back();
     ASSERT_THAT(log, HasSubstr("libc.so")) << "the loader report is missing: " << args.back();
-    for (const char* library : unwanted) EXPECT_THAT(log, Not(HasSubstr(library))) << args.back();
+    for (const auto& library : unwanted) EXPECT_THAT(log, Not(HasSubstr(library))) << args.back();
   }
 }
 
