@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "platform/http/curl_api.h"
+#include "platform/http/server_check.h"
+#include "platform/http/tls_trust.h"
 #include "platform/http/trace.h"
 #include "platform/http/transport.h"
 
@@ -89,7 +91,33 @@ struct Exchange {
   bool keepRaw = false;
   std::string statusLine;
   std::vector<std::pair<std::string, std::string>> rawHeaders;
+#ifdef _WIN32
+  // What the check after the handshake needs, and what it found.
+  const CurlApi* api = nullptr;
+  CURL* handle = nullptr;
+  std::string host;
+  bool verify = true;
+  const TrustSettings* trust = nullptr;
+  std::optional<internal::TlsRefusal> refusal;
+#endif
 };
+
+#ifdef _WIN32
+// Called once the connection is there and before the request goes out: an HTTPS server that
+// fails the check gets nothing.
+int onConnected(void* user, char*, char*, int, int) {
+  auto& exchange = *static_cast<Exchange*>(user);
+  exchange.refusal =
+      internal::CheckServer(*exchange.api, exchange.handle, exchange.host, exchange.verify, *exchange.trust);
+  return exchange.refusal ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
+#endif
+
+// Whether the problem is one of the server's certificate, as opposed to the connection.
+bool isCertificateProblem(TlsProblem problem) {
+  return problem == TlsProblem::kUntrusted || problem == TlsProblem::kHostName || problem == TlsProblem::kExpired ||
+         problem == TlsProblem::kRevoked;
+}
 
 std::string trim(std::string_view s) {
   const auto first = s.find_first_not_of(" \t\r\n");
@@ -242,6 +270,15 @@ class CurlTransport final : public Transport {
         return std::unexpected(Failure{FailureKind::kInvalidRequest, where + ok.error().Text()});
       }
     }
+    const bool https = scheme == "https";
+    const std::string host = HostOfUrl(request.url);
+    const TrustSettings trust = options_.trust ? *options_.trust : TrustFromEnvironment();
+    if (https && options_.verifyCertificates) {
+      // A CA file that cannot serve fails the request before anything is sent.
+      if (auto usable = CheckTrustSettings(trust); !usable) {
+        return std::unexpected(Failure{FailureKind::kInvalidRequest, where + usable.error()});
+      }
+    }
     // The library is loaded on the first request of the process, not before.
     const auto& loaded = internal::Curl();
     if (!loaded) return std::unexpected(Failure{FailureKind::kConnection, where + loaded.error()});
@@ -284,8 +321,33 @@ class CurlTransport final : public Transport {
     // The path goes out exactly as built: collapsing "." and ".." here would send the request
     // to another resource than the one the caller addressed.
     setOption(api, h, CURLOPT_PATH_AS_IS, 1L);
+#ifdef _WIN32
+    // Schannel checks nothing itself, not even the version: refused during the handshake, an old
+    // version shows only as an internal error. The check after the handshake refuses less than
+    // TLS 1.2 and names the version (see server_check.h).
+    setOption(api, h, CURLOPT_SSL_VERIFYPEER, 0L);
+    setOption(api, h, CURLOPT_SSL_VERIFYHOST, 0L);
+    if (https) {
+      exchange.api = &api;
+      exchange.handle = h;
+      exchange.host = host;
+      exchange.verify = options_.verifyCertificates;
+      exchange.trust = &trust;
+      setOption(api, h, CURLOPT_PREREQFUNCTION, &onConnected);
+      setOption(api, h, CURLOPT_PREREQDATA, &exchange);
+    }
+#else
+    // TLS 1.2 at least, whether certificates are checked or not.
+    setOption(api, h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    setOption(api, h, CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     setOption(api, h, CURLOPT_SSL_VERIFYPEER, options_.verifyCertificates ? 1L : 0L);
     setOption(api, h, CURLOPT_SSL_VERIFYHOST, options_.verifyCertificates ? 2L : 0L);
+    if (trust.Custom()) {
+      // The user's authorities replace the system's: no default bundle or folder beside them.
+      setOption(api, h, CURLOPT_CAINFO, trust.caFile.empty() ? nullptr : trust.caFile.c_str());
+      setOption(api, h, CURLOPT_CAPATH, trust.caDir.empty() ? nullptr : trust.caDir.c_str());
+    }
+#endif
     setOption(api, h, CURLOPT_ERRORBUFFER, errorText);
     setOption(api, h, CURLOPT_ACCEPT_ENCODING, "");
     setOption(api, h, CURLOPT_HEADERFUNCTION, &onHeader);
@@ -344,9 +406,24 @@ class CurlTransport final : public Transport {
     if (code != CURLE_OK && !exchange.headersDone) {
       Failure failure{FailureKind::kConnection, where + detail};
       switch (code) {
-        case CURLE_PEER_FAILED_VERIFICATION:
-          failure.kind = FailureKind::kCertificate;
+#ifdef _WIN32
+        case CURLE_ABORTED_BY_CALLBACK:
+          if (exchange.refusal) {
+            const internal::TlsRefusal& refusal = *exchange.refusal;
+            failure.kind = isCertificateProblem(refusal.problem)   ? FailureKind::kCertificate
+                           : refusal.problem == TlsProblem::kOther ? FailureKind::kInvalidRequest
+                                                                   : FailureKind::kConnection;
+            failure.message = where + DescribeTlsProblem(refusal.problem, host, refusal.detail);
+          }
           break;
+#endif
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CONNECT_ERROR: {
+          const TlsProblem problem = ClassifyTlsMessage(detail, code == CURLE_PEER_FAILED_VERIFICATION);
+          if (isCertificateProblem(problem)) failure.kind = FailureKind::kCertificate;
+          failure.message = where + DescribeTlsProblem(problem, host, detail);
+          break;
+        }
         case CURLE_OPERATION_TIMEDOUT:
           failure.kind = FailureKind::kTimeout;
           break;
@@ -357,7 +434,10 @@ class CurlTransport final : public Transport {
         default:
           break;
       }
-      if (!proxy.empty()) failure = proxyFailure(std::move(failure), where, detail, code, connectCode, proxy);
+      if (!proxy.empty()) {
+        const std::string explained = failure.message.substr(where.size());
+        failure = proxyFailure(std::move(failure), where, explained, code, connectCode, proxy);
+      }
       if (trace != nullptr) trace->Failure(started, failure.message);
       return std::unexpected(std::move(failure));
     }

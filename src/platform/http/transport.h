@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/http/proxy.h"
+#include "platform/http/tls_trust.h"
 #include "platform/result.h"
 
 namespace vexa::platform::http {
@@ -42,7 +43,7 @@ struct Response {
 
 enum class FailureKind {
   kInvalidRequest,  // refused before sending: bad URL, header value with CR/LF, ...
-  kCertificate,     // the server's certificate could not be verified
+  kCertificate,     // the server's certificate could not be verified: untrusted, for another host, expired, revoked
   kTimeout,         // the time limit ended the exchange before an answer arrived
   kConnection,      // anything else on the way: DNS, refused, reset, TLS, protocol
 };
@@ -69,6 +70,9 @@ struct TransportOptions {
   // process default (DefaultTimeout()).
   std::chrono::milliseconds timeout{0};
   bool verifyCertificates = true;
+  // The authorities that HTTPS servers must lead to; nullopt: TrustFromEnvironment() at each
+  // request.
+  std::optional<TrustSettings> trust{};
   // Where the exchanges are traced; null: nowhere.
   std::shared_ptr<http::Trace> trace{};
   // The proxies to use; nullopt: ProxySettings::FromEnvironment() when the transport is made.
