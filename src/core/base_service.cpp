@@ -84,7 +84,8 @@ Result<BaseService> BaseService::NewBaseService(std::shared_ptr<ServiceOptions> 
 }
 
 Result<void> BaseService::ConfigureService(const std::string& serviceName, const std::string& credentialFile) {
-  auto props = getServiceProperties(serviceName, credentialFile);
+  PropertySource source;
+  auto props = getServiceProperties(serviceName, credentialFile, &source);
   if (!props) return std::unexpected(props.error());
   if (!*props) return {};
   const ServiceProperties& found = **props;
@@ -92,7 +93,10 @@ Result<void> BaseService::ConfigureService(const std::string& serviceName, const
     if (auto ok = SetServiceURL(url->second); !ok) return ok;
   }
   if (const auto ssl = found.find("DISABLE_SSL"); ssl != found.end() && !ssl->second.empty()) {
-    if (ParseBoolText(ssl->second)) DisableSSLVerification();
+    if (ParseBoolText(ssl->second)) {
+      checksOffBy_ = servicePrefix(serviceName) + "DISABLE_SSL=" + ssl->second + " " + source.Describe();
+      DisableSSLVerification();
+    }
   }
   return {};
 }
@@ -104,6 +108,7 @@ Result<void> BaseService::SetServiceURL(const std::string& url) {
 }
 
 void BaseService::DisableSSLVerification() {
+  if (!checksOffBy_) checksOffBy_ = "the program (DisableSSLVerification)";
   transportOptions_.verifyCertificates = false;
   Client = platform::http::NewCurlTransport(transportOptions_);
 }

@@ -66,6 +66,9 @@ class BaseService {
   void SetHTTPClient(std::shared_ptr<platform::http::Transport> client) { Client = std::move(client); }
   // Replaces the transport by one that does not verify server certificates (and keeps the trace).
   void DisableSSLVerification();
+  // What turned certificate checks off, as a user should read it ("ZANTIC_ZQX_DISABLE_SSL=true
+  // in the environment"); nullopt while they are on.
+  const std::optional<std::string>& CertificateChecksOffBy() const { return checksOffBy_; }
   // Replaces the transport by one that writes its exchanges to `trace` (null: no trace), with
   // the certificate setting kept.
   void SetTrace(std::shared_ptr<platform::http::Trace> trace);
@@ -81,6 +84,7 @@ class BaseService {
   BaseService() = default;
   // What the transports that this service makes are made with.
   platform::http::TransportOptions transportOptions_;
+  std::optional<std::string> checksOffBy_;
 };
 
 // "orvane-cpp-sdk-core-4.3.0 (arch=amd64; os=linux; cpp.version=gcc-12.2.0)".

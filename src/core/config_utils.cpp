@@ -62,6 +62,13 @@ std::optional<std::string> credentialFilePath(const std::string& chosen) {
   return std::nullopt;
 }
 
+// Messages name the file in full, also when a relative name led to it.
+std::string fullPath(const std::string& path) {
+  std::error_code error;
+  const auto absolute = std::filesystem::absolute(platform::os::NativePath(path), error);
+  return error ? path : platform::os::Utf8Path(absolute);
+}
+
 // A member that is absent or null reads as empty; any other kind than `expected` makes the
 // whole document unusable.
 bool optionalText(const nlohmann::json& object, const char* key, std::string& out) {
@@ -115,12 +122,35 @@ std::string servicePrefix(const std::string& serviceName) {
   return prefix + "_";
 }
 
+std::string PropertySource::Describe() const {
+  switch (kind) {
+    case Kind::kNone:
+      return {};
+    case Kind::kCredentialFile:
+      return "in the credentials file " + file;
+    case Kind::kEnvironment:
+      return "in the environment";
+    case Kind::kServiceBinding:
+      return "in the service binding (VCAP_SERVICES)";
+  }
+  return {};
+}
+
 Result<std::optional<ServiceProperties>> getServiceProperties(const std::string& serviceName,
-                                                              const std::string& credentialFile) {
+                                                              const std::string& credentialFile,
+                                                              PropertySource* source) {
   if (serviceName.empty()) return Fail("serviceName was not specified");
-  if (auto props = getServicePropertiesFromCredentialFile(serviceName, credentialFile)) return props;
-  if (auto props = getServicePropertiesFromEnvironment(serviceName)) return props;
-  return getServicePropertiesFromVCAP(serviceName);
+  PropertySource found;
+  std::optional<ServiceProperties> props = getServicePropertiesFromCredentialFile(serviceName, credentialFile);
+  if (props) {
+    found = {PropertySource::Kind::kCredentialFile, fullPath(credentialFilePath(credentialFile).value_or("?"))};
+  } else if ((props = getServicePropertiesFromEnvironment(serviceName))) {
+    found.kind = PropertySource::Kind::kEnvironment;
+  } else if ((props = getServicePropertiesFromVCAP(serviceName))) {
+    found.kind = PropertySource::Kind::kServiceBinding;
+  }
+  if (source != nullptr) *source = std::move(found);
+  return props;
 }
 
 std::vector<std::string> readCredentialLines(std::istream& in, std::size_t* overlongLine) {
@@ -157,10 +187,7 @@ std::optional<ServiceProperties> getServicePropertiesFromCredentialFile(const st
   setCredentialFileProblem({});
   const auto found = credentialFilePath(credentialFile);
   if (!found) return std::nullopt;
-  // Messages name the file in full, also when a relative name led to it.
-  std::error_code error;
-  const auto absolute = std::filesystem::absolute(platform::os::NativePath(*found), error);
-  const std::optional<std::string> path = error ? *found : platform::os::Utf8Path(absolute);
+  const std::optional<std::string> path = fullPath(*found);
   // Only a regular file: opening a FIFO would wait for a writer, and a device never ends.
   auto text = platform::os::ReadRegularFile(*path, kCredentialFileLimit);
   if (!text) {

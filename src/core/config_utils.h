@@ -23,12 +23,25 @@ inline constexpr std::size_t kCredentialLineLimit = 65536;
 // A credentials file is read only when it is a regular file of at most this size (1 MiB).
 inline constexpr std::size_t kCredentialFileLimit = std::size_t{1} << 20;
 
+// Where the properties of a service came from, for messages that must name it.
+struct PropertySource {
+  enum class Kind { kNone, kCredentialFile, kEnvironment, kServiceBinding };
+  Kind kind = Kind::kNone;
+  std::string file;  // the credentials file, for kCredentialFile
+
+  // "in the credentials file /w/orvane-credentials.env", "in the environment",
+  // "in the service binding (VCAP_SERVICES)"; empty for kNone.
+  std::string Describe() const;
+};
+
 // The first source that has properties for the service wins: the credentials file, the
 // environment, VCAP_SERVICES. No properties anywhere is nullopt, not an error; the only error
 // is an empty name ("serviceName was not specified"). `credentialFile`, when not empty, is the
-// credentials file the caller chose (see below).
+// credentials file the caller chose (see below). `source`, when given, receives the source that
+// won.
 [[nodiscard]] Result<std::optional<ServiceProperties>> getServiceProperties(const std::string& serviceName,
-                                                                            const std::string& credentialFile = {});
+                                                                            const std::string& credentialFile = {},
+                                                                            PropertySource* source = nullptr);
 
 // The credentials file: `credentialFile` if given and that path exists, else
 // ORVANE_CREDENTIALS_FILE if that path exists, else orvane-credentials.env in the working

@@ -177,6 +177,10 @@ void Utils::HandleErrorMessageOnly(const std::optional<Error>& error, const std:
   Exit();
 }
 
+void Utils::Warning(const std::string& message) {
+  ui_.Notice(message);
+}
+
 void Utils::Ok() {
   ui_.Ok();
 }

@@ -71,6 +71,8 @@ class Utilities {
   // True for a value that names a file ("@" followed by the path).
   virtual bool ReadAsFile(const std::string& value) = 0;
   virtual void Say(const std::string& message) = 0;
+  // One line on standard error, in the warning colour; standard output is left as it is.
+  virtual void Warning(const std::string& message) = 0;
   // Copies the stream into the file (created with 0666 or truncated); the stream stays open.
   virtual std::optional<Error> WriteFile(std::istream* source, const std::string& fileName) = 0;
 };
@@ -90,6 +92,7 @@ class Utils : public Utilities {
   Result<void> PrintOutput(const core::ResultValue& result, Format format, const std::string& query) override;
   bool ReadAsFile(const std::string& value) override;
   void Say(const std::string& message) override;
+  void Warning(const std::string& message) override;
   std::optional<Error> WriteFile(std::istream* source, const std::string& fileName) override;
 
   // The result as a generic JSON value, as its JSON text reads back (null for no result); a

@@ -433,6 +433,55 @@ TEST_F(ConfiguredHttps, DisableSslTrueLetsTheCallSucceed) {
   EXPECT_EQ(documentText(result->Result), R"({"ok":true})");
 }
 
+// A run with certificate checks off must say what turned them off, and nothing else may.
+TEST(BaseServiceConfiguration, SaysWhatTurnedCertificateChecksOff) {
+  struct Case {
+    const char* name;
+    std::string fileLine;                    // a line of the credentials file, when there is one
+    std::map<std::string, std::string> env;  // the service's variables
+    std::optional<std::string> expected;     // the start of CertificateChecksOffBy()
+  };
+  const std::vector<Case> cases = {
+      {"nothing set", "", {}, std::nullopt},
+      {"environment", "", {{"TEST_SERVICE_DISABLE_SSL", "TRUE"}}, "TEST_SERVICE_DISABLE_SSL=TRUE in the environment"},
+      {"environment, not a true text", "", {{"TEST_SERVICE_DISABLE_SSL", "yes"}}, std::nullopt},
+      {"credentials file", "TEST_SERVICE_DISABLE_SSL=1", {}, "TEST_SERVICE_DISABLE_SSL=1 in the credentials file "},
+      {"the file wins over the environment",
+       "TEST_SERVICE_DISABLE_SSL=false",
+       {{"TEST_SERVICE_DISABLE_SSL", "true"}},
+       std::nullopt},
+      {"a service binding has no such setting",
+       "",
+       {{"VCAP_SERVICES", R"({"test-service":[{"name":"test-service","credentials":{"url":"https://h",)"
+                          R"("disable_ssl":"true"}}]})"}},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vexa::testing::TempDir work;
+    testing::ScopedCwd cwd(work.Path());
+    testing::ScopedEnv env;
+    env.Set("HOME", work.Path())
+        .Unset("ORVANE_CREDENTIALS_FILE")
+        .Unset("VCAP_SERVICES")
+        .Unset("TEST_SERVICE_DISABLE_SSL");
+    for (const auto& [name, value] : c.env) env.Set(name, value);
+    std::string file;
+    if (!c.fileLine.empty()) file = work.Write("orvane-credentials.env", c.fileLine + "\n");
+    BaseService service = newService("https://h");
+    ASSERT_TRUE(service.ConfigureService("test-service").has_value());
+    if (!c.expected) {
+      EXPECT_EQ(service.CertificateChecksOffBy(), std::nullopt);
+      continue;
+    }
+    ASSERT_TRUE(service.CertificateChecksOffBy().has_value());
+    EXPECT_THAT(*service.CertificateChecksOffBy(), StartsWith(*c.expected));
+    if (!file.empty()) {
+      EXPECT_THAT(*service.CertificateChecksOffBy(), HasSubstr("orvane-credentials.env"));
+    }
+  }
+}
+
 TEST(BaseServiceConfiguration, TheServiceNameIsRequired) {
   BaseService service = newService("https://h");
   const auto result = service.ConfigureService("");

@@ -149,18 +149,47 @@ Json errorBody(int code, const std::string& message) {
   return Json{{"code", code}, {"message", message}, {"level", "ERROR"}, {"correlationId", "standin"}};
 }
 
+// A plain server, or one that speaks TLS with the options' certificate and key, TLS 1.2 or newer
+// unless told to offer TLS 1.0 alone.
+std::unique_ptr<httplib::Server> makeServer(const StandinOptions& options) {
+  if (options.tlsCert.empty()) return std::make_unique<httplib::Server>();
+  return std::make_unique<httplib::SSLServer>([&options](SSL_CTX& context) {
+    if (options.onlyTls10) {
+      // Old clients' terms: RSA key exchange and SHA-1, which today's defaults refuse.
+      SSL_CTX_set_min_proto_version(&context, TLS1_VERSION);
+      SSL_CTX_set_max_proto_version(&context, TLS1_VERSION);
+      SSL_CTX_set_cipher_list(&context, "DEFAULT:@SECLEVEL=0");
+    } else {
+      SSL_CTX_set_min_proto_version(&context, TLS1_2_VERSION);
+    }
+    return SSL_CTX_use_certificate_chain_file(&context, options.tlsCert.c_str()) == 1 &&
+           SSL_CTX_use_PrivateKey_file(&context, options.tlsKey.c_str(), SSL_FILETYPE_PEM) == 1;
+  });
+}
+
 }  // namespace
 
 struct StandinService::Impl {
+  explicit Impl(StandinOptions opts)
+      : options(std::move(opts)), serverHolder(makeServer(options)), server(*serverHolder) {}
+
   StandinOptions options;
-  httplib::Server server;
+  std::unique_ptr<httplib::Server> serverHolder;
+  httplib::Server& server;
   std::thread thread;
   int port = -1;
   std::atomic<uint64_t> served{0};
-  std::mutex mutex;
+  mutable std::mutex mutex;
   std::set<std::string> tokens;
   std::map<std::string, Json> profiles, flows, cartridges;
   std::mt19937_64 random{std::random_device{}()};
+  // Another stand-in whose tokens this one accepts as well: its token endpoint then serves both.
+  const Impl* tokenIssuer = nullptr;
+
+  bool issued(const std::string& token) const {
+    std::lock_guard lock(mutex);
+    return tokens.contains(token);
+  }
 
   void reply(httplib::Response& res, int status, const Json& body) {
     res.status = status;
@@ -169,8 +198,10 @@ struct StandinService::Impl {
 
   bool authorised(const httplib::Request& req, httplib::Response& res) {
     const std::string header = req.get_header_value("Authorization");
-    std::lock_guard lock(mutex);
-    if (header.starts_with("Bearer ") && tokens.contains(header.substr(7))) return true;
+    if (header.starts_with("Bearer ")) {
+      const std::string token = header.substr(7);
+      if (issued(token) || (tokenIssuer != nullptr && tokenIssuer->issued(token))) return true;
+    }
     reply(res, 401, errorBody(401, "Unauthorized: a valid bearer token is required."));
     return false;
   }
@@ -388,8 +419,7 @@ struct StandinService::Impl {
   }
 };
 
-StandinService::StandinService(StandinOptions options) : impl_(std::make_unique<Impl>()) {
-  impl_->options = std::move(options);
+StandinService::StandinService(StandinOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
   impl_->registerRoutes();
 }
 
@@ -398,6 +428,7 @@ StandinService::~StandinService() {
 }
 
 int StandinService::Start() {
+  if (!impl_->server.is_valid()) return -1;
   impl_->port = impl_->options.port == 0
                     ? impl_->server.bind_to_any_port(impl_->options.host)
                     : (impl_->server.bind_to_port(impl_->options.host, impl_->options.port) ? impl_->options.port : -1);
@@ -413,16 +444,21 @@ void StandinService::Stop() {
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
+void StandinService::AcceptTokensOf(const StandinService& issuer) {
+  impl_->tokenIssuer = issuer.impl_.get();
+}
+
 uint64_t StandinService::Served() const {
   return impl_->served.load();
 }
 
 std::string StandinService::ServiceURL() const {
-  return "http://" + impl_->options.host + ":" + std::to_string(impl_->port) + kApiBase;
+  return IAMBase() + kApiBase;
 }
 
 std::string StandinService::IAMBase() const {
-  return "http://" + impl_->options.host + ":" + std::to_string(impl_->port);
+  const std::string& host = impl_->options.urlHost.empty() ? impl_->options.host : impl_->options.urlHost;
+  return (impl_->options.tlsCert.empty() ? "http://" : "https://") + host + ":" + std::to_string(impl_->port);
 }
 
 }  // namespace vexa::tools

@@ -16,6 +16,14 @@ struct StandinOptions {
   int port = 0;                        // 0: any free port
   std::string apiKey = "standin-key";  // the key the token endpoint accepts
   int64_t tokenLifetime = 3600;        // seconds
+  // HTTPS with this PEM certificate (chain) and key; empty: plain HTTP.
+  std::string tlsCert{};
+  std::string tlsKey{};
+  // Offer TLS 1.0 alone, as an outdated server would (otherwise TLS 1.2 or newer).
+  bool onlyTls10 = false;
+  // The host name that ServiceURL() and IAMBase() give, when it is not `host`: a certificate
+  // for "localhost" is checked against URLs that say so.
+  std::string urlHost{};
 };
 
 class StandinService {
@@ -25,9 +33,13 @@ class StandinService {
   StandinService(const StandinService&) = delete;
   StandinService& operator=(const StandinService&) = delete;
 
-  // Starts listening on a thread of its own; returns the port, or -1 when it cannot bind.
+  // Starts listening on a thread of its own; returns the port, or -1 when it cannot bind or its
+  // certificate or key cannot be used.
   int Start();
   void Stop();
+  // Accepts the bearer tokens that `issuer` hands out too, so that one stand-in can be the token
+  // endpoint of another. Call before Start(); `issuer` must outlive this one's serving.
+  void AcceptTokensOf(const StandinService& issuer);
   // Requests answered so far.
   uint64_t Served() const;
   // The service URL to configure clients with.

@@ -14,6 +14,12 @@ Result<zqx::ZanticZqxV1*> RunnerBase::prepare() {
   format_ = utils::ParseOutputFormat(context_.OutputFormat);
   context_.utilities.ConfirmRunningCommand(format_);
   if (auto ready = context_.Service.InitializeServiceInstance(context_); !ready) return std::unexpected(ready.error());
+  // Never silent: the run may send credentials and clinical text to a server nobody checked.
+  if (const auto& by = context_.ServiceInstance->Service->CertificateChecksOffBy()) {
+    context_.utilities.Warning("Warning: the service's certificate is not checked (" + *by +
+                               "); to trust your own certificate authority, name its PEM file in SSL_CERT_FILE "
+                               "instead");
+  }
   return context_.ServiceInstance.get();
 }
 

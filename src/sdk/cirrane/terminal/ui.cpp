@@ -54,6 +54,11 @@ void TerminalUI::Warn(const std::string& text) {
   Say(WarningColor(text));
 }
 
+void TerminalUI::Notice(const std::string& text) {
+  out_.flush();  // what was printed before stays before it on a shared console
+  Error(WarningColor(text));
+}
+
 void TerminalUI::Ok() {
   Say(SuccessColor(i18n::T("OK")));
 }

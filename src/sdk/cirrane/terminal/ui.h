@@ -46,6 +46,9 @@ class UI {
   virtual void Sayf(const char* format, ...) __attribute__((format(printf, 2, 3))) = 0;
   // The text in the warning colour, as Say.
   virtual void Warn(const std::string& text) = 0;
+  // The text in the warning colour and a line break on the error stream, where a notice cannot
+  // mix with the results.
+  virtual void Notice(const std::string& text) = 0;
   // The translated "OK" in the success colour.
   virtual void Ok() = 0;
   // On the error stream: the translated "FAILED" banner, the text, and an empty line.
@@ -73,6 +76,7 @@ class TerminalUI : public UI {
   void Say(const std::string& text) override;
   void Sayf(const char* format, ...) override __attribute__((format(printf, 2, 3)));
   void Warn(const std::string& text) override;
+  void Notice(const std::string& text) override;
   void Ok() override;
   void Failed(const std::string& text) override;
   std::ostream& Writer() override { return out_; }
