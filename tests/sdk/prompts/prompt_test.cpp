@@ -393,13 +393,24 @@ TEST_F(PromptTest, ChoicePromptTakesOnlyAText) {
 
 TEST_F(PromptTest, SelectOneReturnsTheIndexOfTheChosenEntry) {
   struct Case {
+    std::vector<std::string> choices;
     std::string input;
     int want;
-  } cases[] = {{"2\n", 1}, {"\n", -1}, {"9\n3\n", 0}, {"1\n", 0}};
+  } cases[] = {
+      {{"x", "y", "x"}, "2\n", 1},
+      {{"x", "y", "x"}, "\n", -1},
+      {{"x", "y", "x"}, "9\n3\n", 0},
+      {{"x", "y", "x"}, "1\n", 0},
+      // An empty entry is a choice like any other; only no answer means none.
+      {{"x", "", "y"}, "2\n", 1},
+      {{"", "x"}, "1\n", 0},
+      {{"x", "", ""}, "3\n", 1},
+      {{"x", ""}, "\n", -1},
+  };
   for (const auto& c : cases) {
-    auto index = ui(c.input).SelectOne({"x", "y", "x"}, "Which %s?", "one");
+    auto index = ui(c.input).SelectOne(c.choices, "Which %s?", "one");
     ASSERT_TRUE(index.has_value()) << c.input << index.error().Text();
-    EXPECT_EQ(*index, c.want) << c.input;
+    EXPECT_EQ(*index, c.want) << c.input << " of " << c.choices.size() << " entries";
   }
   auto failed = ui("9\n").SelectOne({"x"}, "Which?");
   ASSERT_FALSE(failed.has_value());
