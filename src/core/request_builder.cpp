@@ -12,7 +12,6 @@ namespace {
 constexpr std::string_view kFormUrlEncoded = "application/x-www-form-urlencoded";
 
 Result<void> copyStream(std::istream* in, std::string& out) {
-  if (in == nullptr) return Fail("the stream to copy is not open");
   char buffer[65536];
   while (in->read(buffer, sizeof buffer) || in->gcount() > 0) {
     out.append(buffer, static_cast<std::size_t>(in->gcount()));
@@ -44,12 +43,29 @@ std::string lastPathElement(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A stream that is missing or failed before anything was read (a file that did not open) reads
+// as nothing: copied, it would go out as an empty upload that the server takes for the file.
+Result<void> requireOpen(const std::istream* in, const std::string& fieldName, const FormData& entry,
+                         const std::string* path) {
+  if (in != nullptr && !in->fail()) return {};
+  std::string message = "Cannot read the form field '" + fieldName + "'";
+  if (!entry.fileName.empty()) message += " (file \"" + entry.fileName + "\")";
+  message += path != nullptr ? ": the file '" + *path + "' is not open" : ": its stream is not open";
+  return Fail(message);
+}
+
 // Writes one entry's contents into a multipart part, in the documented order of checks.
-Result<void> writePartContents(const std::string& contentType, const Contents& contents, std::string& out) {
+Result<void> writePartContents(const std::string& fieldName, const FormData& entry, std::string& out) {
+  const std::string& contentType = entry.contentType;
+  const Contents& contents = entry.contents;
   if (const auto* stream = std::get_if<std::shared_ptr<std::istream>>(&contents)) {
+    if (auto open = requireOpen(stream->get(), fieldName, entry, nullptr); !open) return open;
     return copyStream(stream->get(), out);
   }
-  if (const auto* file = std::get_if<OpenFile>(&contents)) return copyStream(file->stream.get(), out);
+  if (const auto* file = std::get_if<OpenFile>(&contents)) {
+    if (auto open = requireOpen(file->stream.get(), fieldName, entry, &file->path); !open) return open;
+    return copyStream(file->stream.get(), out);
+  }
   if (IsJSONMimeType(contentType) || IsJSONPatchMimeType(contentType)) {
     if (const auto* text = textOf(contents)) {
       platform::json::AppendQuoted(out, *text);
@@ -201,7 +217,7 @@ Result<void> RequestBuilder::buildMultipartForm() {
       body += "\r\n";
       if (!entry.contentType.empty()) body += "Content-Type: " + entry.contentType + "\r\n";
       body += "\r\n";
-      if (auto ok = writePartContents(entry.contentType, entry.contents, body); !ok) return ok;
+      if (auto ok = writePartContents(fieldName, entry, body); !ok) return ok;
     }
   }
   body += first ? "--" : "\r\n--";

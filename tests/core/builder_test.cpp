@@ -1,3 +1,4 @@
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/request_builder.h"
 #include "core/url.h"
 #include "core/utils.h"
+#include "support/temp_dir.h"
 
 namespace vexa::core {
 namespace {
@@ -175,6 +177,48 @@ TEST(RequestBuilder, MultipartRefusesContentsOfUnknownKind) {
   const auto request = builder.Build();
   ASSERT_FALSE(request.has_value());
   EXPECT_EQ(request.error().Text(), "Error: unable to determine the type of 'content' provided");
+}
+
+// A part whose stream never opened would otherwise go out as an empty upload.
+TEST(RequestBuilder, MultipartRefusesPartsWhoseStreamIsNotOpen) {
+  vexa::testing::TempDir dir;
+  const std::string missing = dir.Path() + "/missing.zip";
+  struct Case {
+    const char* name;
+    std::string fileName;
+    Contents contents;
+    std::vector<std::string> named;  // what the message must name
+  } cases[] = {
+      {"no stream", "archive.zip", std::shared_ptr<std::istream>(), {"'archive_file'", "archive.zip"}},
+      {"stream of a file that did not open",
+       "archive.zip",
+       std::shared_ptr<std::istream>(std::make_shared<std::ifstream>(missing, std::ios::binary)),
+       {"'archive_file'", "archive.zip"}},
+      {"open file that did not open",
+       "",
+       OpenFile{std::make_shared<std::ifstream>(missing, std::ios::binary), missing},
+       {"'archive_file'", missing}},
+      {"open file without a stream", "", OpenFile{nullptr, missing}, {"'archive_file'", missing}},
+  };
+  for (auto& c : cases) {
+    RequestBuilder builder("POST");
+    ASSERT_TRUE(builder.ConstructHTTPURL("http://h", {"v1/cartridges"}).has_value());
+    builder.AddFormData("archive_file", c.fileName, "application/octet-stream", c.contents);
+    builder.AddFormData("note", "", "", std::string("plain text"));
+    const auto request = builder.Build();
+    ASSERT_FALSE(request.has_value()) << c.name;
+    for (const auto& word : c.named) EXPECT_THAT(request.error().Text(), HasSubstr(word)) << c.name;
+  }
+
+  // An open file that happens to be empty is an empty part, not an error.
+  const std::string empty = dir.Write("empty.zip", "");
+  RequestBuilder builder("POST");
+  ASSERT_TRUE(builder.ConstructHTTPURL("http://h", {"v1/cartridges"}).has_value());
+  builder.AddFormData("archive_file", "", "",
+                      OpenFile{std::make_shared<std::ifstream>(empty, std::ios::binary), empty});
+  const auto request = builder.Build();
+  ASSERT_TRUE(request.has_value()) << request.error().Text();
+  EXPECT_THAT(bodyOf(*request), HasSubstr("filename=\"empty.zip\"\r\n\r\n\r\n--"));
 }
 
 TEST(RequestBuilder, MultipartBoundariesAreFreshEachTime) {

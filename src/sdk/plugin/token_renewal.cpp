@@ -15,6 +15,11 @@ std::string settingOr(const cirrane::EnvVar& setting, const char* fallback) {
   return value.empty() ? fallback : value;
 }
 
+// The renewal's error when the new tokens could not be saved.
+auth::TokenResult<std::string> notSaved(const Error& saveError) {
+  return auth::FailToken(Error("the renewed tokens could not be saved: " + saveError.Text(), saveError.kind));
+}
+
 // The stored text of a renewed token. An answer without an access token renews nothing: storing
 // it would replace a working login with an unusable one.
 auth::TokenResult<std::string> tokenText(const std::string& tokenType, const std::string& accessToken) {
@@ -29,7 +34,7 @@ HostIAMClients HostIAMClientSettings() {
                         settingOr(cirrane::EnvIAMUAAClientID(), "cf"), cirrane::EnvIAMUAAClientSecret().Get()};
 }
 
-auth::TokenResult<std::string> RenewIAMToken(cirrane::models::ReadWriter& host,
+auth::TokenResult<std::string> RenewIAMToken(cirrane::models::repository& host,
                                              const common::rest::Client& restClient) {
   std::string endpoint = platform::os::Getenv("IAM_ENDPOINT");
   if (endpoint.empty()) endpoint = host.IAMEndpoint();
@@ -44,13 +49,13 @@ auth::TokenResult<std::string> RenewIAMToken(cirrane::models::ReadWriter& host,
   if (!token) return auth::FailToken(token.error());
   auto text = tokenText(token->TokenType, token->AccessToken);
   if (!text) return text;
-  host.SetIAMToken(*text);
   // A server may leave the refresh token out when it stays valid; the stored one is kept then.
-  if (!token->RefreshToken.empty()) host.SetIAMRefreshToken(token->RefreshToken);
+  if (auto stored = host.StoreIAMTokens(*text, token->RefreshToken); !stored) return notSaved(stored.error());
   return text;
 }
 
-auth::TokenResult<std::string> RenewUAAToken(cirrane::models::CFConfig& cf, const common::rest::Client& restClient) {
+auth::TokenResult<std::string> RenewUAAToken(cirrane::models::cfConfigWrapper& cf,
+                                             const common::rest::Client& restClient) {
   if (!cf.HasAPIEndpoint()) return auth::FailToken(Error("CloudFoundry API endpoint is not set"));
 
   // The Cloud Foundry command-line client's public registration, which has no secret.
@@ -59,8 +64,7 @@ auth::TokenResult<std::string> RenewUAAToken(cirrane::models::CFConfig& cf, cons
   if (!token) return auth::FailToken(token.error());
   auto text = tokenText(token->TokenType, token->AccessToken);
   if (!text) return text;
-  cf.SetUAAToken(*text);
-  if (!token->RefreshToken.empty()) cf.SetUAARefreshToken(token->RefreshToken);
+  if (auto stored = cf.StoreUAATokens(*text, token->RefreshToken); !stored) return notSaved(stored.error());
   return text;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "sdk/cirrane/authentication/errors.h"
-#include "sdk/cirrane/models/read_writer.h"
+#include "sdk/cirrane/models/repository.h"
 #include "sdk/common/rest/client.h"
 
 namespace vexa::sdk::plugin {
@@ -21,13 +21,14 @@ HostIAMClients HostIAMClientSettings();
 
 // Renews the IAM token with the stored refresh token at IAM_ENDPOINT (when set) or the host
 // record's IAM endpoint, stores "<token type> <access token>" and the new refresh token in the
-// host record, and returns the token text. A failed renewal leaves the stored tokens unchanged.
-cirrane::authentication::TokenResult<std::string> RenewIAMToken(cirrane::models::ReadWriter& host,
+// host record, and returns the token text. A failed renewal, the saving of the new tokens
+// included, leaves the stored tokens unchanged.
+cirrane::authentication::TokenResult<std::string> RenewIAMToken(cirrane::models::repository& host,
                                                                 const common::rest::Client& restClient = {});
 
 // The same for the Cloud Foundry UAA token, at the Cloud Foundry record's authentication
 // endpoint.
-cirrane::authentication::TokenResult<std::string> RenewUAAToken(cirrane::models::CFConfig& cf,
+cirrane::authentication::TokenResult<std::string> RenewUAAToken(cirrane::models::cfConfigWrapper& cf,
                                                                 const common::rest::Client& restClient = {});
 
 }  // namespace vexa::sdk::plugin

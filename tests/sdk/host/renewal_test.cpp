@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/http/transport.h"
@@ -16,6 +20,7 @@
 namespace vexa::sdk::plugin {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -24,6 +29,26 @@ using vexa::testing::Reply;
 using vexa::testing::ScopedEnv;
 using vexa::testing::TempDir;
 namespace auth = cirrane::authentication;
+
+// A file store on disk whose saves fail ("disk full") once `savesAllowed` of them have gone through.
+class failingStore final : public cirrane::models::Persistor {
+ public:
+  failingStore(std::string path, int savesAllowed) : disk_(std::move(path)), savesAllowed_(savesAllowed) {}
+  bool Exists() override { return disk_.Exists(); }
+  Result<void> Load(cirrane::models::DataInterface& data) override { return disk_.Load(data); }
+  Result<void> Save(cirrane::models::DataInterface& data) override {
+    if (savesAllowed_-- <= 0) return Fail("disk full");
+    return disk_.Save(data);
+  }
+  Result<void> Update(cirrane::models::DataInterface& data, const std::function<Result<void>()>& change) override {
+    if (savesAllowed_-- <= 0) return Fail("disk full");
+    return disk_.Update(data, change);
+  }
+
+ private:
+  cirrane::models::DiskPersistor disk_;
+  int savesAllowed_;
+};
 
 // A host configuration in a temporary directory and a context over it. The client settings and
 // IAM_ENDPOINT are cleared so that the machine's own environment plays no part.
@@ -53,10 +78,17 @@ class RenewalTest : public ::testing::Test {
                                                  {"RefreshToken", "URT-old"}}
                                       .dump(2));
   }
-  std::unique_ptr<PluginContext> open() {
+  std::unique_ptr<PluginContext> open() { return openOver(cirrane::models::NewDiskPersistor); }
+  // The same over stores whose saves fail after the first `savesAllowed`.
+  std::unique_ptr<PluginContext> openFailingAfter(int savesAllowed) {
+    return openOver([savesAllowed](std::string path) -> std::unique_ptr<cirrane::models::Persistor> {
+      return std::make_unique<failingStore>(std::move(path), savesAllowed);
+    });
+  }
+  template <class MakeStore>
+  std::unique_ptr<PluginContext> openOver(MakeStore makeStore) {
     return NewPluginContext(
-        cirrane::models::NewDiskPersistor(dir_.Path() + "/.cf/config.json"),
-        cirrane::models::NewDiskPersistor(dir_.Path() + "/config.json"),
+        makeStore(dir_.Path() + "/.cf/config.json"), makeStore(dir_.Path() + "/config.json"),
         [this](const Error& e) { errors_.push_back(e.Text()); },
         NewPluginConfig(cirrane::models::NewDiskPersistor(dir_.Path() + "/p/config.json"),
                         [this](const Error& e) { errors_.push_back(e.Text()); }),
@@ -195,6 +227,62 @@ TEST_F(RenewalTest, AnswerWithoutRefreshTokenKeepsTheStoredOne) {
   ASSERT_TRUE(ctx->RefreshIAMToken().has_value());
   EXPECT_EQ(hostFile().value("IAMToken", ""), "Bearer A");
   EXPECT_EQ(hostFile().value("IAMRefreshToken", ""), "RT-old");
+}
+
+// The new tokens are stored together or not at all: a save that fails is the renewal's
+// failure, and the old tokens stay in memory and in the file.
+TEST_F(RenewalTest, RenewalWhoseSaveFailsKeepsTheOldTokens) {
+  const char* both = R"({"access_token":"AT-new","refresh_token":"RT-new","token_type":"Bearer"})";
+  const char* accessOnly = R"({"access_token":"AT-new","token_type":"Bearer"})";
+  struct Case {
+    const char* name;
+    bool uaa;
+    const char* answer;
+    int savesAllowed;
+    bool wantStored;
+  } cases[] = {
+      {"IAM, save fails", false, both, 0, false},
+      {"IAM without refresh token, save fails", false, accessOnly, 0, false},
+      {"IAM, store fails after one save", false, both, 1, true},
+      {"UAA, save fails", true, both, 0, false},
+      {"UAA, store fails after one save", true, both, 1, true},
+  };
+  for (const auto& c : cases) {
+    errors_.clear();
+    FakeServer server;
+    server.On("POST", c.uaa ? "/oauth/token" : "/identity/token", Reply::Json(200, c.answer));
+    writeHost(server.URL());
+    writeCF(server.URL());
+    const std::string file = c.uaa ? ".cf/config.json" : "config.json";
+    const std::string before = dir_.Read(file);
+    auto ctx = openFailingAfter(c.savesAllowed);
+
+    auto token = c.uaa ? ctx->CF().RefreshUAAToken() : ctx->RefreshIAMToken();
+    const std::string access = c.uaa ? ctx->CF().UAAToken() : ctx->IAMToken();
+    const std::string refresh = c.uaa ? ctx->CF().UAARefreshToken() : ctx->IAMRefreshToken();
+    const auto stored = nlohmann::json::parse(dir_.Read(file));
+    const std::string storedAccess = stored.value(c.uaa ? "AccessToken" : "IAMToken", "");
+    const std::string storedRefresh = stored.value(c.uaa ? "RefreshToken" : "IAMRefreshToken", "");
+    EXPECT_EQ(token.has_value(), c.wantStored) << c.name << (token ? "" : ": " + token.error().Text());
+    if (c.wantStored) {
+      if (token) {
+        EXPECT_EQ(*token, "Bearer AT-new") << c.name;
+      }
+      EXPECT_EQ(access, "Bearer AT-new") << c.name;
+      EXPECT_EQ(refresh, "RT-new") << c.name;
+      EXPECT_EQ(storedAccess, "Bearer AT-new") << c.name;
+      EXPECT_EQ(storedRefresh, "RT-new") << c.name;
+      EXPECT_TRUE(errors_.empty()) << c.name;
+    } else {
+      if (!token) {
+        EXPECT_THAT(token.error().Text(), HasSubstr("disk full")) << c.name;
+      }
+      EXPECT_EQ(access, c.uaa ? "bearer old" : "Bearer old") << c.name;
+      EXPECT_EQ(refresh, c.uaa ? "URT-old" : "RT-old") << c.name;
+      EXPECT_EQ(dir_.Read(file), before) << c.name;
+      EXPECT_THAT(errors_, ElementsAre("disk full")) << c.name << ": the frame's handler hears of it too";
+    }
+  }
 }
 
 TEST_F(RenewalTest, UAARenewalStoresTheNewTokensInTheCloudFoundryFile) {

@@ -152,6 +152,8 @@ TEST_F(PromptTest, AnswersConvertIntoTheVariable) {
   EXPECT_DOUBLE_EQ(f64, 0.0025);
   ASSERT_TRUE(resolve("-1.5", f32));
   EXPECT_FLOAT_EQ(f32, -1.5f);
+  ASSERT_TRUE(resolve("+0.5", f64));
+  EXPECT_DOUBLE_EQ(f64, 0.5);
   ASSERT_TRUE(resolve("  two words  ", text));
   EXPECT_EQ(text, "two words") << "a read line is trimmed";
   ASSERT_TRUE(resolve("YES", flag));
@@ -176,6 +178,14 @@ TEST_F(PromptTest, RejectedAnswersFailWithTheirInputErrorUnderNoLoop) {
       {"1.5", i64, ErrInputNotNumber},
       {"-1", u32, ErrInputNotNumber},
       {"+1", u32, ErrInputNotNumber},
+      // One sign only: a "+" must not let the parser take the sign that follows it.
+      {"+-5", i64, ErrInputNotNumber},
+      {"+-5", i8, ErrInputNotNumber},
+      {"++5", i64, ErrInputNotNumber},
+      {"+-5", u32, ErrInputNotNumber},
+      {"+-5.0", f64, ErrInputNotFloatNumber},
+      {"+-5.0", f32, ErrInputNotFloatNumber},
+      {"+-inf", f64, ErrInputNotFloatNumber},
       {"128", i8, ErrInputOutOfRange},
       {"4294967296", u32, ErrInputOutOfRange},
       {"one", f64, ErrInputNotFloatNumber},
@@ -362,6 +372,7 @@ TEST_F(PromptTest, ChoicePromptErrorsWithNoLoop) {
       {"0\n", kNoLoop, ErrInputOutOfRange},
       {"3\n", kNoLoop, ErrInputOutOfRange},
       {"one\n", kNoLoop, ErrInputNotNumber},
+      {"+-1\n", kNoLoop, ErrInputNotNumber},  // not -1, which would be out of range
       {"\n", kRequired | kNoLoop, ErrInputEmpty},
   };
   for (auto& c : cases) {
@@ -382,13 +393,24 @@ TEST_F(PromptTest, ChoicePromptTakesOnlyAText) {
 
 TEST_F(PromptTest, SelectOneReturnsTheIndexOfTheChosenEntry) {
   struct Case {
+    std::vector<std::string> choices;
     std::string input;
     int want;
-  } cases[] = {{"2\n", 1}, {"\n", -1}, {"9\n3\n", 0}, {"1\n", 0}};
+  } cases[] = {
+      {{"x", "y", "x"}, "2\n", 1},
+      {{"x", "y", "x"}, "\n", -1},
+      {{"x", "y", "x"}, "9\n3\n", 0},
+      {{"x", "y", "x"}, "1\n", 0},
+      // An empty entry is a choice like any other; only no answer means none.
+      {{"x", "", "y"}, "2\n", 1},
+      {{"", "x"}, "1\n", 0},
+      {{"x", "", ""}, "3\n", 1},
+      {{"x", ""}, "\n", -1},
+  };
   for (const auto& c : cases) {
-    auto index = ui(c.input).SelectOne({"x", "y", "x"}, "Which %s?", "one");
+    auto index = ui(c.input).SelectOne(c.choices, "Which %s?", "one");
     ASSERT_TRUE(index.has_value()) << c.input << index.error().Text();
-    EXPECT_EQ(*index, c.want) << c.input;
+    EXPECT_EQ(*index, c.want) << c.input << " of " << c.choices.size() << " entries";
   }
   auto failed = ui("9\n").SelectOne({"x"}, "Which?");
   ASSERT_FALSE(failed.has_value());

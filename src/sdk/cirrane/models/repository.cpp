@@ -101,6 +101,16 @@ void cfConfigWrapper::SetUAARefreshToken(const std::string& token) {
   });
 }
 
+Result<void> cfConfigWrapper::StoreUAATokens(const std::string& token, const std::string& refreshToken) {
+  return cf_.writeRawOrKeep([&](CFConfigData& d) {
+    d.AccessToken = token;
+    d.raw["AccessToken"] = token;
+    if (refreshToken.empty()) return;
+    d.RefreshToken = refreshToken;
+    d.raw["RefreshToken"] = refreshToken;
+  });
+}
+
 void cfConfigWrapper::ClearSession() {
   cf_.write([](CFConfigData& d) {
     d.AccessToken.clear();
@@ -241,6 +251,16 @@ void repository::SetIAMRefreshToken(const std::string& token) {
   host_.writeRaw([&token](CirraneConfigData& d) {
     d.IAMRefreshToken = token;
     d.raw["IAMRefreshToken"] = token;
+  });
+}
+
+Result<void> repository::StoreIAMTokens(const std::string& token, const std::string& refreshToken) {
+  return host_.writeRawOrKeep([&](CirraneConfigData& d) {
+    d.IAMToken = token;
+    d.raw["IAMToken"] = token;
+    if (refreshToken.empty()) return;
+    d.IAMRefreshToken = refreshToken;
+    d.raw["IAMRefreshToken"] = refreshToken;
   });
 }
 

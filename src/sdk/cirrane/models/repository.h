@@ -66,6 +66,24 @@ class recordHolder {
     if (auto saved = persistor_->Save(view); !saved) report(saved.error());
   }
 
+  // Raw write of a change that is kept only if it reaches the file: when the save fails, the
+  // record is put back as it was and the failure is returned as well as reported.
+  template <class F>
+  Result<void> writeRawOrKeep(F&& f) {
+    std::unique_lock lock(mutex_);
+    ensureLoaded();
+    if (!savable()) return std::unexpected(notSavable());
+    Data before = data_;
+    f(data_);
+    rawView view(data_.raw);
+    auto saved = persistor_->Save(view);
+    if (!saved) {
+      data_ = std::move(before);
+      report(saved.error());
+    }
+    return saved;
+  }
+
  private:
   class rawView : public DataInterface {
    public:
@@ -96,9 +114,10 @@ class recordHolder {
   // A record whose file could not be loaded is never saved: the file stays as it was.
   bool savable() {
     if (!loadFailed_) return true;
-    report(Error("configuration not saved: the file could not be loaded"));
+    report(notSavable());
     return false;
   }
+  static Error notSavable() { return Error("configuration not saved: the file could not be loaded"); }
 
   void report(const Error& error) {
     if (onError_) onError_(error);
@@ -159,6 +178,9 @@ class cfConfigWrapper : public CFConfig {
   void SetUAAEndpoint(const std::string& endpoint) override;
   void SetUAARefreshToken(const std::string& token) override;
   void SetUAAToken(const std::string& token) override;
+  // Stores a renewed token, and the refresh token when one is given, in one raw write; when the
+  // save fails, both stay as they were, in memory and in the file, and the failure is returned.
+  Result<void> StoreUAATokens(const std::string& token, const std::string& refreshToken);
   std::string UAAEndpoint() override;
   std::string UAARefreshToken() override;
   std::string UAAToken() override;
@@ -240,6 +262,8 @@ class repository : public virtual ReadWriter {
   void SetIAMEndpoint(const std::string& endpoint) override;
   void SetIAMRefreshToken(const std::string& token) override;
   void SetIAMToken(const std::string& token) override;
+  // As StoreUAATokens, for the IAM tokens of the host record.
+  Result<void> StoreIAMTokens(const std::string& token, const std::string& refreshToken);
   void SetLocale(const std::string& locale) override;
   void SetLoginAt(const Time& loginAt) override;
   void SetPluginRepo(const models::PluginRepo& repo) override;

@@ -39,6 +39,14 @@ std::string showFloat(F value) {
   return std::string(buffer, fixed.ptr);
 }
 
+// Drops the one "+" that an answer may start with (from_chars takes only a "-"). False when
+// nothing is left or another sign follows, which from_chars would otherwise read as the sign.
+bool dropPlusSign(std::string_view& text) {
+  if (!text.starts_with('+')) return !text.empty();
+  text.remove_prefix(1);
+  return !text.empty() && text.front() != '+' && text.front() != '-';
+}
+
 }  // namespace
 
 std::string TypeName(bool) {
@@ -95,8 +103,7 @@ Result<void> Convert(const std::string& answer, std::string& out) {
 
 Result<void> Convert(const std::string& answer, double& out) {
   std::string_view text = answer;
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || text.starts_with('+')) return std::unexpected(ErrInputNotFloatNumber);
+  if (!dropPlusSign(text)) return std::unexpected(ErrInputNotFloatNumber);
   double value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return std::unexpected(ErrInputNotFloatNumber);
@@ -117,8 +124,7 @@ Result<void> Convert(const std::string& answer, float& out) {
 
 Result<int64_t> ParseSigned(const std::string& answer, int64_t min, int64_t max) {
   std::string_view text = answer;
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || text.starts_with('+')) return std::unexpected(ErrInputNotNumber);
+  if (!dropPlusSign(text)) return std::unexpected(ErrInputNotNumber);
   int64_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size()) return std::unexpected(ErrInputNotNumber);

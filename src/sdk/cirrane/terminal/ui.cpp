@@ -127,11 +127,16 @@ Result<bool> TerminalUI::ConfirmWithDefault(bool defaultValue, const char* forma
 
 Result<int> TerminalUI::SelectOne(const std::vector<std::string>& choices, const char* format, ...) {
   VEXA_FORMAT_ARGS(format, format, question);
-  std::string chosen;
+  // The prompt leaves its variable alone when nothing is chosen, and an entry may be empty: so
+  // the variable starts longer than every entry, a text that no choice can leave behind.
+  std::size_t longest = 0;
+  for (const auto& choice : choices) longest = std::max(longest, choice.size());
+  const std::string unchosen(longest + 1, '?');
+  std::string chosen = unchosen;
   PromptOptions options;
   options.HideDefault = true;
   if (auto ok = ChoicesPrompt(question, choices, options).Resolve(chosen); !ok) return std::unexpected(ok.error());
-  if (chosen.empty()) return -1;
+  if (chosen == unchosen) return -1;
   const auto it = std::find(choices.begin(), choices.end(), chosen);
   return it == choices.end() ? -1 : static_cast<int>(it - choices.begin());
 }
