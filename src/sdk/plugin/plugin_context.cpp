@@ -85,7 +85,11 @@ class pluginContext final : public repository, public PluginContext {
 int64_t versionPart(const std::vector<std::string>& parts, size_t index) {
   if (index >= parts.size()) return 0;
   std::string_view text = parts[index];
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (!text.empty() && text[0] == '+') {
+    text.remove_prefix(1);
+    // One sign only: from_chars would take the "-" of "+-5" as the number's own.
+    if (text.starts_with('-')) return 0;
+  }
   if (text.empty() || text[0] == '+') return 0;
   int64_t value = 0;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);

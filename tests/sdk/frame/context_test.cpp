@@ -31,6 +31,7 @@ TEST(CompareVersion, Table) {
                {"1.0.0", "1", 0},
                {"-1", "0", -1},
                {"1.+2", "1.2", 0},
+               {"1.+-2", "1.0", 0},  // one sign only: a part that does not parse counts as 0
                {"99999999999999999999", "1", -1}};
   for (const auto& c : cases) EXPECT_EQ(compareVersion(c.a, c.b), c.want) << c.a << " vs " << c.b;
 }
