@@ -26,6 +26,7 @@
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/test_pki.h"
+#include "support/wine.h"
 #include "tools/standin/standin.h"
 
 namespace vexa::testing {
@@ -181,20 +182,6 @@ class Servers {
   bool sameServer_ = false;
 };
 
-// The Windows build under wine, when the run names it.
-std::string wineVexa() {
-  const char* exe = std::getenv("VEXA_WINE_VEXA");
-  return exe != nullptr ? exe : "";
-}
-
-// A path as the Windows program reads it: wine maps the root folder to drive Z:.
-std::string windowsPath(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return "Z:" + path;
-}
-
 class TlsTable : public ::testing::TestWithParam<bool> {
  protected:
   static void SetUpTestSuite() {
@@ -230,7 +217,7 @@ class TlsTable : public ::testing::TestWithParam<bool> {
   }
 
   void SetUp() override {
-    if (GetParam() && wineVexa().empty())
+    if (GetParam() && WineVexa().empty())
       GTEST_SKIP() << "the Windows build runs here only when VEXA_WINE_VEXA names it";
   }
 
@@ -239,7 +226,7 @@ class TlsTable : public ::testing::TestWithParam<bool> {
     TempDir cwd;
     cwd.Write("orvane-credentials.env", "ZQX_SERVICE_URL=" + servers.ServiceURL() + "\nZQX_SERVICE_APIKEY=" + kApiKey +
                                             "\nZQX_SERVICE_VERSION=2023-06-01\n" + row.credentialsExtra);
-    const auto path = [windows](const std::string& p) { return windows ? windowsPath(p) : p; };
+    const auto path = [windows](const std::string& p) { return windows ? WindowsPath(p) : p; };
     std::map<std::string, std::string> env{{"IAM_ENDPOINT", servers.TokenBase()},
                                            {"CUMULO_CONFIG_HOME", path(cwd.Path() + "/config")}};
     switch (row.trust) {
@@ -262,18 +249,7 @@ class TlsTable : public ::testing::TestWithParam<bool> {
     const std::vector<std::string> args{"zantic",   "analyze", "--unstructured", kText, "--annotator-flows", kFlow,
                                         "--output", "json"};
     if (!windows) return RunVexa(args, env, cwd.Path());
-    ProcessOptions options;
-    options.args = {wineVexa()};
-    options.args.insert(options.args.end(), args.begin(), args.end());
-    options.env = env;
-    for (const char* name : {"PATH", "HOME", "WINEPREFIX", "WINEDLLOVERRIDES"}) {
-      if (const char* value = std::getenv(name)) options.env[name] = value;
-    }
-    options.env["WINEDEBUG"] = "-all";
-    options.env["LC_ALL"] = "C.UTF-8";
-    options.cwd = cwd.Path();
-    options.timeout = std::chrono::seconds(120);
-    return RunProcess("/usr/bin/wine", options);
+    return RunWineVexa(args, env, cwd.Path());
   }
 
   static TempDir* dir_;

@@ -213,6 +213,17 @@ TEST_F(Proxy, BothRequestsGoThroughTheProxyNamedInUpperCase) {
   EXPECT_EQ(server.Requests().size(), 2u);
 }
 
+TEST_F(Proxy, TheTraceNamesTheProxyAndTheVariableItCameFrom) {
+  ExpectToken();
+  server.On("GET", "/api/v1/profiles", Reply::Json(200, kProfiles));
+  RecordingProxy proxy;
+  const auto r =
+      Vexa({"zantic", "profiles", "--output", "json"}, {{"http_proxy", proxy.URL()}, {"CUMULO_TRACE", "true"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("] via proxy " + proxy.URL() + " (from http_proxy)\nPOST "));
+  EXPECT_THAT(r.err, HasSubstr("] via proxy " + proxy.URL() + " (from http_proxy)\nGET "));
+}
+
 TEST_F(Proxy, ExcludedHostsAreReachedDirectly) {
   ExpectToken();
   server.On("GET", "/api/v1/profiles", Reply::Json(200, kProfiles));

@@ -389,9 +389,16 @@ class CurlTransport final : public Transport {
     }
     setOption(api, h, CURLOPT_CUSTOMREQUEST, method.c_str());
 
-    const Trace::Started started = trace != nullptr
-                                       ? trace->Request(request, proxy.empty() ? std::string() : DisplayProxy(proxy))
-                                       : Trace::Started{};
+    Trace::Started started{};
+    if (trace != nullptr) {
+      if (!proxies_.note.empty()) trace->NoteOnce(proxies_.note);
+      std::string shown;
+      if (!proxy.empty()) {
+        const std::string source = proxies_.SourceFor(request.url);
+        shown = DisplayProxy(proxy) + (source.empty() ? "" : " (from " + source + ")");
+      }
+      started = trace->Request(request, shown);
+    }
     const CURLcode code = api.easyPerform(h);
     setOption(api, h, CURLOPT_HTTPHEADER, nullptr);
     if (exchange.bodyTooLarge) {

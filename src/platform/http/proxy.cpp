@@ -11,10 +11,46 @@
 namespace vexa::platform::http {
 namespace {
 
-std::string firstSet(const char* lowerName, const char* upperName) {
+bool cidrMatches(std::string_view entry, std::string_view host);
+
+// The value of the first of the two variables that is set and not empty, and its name.
+std::string firstSet(const char* lowerName, const char* upperName, std::string* source = nullptr) {
   std::string value = os::Getenv(lowerName);
-  if (value.empty()) value = os::Getenv(upperName);
+  const char* name = lowerName;
+  if (value.empty()) {
+    value = os::Getenv(upperName);
+    name = upperName;
+  }
+  if (source != nullptr) *source = value.empty() ? std::string() : std::string(name);
   return value;
+}
+
+constexpr char kWindowsSettings[] = "the Windows Internet settings";
+
+// "*" in `pattern` matches any run of characters, everything else itself.
+bool globMatches(std::string_view pattern, std::string_view text) {
+  std::size_t p = 0, t = 0, star = std::string_view::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = t;
+    } else if (p < pattern.size() && pattern[p] == text[t]) {
+      ++p;
+      ++t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+bool isLoopback(std::string_view host) {
+  return host == "localhost" || host.ends_with(".localhost") || host == "::1" ||
+         (host.starts_with("127.") && cidrMatches("127.0.0.0/8", host));
 }
 
 struct UrlParts {
@@ -98,6 +134,8 @@ bool cidrMatches(std::string_view entry, std::string_view host) {
 
 bool entryMatches(std::string entry, std::string_view host, int port) {
   if (entry == "*") return true;
+  // A name without a dot is a host of the local network.
+  if (entry == "<local>") return host.find_first_of(".:") == std::string_view::npos;
   if (entry.find('/') != std::string::npos) return cidrMatches(entry, host);
   int entryPort = -1;
   if (entry.starts_with('[')) {
@@ -112,6 +150,7 @@ bool entryMatches(std::string entry, std::string_view host, int port) {
   }
   if (entryPort >= 0 && entryPort != port) return false;
   if (entry.starts_with("*.")) entry.erase(0, 1);
+  if (entry.find('*') != std::string::npos) return globMatches(entry, host);
   if (entry.starts_with('.')) {
     return host == std::string_view(entry).substr(1) || host.ends_with(entry);
   }
@@ -123,8 +162,8 @@ bool entryMatches(std::string entry, std::string_view host, int port) {
 
 ProxySettings ProxySettings::FromEnvironment() {
   ProxySettings settings;
-  settings.httpsProxy = firstSet("https_proxy", "HTTPS_PROXY");
-  settings.httpProxy = firstSet("http_proxy", "HTTP_PROXY");
+  settings.httpsProxy = firstSet("https_proxy", "HTTPS_PROXY", &settings.httpsSource);
+  settings.httpProxy = firstSet("http_proxy", "HTTP_PROXY", &settings.httpSource);
   settings.noProxy = firstSet("no_proxy", "NO_PROXY");
   if (settings.httpsProxy.empty() && settings.httpProxy.empty()) {
     if (auto system = SystemProxySettings()) {
@@ -143,8 +182,63 @@ std::string ProxySettings::ProxyFor(std::string_view url) const {
                              : parts->scheme == "http" ? httpProxy
                                                        : std::string();
   if (proxy.empty()) return {};
+  if (bypassLoopback && isLoopback(parts->host)) return {};
   if (NoProxyMatches(noProxy, parts->host, parts->port)) return {};
   return proxy;
+}
+
+std::string ProxySettings::SourceFor(std::string_view url) const {
+  if (ProxyFor(url).empty()) return {};
+  return parseUrl(url)->scheme == "https" ? httpsSource : httpSource;
+}
+
+ProxySettings ProxySettingsFromWindows(std::string_view proxy, std::string_view bypass) {
+  ProxySettings settings;
+  std::string everyScheme;
+  const auto words = [](std::string_view list, std::string_view separators) {
+    std::vector<std::string_view> found;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+      const auto end = list.find_first_of(separators, start);
+      const std::string_view word =
+          text::TrimSpace(list.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+      if (!word.empty()) found.push_back(word);
+      if (end == std::string_view::npos) break;
+      start = end + 1;
+    }
+    return found;
+  };
+  for (const std::string_view entry : words(proxy, "; \t")) {
+    const auto equals = entry.find('=');
+    if (equals == std::string_view::npos) {
+      if (everyScheme.empty()) everyScheme = std::string(entry);
+      continue;
+    }
+    const std::string scheme = text::ToLower(entry.substr(0, equals));
+    const std::string_view address = entry.substr(equals + 1);
+    if (address.empty()) continue;
+    if (scheme == "https" && settings.httpsProxy.empty()) settings.httpsProxy = std::string(address);
+    if (scheme == "http" && settings.httpProxy.empty()) settings.httpProxy = std::string(address);
+  }
+  if (settings.httpsProxy.empty() && settings.httpProxy.empty() && !everyScheme.empty()) {
+    settings.httpsProxy = everyScheme;
+    settings.httpProxy = everyScheme;
+  }
+  if (!settings.httpsProxy.empty()) settings.httpsSource = kWindowsSettings;
+  if (!settings.httpProxy.empty()) settings.httpSource = kWindowsSettings;
+  settings.bypassLoopback = true;
+  std::vector<std::string> hosts;
+  for (std::string_view entry : words(bypass, "; \t,")) {
+    if (entry == "<-loopback>") {
+      settings.bypassLoopback = false;
+      continue;
+    }
+    // Entries may name a scheme, which does not narrow them here.
+    if (const auto scheme = entry.find("://"); scheme != std::string_view::npos) entry.remove_prefix(scheme + 3);
+    hosts.emplace_back(entry);
+  }
+  settings.noProxy = text::Join(hosts, ",");
+  return settings;
 }
 
 bool NoProxyMatches(std::string_view noProxy, std::string_view host, int port) {

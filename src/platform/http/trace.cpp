@@ -1,5 +1,6 @@
 #include "platform/http/trace.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -155,6 +156,13 @@ std::string Trace::body(std::string_view contentType, std::string_view bytes) {
   }
   if (!text.ends_with('\n')) text += '\n';
   return text;
+}
+
+void Trace::NoteOnce(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  if (std::find(noted_.begin(), noted_.end(), text) != noted_.end()) return;
+  noted_.emplace_back(text);
+  write(header("NOTE") + " " + std::string(text) + "\n\n");
 }
 
 Trace::Started Trace::Request(const http::Request& request, std::string_view proxy) {

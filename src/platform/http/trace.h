@@ -65,6 +65,8 @@ class Trace {
   void Response(Started started, const Answer& answer);
   // The exchange ended without an answer.
   void Failure(Started started, std::string_view message);
+  // A remark about the run's settings, written the first time it is made.
+  void NoteOnce(std::string_view text);
 
  private:
   std::string header(std::string_view title) const;
@@ -75,6 +77,7 @@ class Trace {
   WallClock clock_;
   std::mutex mutex_;  // a background token refresh may trace beside the main thread
   Redactor redactor_;
+  std::vector<std::string> noted_;
 };
 
 // The trace that a trace setting asks for: "true" (in any case) writes to standard error;

@@ -90,6 +90,65 @@ TEST(ProxyChoice, ReadsEitherCaseOfTheVariablesLowerCaseFirst) {
   }
 }
 
+TEST(ProxyChoice, WindowsSettingsAreReadInTheirOwnNotation) {
+  const struct {
+    const char* name;
+    const char* proxy;
+    const char* bypass;
+    const char* https;
+    const char* http;
+    const char* noProxy;
+    bool bypassLoopback;
+  } cases[] = {
+      {"one proxy for every scheme", "proxy.corp:8080", "", "proxy.corp:8080", "proxy.corp:8080", "", true},
+      {"one per scheme", "http=web.corp:80;https=tls.corp:443;ftp=old.corp:21", "", "tls.corp:443", "web.corp:80", "",
+       true},
+      {"blanks between entries, any case", " HTTPS=tls.corp:443  http=web.corp:80 ", "", "tls.corp:443", "web.corp:80",
+       "", true},
+      {"a scheme of its own wins over a bare entry", "any.corp:1;https=tls.corp:2", "", "tls.corp:2", "", "", true},
+      {"only a socks proxy: nothing for us", "socks=s.corp:1080", "", "", "", "", true},
+      {"bypass list", "p:1", "<local>; *.corp.example;10.*,http://intranet", "p:1", "p:1",
+       "<local>,*.corp.example,10.*,intranet", true},
+      {"loopback through the proxy too", "p:1", "<-loopback>;<local>", "p:1", "p:1", "<local>", false},
+  };
+  for (const auto& c : cases) {
+    const ProxySettings got = ProxySettingsFromWindows(c.proxy, c.bypass);
+    EXPECT_EQ(got.httpsProxy, c.https) << c.name;
+    EXPECT_EQ(got.httpProxy, c.http) << c.name;
+    EXPECT_EQ(got.noProxy, c.noProxy) << c.name;
+    EXPECT_EQ(got.bypassLoopback, c.bypassLoopback) << c.name;
+  }
+  const ProxySettings windows = ProxySettingsFromWindows("p:1", "");
+  EXPECT_EQ(windows.SourceFor("https://api.example/"), "the Windows Internet settings");
+}
+
+TEST(ProxyChoice, WindowsBypassEntriesAndLoopback) {
+  const ProxySettings settings = ProxySettingsFromWindows("http=p:1;https=p:2", "<local>;*.corp.example;10.*;*mid*");
+  const struct {
+    const char* url;
+    const char* proxy;
+  } cases[] = {
+      {"http://intranet/x", ""},         // <local>: a name without a dot
+      {"http://api.example/x", "p:1"},   // a name with one
+      {"https://a.corp.example/", ""},   // the wildcard domain
+      {"https://corp.example/", ""},     // and the domain itself, as NO_PROXY reads it
+      {"http://10.2.3.4/", ""},          // a wildcard address
+      {"http://110.2.3.4/", "p:1"},      // not one that merely ends alike
+      {"https://a-mid-b.example/", ""},  // a wildcard on both sides
+      {"http://localhost:8080/", ""},    // loopback goes directly
+      {"http://127.0.0.1:8080/", ""},    //
+      {"http://[::1]:8080/", ""},        //
+      {"https://127.0.0.2/", ""},        // the whole loopback range
+      {"https://128.0.0.1/", "p:2"},     //
+  };
+  for (const auto& c : cases) EXPECT_EQ(settings.ProxyFor(c.url), c.proxy) << c.url;
+  const ProxySettings throughLoopback = ProxySettingsFromWindows("p:1", "<-loopback>");
+  EXPECT_EQ(throughLoopback.ProxyFor("http://127.0.0.1:8080/"), "p:1");
+  // The environment's own NO_PROXY knows no implicit loopback rule.
+  const ProxySettings environment{.httpsProxy = "p:1", .httpProxy = "p:1", .noProxy = ""};
+  EXPECT_EQ(environment.ProxyFor("http://127.0.0.1:8080/"), "p:1");
+}
+
 TEST(ProxyChoice, DisplayedProxiesHaveASchemeAndNoCredentials) {
   EXPECT_EQ(DisplayProxy("proxy:3128"), "http://proxy:3128");
   EXPECT_EQ(DisplayProxy("http://user:pw@proxy:3128"), "http://proxy:3128");
