@@ -4,8 +4,11 @@
 #include <cstring>
 
 #ifdef _WIN32
-#include <filesystem>
-#include <fstream>
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/os/internal.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,14 +20,20 @@ namespace vexa::platform::os {
 
 #ifdef _WIN32
 
-FileResult<void> AppendFile(const std::string& path, std::string_view bytes, unsigned) {
-  // Windows has no owner-only mode bits; the file gets the folder's access rules.
-  const std::filesystem::path file(std::u8string(path.begin(), path.end()));
-  std::ofstream out(file, std::ios::binary | std::ios::app);
-  if (!out) return std::unexpected(FileError{FileErrorKind::Other, "open " + path + ": cannot open for appending"});
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  if (!out) return std::unexpected(FileError{FileErrorKind::Other, "write " + path + ": write failed"});
+FileResult<void> AppendFile(const std::string& path, std::string_view bytes, unsigned mode) {
+  HANDLE file = static_cast<HANDLE>(internal::OpenForAppend(path, mode));
+  if (file == INVALID_HANDLE_VALUE) return std::unexpected(internal::WindowsFileError(::GetLastError(), "open", path));
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    if (::WriteFile(file, bytes.data(), chunk, &written, nullptr) == 0) {
+      const DWORD code = ::GetLastError();
+      ::CloseHandle(file);
+      return std::unexpected(internal::WindowsFileError(code, "write", path));
+    }
+    bytes.remove_prefix(written);
+  }
+  if (::CloseHandle(file) == 0) return std::unexpected(internal::WindowsFileError(::GetLastError(), "close", path));
   return {};
 }
 

@@ -1,22 +1,86 @@
 #include "platform/os/console_input.h"
 
-#ifdef _WIN32
+#include <atomic>
 
-// The Windows console (mode switch and control handler) lives beside this file once that side
-// is built; until then no console is reported, so prompts read standard input as a stream.
-namespace vexa::platform::os {
+#include "platform/text/text.h"
 
-bool StdinIsConsole() {
+namespace vexa::platform::os::console {
+namespace {
+
+// The read in progress, for the interrupt: its mode to put back. The interrupt comes on a thread
+// of its own, so both are atomic.
+std::atomic<bool> gReading{false};
+std::atomic<std::uint32_t> gRemembered{0};
+
+// UTF-16 to UTF-8; a surrogate without its partner becomes U+FFFD, as the system's own
+// conversion makes it.
+std::string utf8(std::u16string_view units) {
+  std::string out;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t code = units[i];
+    if (code >= 0xD800 && code <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    } else if (code >= 0xD800 && code <= 0xDFFF) {
+      code = 0xFFFD;
+    }
+    text::AppendUtf8(out, code);
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::string> ReadLine(Calls& calls, bool echo) {
+  std::uint32_t remembered = 0;
+  if (!calls.GetMode(remembered)) return Fail("reading the console mode failed");
+  gRemembered = remembered;
+  gReading = true;  // before the mode changes: an interrupt from now on puts it back
+  struct ReadingFlag {
+    ~ReadingFlag() { gReading = false; }
+  } reading;
+  const std::uint32_t mode =
+      (remembered & ~kEchoInput) | kProcessedInput | kLineInput | (echo ? kEchoInput : std::uint32_t{0});
+  if (!calls.SetMode(mode)) return Fail("switching the console to line input failed");
+  std::u16string line;
+  Result<std::string> result;
+  char16_t buffer[256];
+  for (;;) {
+    std::size_t got = 0;
+    if (!calls.Read(buffer, std::size(buffer), got)) {
+      result = Fail("reading from the console failed");
+      break;
+    }
+    if (got == 0) {
+      result = line.empty() ? Result<std::string>(Fail(kEndOfInput)) : Result<std::string>(utf8(line));
+      break;
+    }
+    line.append(buffer, got);
+    if (const auto end = line.find(u'\n'); end != std::u16string::npos) {
+      line.resize(end);
+      if (!line.empty() && line.back() == u'\r') line.pop_back();
+      // Ctrl-Z at the start of a line is how the console says the input has ended.
+      result = line == u"\x1a" ? Result<std::string>(Fail(kEndOfInput)) : Result<std::string>(utf8(line));
+      break;
+    }
+  }
+  calls.SetMode(remembered);
+  return result;
+}
+
+bool OnInterrupt(Calls& calls) {
+  if (gReading) {
+    calls.SetMode(gRemembered);
+    calls.RestoreColors();
+    calls.Exit(2);
+  }
+  calls.RestoreColors();
   return false;
 }
 
-Result<std::string> ReadConsoleLineNoEcho() {
-  return Fail("reading from the console without echo is not supported on this system");
-}
+}  // namespace vexa::platform::os::console
 
-}  // namespace vexa::platform::os
-
-#else
+#ifndef _WIN32
 
 #include <signal.h>
 #include <termios.h>

@@ -194,11 +194,14 @@ void WriteAll(Stream stream, std::string_view bytes) {
 void IgnoreBrokenPipe() {}
 
 void InitStandardStreams() {
-  // Whatever still writes through the C runtime writes bytes, not text.
+  // Whatever still goes through the C runtime goes as bytes, not text: no CR LF translation,
+  // and a Ctrl-Z byte piped in is not the end of the input.
   std::fflush(stdout);
   std::fflush(stderr);
+  ::_setmode(_fileno(stdin), _O_BINARY);
   ::_setmode(_fileno(stdout), _O_BINARY);
   ::_setmode(_fileno(stderr), _O_BINARY);
+  internal::InstallInterruptHandler();
   // Never destroyed: the streams are used until the process ends.
   static auto* out = new StandardStreamBuffer(Stream::Out);
   static auto* err = new StandardStreamBuffer(Stream::Err);

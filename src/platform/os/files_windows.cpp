@@ -84,15 +84,10 @@ PSID userSid(std::vector<unsigned char>& user) {
 class PrivateSecurity {
  public:
   explicit PrivateSecurity(bool folder) {
-    auto user = currentUser();
-    wchar_t* sid = nullptr;
-    if (!user.empty() && ::ConvertSidToStringSidW(userSid(user), &sid) != 0) {
-      const std::wstring sddl = std::wstring(L"D:P(A;") + (folder ? L"OICI" : L"") + L";FA;;;" + sid + L")";
-      ::LocalFree(sid);
-      if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor_,
-                                                                 nullptr) == 0) {
-        descriptor_ = nullptr;
-      }
+    const std::wstring sddl = internal::PrivateDescriptorText(folder);
+    if (!sddl.empty() && ::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                                &descriptor_, nullptr) == 0) {
+      descriptor_ = nullptr;
     }
     attributes_.nLength = sizeof attributes_;
     attributes_.lpSecurityDescriptor = descriptor_;
@@ -247,6 +242,22 @@ namespace internal {
 
 FileError WindowsFileError(unsigned long code, const std::string& op, const std::string& path) {
   return errorFrom(code, op, path);
+}
+
+std::wstring PrivateDescriptorText(bool folder) {
+  auto user = currentUser();
+  wchar_t* sid = nullptr;
+  if (user.empty() || ::ConvertSidToStringSidW(userSid(user), &sid) == 0) return {};
+  std::wstring sddl = std::wstring(L"D:P(A;") + (folder ? L"OICI" : L"") + L";FA;;;" + sid + L")";
+  ::LocalFree(sid);
+  return sddl;
+}
+
+void* OpenForAppend(const std::string& path, unsigned mode) {
+  PrivateSecurity security(false);
+  // The access list applies only when the file is created; an existing file keeps its own.
+  return ::CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       isPrivate(mode) ? security.get() : nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 void* CreateNewFile(const std::string& path, unsigned mode) {

@@ -35,6 +35,10 @@ bool WriteAllToFd(int fd, std::string_view bytes);
 // Puts the consoles' modes and colours back as the program found them.
 void RestoreConsoles();
 
+// Installs the console control handler: an interrupt puts the consoles back as the program found
+// them (and, during a prompt's read, its input mode too; see console::OnInterrupt).
+void InstallInterruptHandler();
+
 // A file error from a Windows error code, with the system's own text.
 FileError WindowsFileError(unsigned long code, const std::string& op, const std::string& path);
 
@@ -42,6 +46,16 @@ FileError WindowsFileError(unsigned long code, const std::string& op, const std:
 // others (0600) give it an access list that admits the user alone, as WriteFile does. A HANDLE,
 // INVALID_HANDLE_VALUE on failure with the reason in GetLastError().
 void* CreateNewFile(const std::string& path, unsigned mode);
+
+// Opens `path` for appending, creating it when it is missing; a new file gets the private access
+// list when `mode` grants nothing to group and others. A HANDLE, INVALID_HANDLE_VALUE on failure
+// with the reason in GetLastError().
+void* OpenForAppend(const std::string& path, unsigned mode);
+
+// The access list that admits the current user alone, in the system's descriptor language: kept
+// from inheriting the parent's entries, with one entry that grants the user full access (passed
+// on to what a folder holds). Empty when the user cannot be read.
+std::wstring PrivateDescriptorText(bool folder);
 #endif
 
 }  // namespace vexa::platform::os::internal

@@ -338,7 +338,16 @@ Result<std::string> Prompt::read(const std::string& question) {
     Writer->flush();
     return answer;
   }
-  auto answer = readLine();
+  Result<std::string> answer;
+  if constexpr (platform::os::kConsoleNeedsItsOwnReads) {
+    // The console shows what is typed, and its own read gives it as UTF-8 whatever its code page.
+    if (console) {
+      answer = platform::os::ReadConsoleLine();
+      if (answer) *answer = std::string(platform::text::TrimSpace(*answer));
+      return answer;
+    }
+  }
+  answer = readLine();
   if (answer && !console) {
     // Input from a pipe or file is not shown by the terminal: the transcript shows it instead.
     *Writer << *answer << '\n';
