@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "output/table_data.h"
 #include "platform/json/json.h"
 #include "sdk/cirrane/terminal/console_text.h"
 #include "sdk/cirrane/terminal/ui.h"
-#include "utils/table_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream out, err;
   vexa::sdk::cirrane::terminal::TerminalUI ui(in, out, err);
   auto table =
-      vexa::utils::CreateTable(vexa::utils::FormatTableData(&*parsed, std::string(input.substr(0, split))), ui);
+      vexa::output::CreateTable(vexa::output::FormatTableData(&*parsed, std::string(input.substr(0, split))), ui);
   if (table) table->Print();
   return 0;
 }

@@ -6,7 +6,7 @@
 #include "platform/os/console.h"
 #include "platform/os/exit.h"
 #include "plugin/commands/root.h"
-#include "plugin/plugin.h"
+#include "plugin/vexa_plugin.h"
 #include "sdk/cirrane/terminal/colors.h"
 #include "sdk/cirrane/terminal/console_text.h"
 #include "sdk/plugin/start.h"

@@ -7,11 +7,11 @@
 #include <sstream>
 
 #include "analysis_text.h"
+#include "output/table_data.h"
 #include "platform/jmespath/jmespath.h"
 #include "platform/json/document.h"
 #include "platform/yaml/yaml.h"
 #include "sdk/cirrane/terminal/table.h"
-#include "utils/table_data.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ void BM_TableWrite(benchmark::State& state) {
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::ostringstream out;
-    auto data = vexa::utils::FormatTableData(concepts, "unstructured[0].data.concepts");
+    auto data = vexa::output::FormatTableData(concepts, "unstructured[0].data.concepts");
     vexa::sdk::cirrane::terminal::PrintableTable table(out, data->Headers);
     for (const auto& row : data->Values) table.Add(row);
     table.Print();

@@ -3,8 +3,8 @@
 
 #include <sstream>
 
+#include "output/utilities.h"
 #include "sdk/cirrane/terminal/ui.h"
-#include "utils/utils.h"
 
 namespace {
 
@@ -27,11 +27,11 @@ void printIn(benchmark::State& state, const char* format, const char* query) {
   std::istringstream in;
   std::ostringstream out, err;
   vexa::sdk::cirrane::terminal::TerminalUI ui(in, out, err);
-  vexa::utils::Utils utils(ui);
+  vexa::output::Utils utils(ui);
   const vexa::core::ResultValue result = value;
   for (auto _ : state) {
     out.str("");
-    if (!utils.PrintOutput(result, vexa::utils::ParseOutputFormat(format), query)) {
+    if (!utils.PrintOutput(result, vexa::output::ParseOutputFormat(format), query)) {
       state.SkipWithError("printing failed");
       break;
     }

@@ -32,13 +32,14 @@ Result<std::shared_ptr<Authenticator>> GetAuthenticatorFromEnvironment(const std
   if (const auto it = properties.find("AUTH_TYPE"); it != properties.end()) kind = it->second;
   if (kind.empty()) kind = AUTHTYPE_IAM;
 
-  if (platform::text::EqualFold(kind, AUTHTYPE_BASIC)) return widen(newBasicAuthenticatorFromMap(&properties));
-  if (platform::text::EqualFold(kind, AUTHTYPE_BEARER_TOKEN)) {
+  if (platform::text::EqualsIgnoringCase(kind, AUTHTYPE_BASIC)) return widen(newBasicAuthenticatorFromMap(&properties));
+  if (platform::text::EqualsIgnoringCase(kind, AUTHTYPE_BEARER_TOKEN)) {
     return widen(newBearerTokenAuthenticatorFromMap(&properties));
   }
-  if (platform::text::EqualFold(kind, AUTHTYPE_IAM)) return widen(newIamAuthenticatorFromMap(&properties));
-  if (platform::text::EqualFold(kind, AUTHTYPE_VSRA)) return widen(newVessaraAuthenticatorFromMap(&properties));
-  if (platform::text::EqualFold(kind, AUTHTYPE_NOAUTH)) {
+  if (platform::text::EqualsIgnoringCase(kind, AUTHTYPE_IAM)) return widen(newIamAuthenticatorFromMap(&properties));
+  if (platform::text::EqualsIgnoringCase(kind, AUTHTYPE_VSRA))
+    return widen(newVessaraAuthenticatorFromMap(&properties));
+  if (platform::text::EqualsIgnoringCase(kind, AUTHTYPE_NOAUTH)) {
     return std::shared_ptr<Authenticator>(std::make_shared<NoAuthAuthenticator>());
   }
   return Fail("Unrecognized authentication type: " + kind);

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "core/config_utils.h"
-#include "core/utils.h"
+#include "core/helpers.h"
 #include "platform/json/json.h"
 
 namespace vexa::core {
@@ -210,7 +210,8 @@ ServiceResult<DetailedResponse> BaseService::Request(core::Request& request, Res
     } else if (std::holds_alternative<DecodeJSONObject>(result) && !decoded->root().IsObject() &&
                !decoded->root().IsNull()) {
       // A holder of named properties has no place for an array or a plain value.
-      undecodable = "expected a JSON object but found " + std::string(platform::json::KindName(decoded->root()));
+      undecodable = "expected a JSON object but found " +
+                    std::string(platform::json::TypeName(platform::json::TypeOf(decoded->root())));
     }
     if (undecodable) {
       response->RawResult = toBytes(answer.body);

@@ -1,7 +1,7 @@
 #include "core/basic_authenticator.h"
 
+#include "core/helpers.h"
 #include "core/token_authenticator.h"
-#include "core/utils.h"
 
 namespace vexa::core {
 

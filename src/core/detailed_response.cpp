@@ -7,7 +7,7 @@
 namespace vexa::core {
 namespace {
 
-// Indents every line after the first by `level` steps, for a value nested in our own object.
+// Indents every line after the first by four blanks, for a value nested in our own object.
 std::string nested(const nlohmann::json& value) {
   std::string text = platform::json::WriteIndented(value, 4);
   std::string out;

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "core/base_service.h"
+#include "core/helpers.h"
 #include "core/request_builder.h"
-#include "core/utils.h"
 #include "platform/json/json.h"
 #include "platform/os/env.h"
 

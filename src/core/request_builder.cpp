@@ -3,7 +3,7 @@
 #include <random>
 #include <sstream>
 
-#include "core/utils.h"
+#include "core/helpers.h"
 #include "platform/json/json.h"
 
 namespace vexa::core {

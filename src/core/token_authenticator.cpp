@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "core/detailed_response.h"
-#include "core/utils.h"
+#include "core/helpers.h"
 
 namespace vexa::core {
 

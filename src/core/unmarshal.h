@@ -223,26 +223,10 @@ std::string TypeName() {
 
 // The kind of a JSON value as decoding errors name it; numbers show their value.
 inline std::string KindOf(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::null:
-    case nlohmann::json::value_t::discarded:
-      return "null";
-    case nlohmann::json::value_t::boolean:
-      return "boolean";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float:
-      return "number " + value.dump();
-    case nlohmann::json::value_t::string:
-      return "string";
-    case nlohmann::json::value_t::array:
-      return "array";
-    case nlohmann::json::value_t::object:
-      return "object";
-    case nlohmann::json::value_t::binary:
-      return "binary";
-  }
-  return "unknown";
+  const platform::json::JsonType type = platform::json::TypeOf(value);
+  std::string name(platform::json::TypeName(type, platform::json::kTypeWords));
+  if (type == platform::json::JsonType::kNumber) name += " " + value.dump();
+  return name;
 }
 
 inline Error Mismatch(const nlohmann::json& value, const std::string& type) {

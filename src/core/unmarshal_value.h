@@ -81,23 +81,10 @@ inline nlohmann::json ToTree(Value root) {
 
 // As KindOf in unmarshal.h; numbers are shown as the tree writes them.
 inline std::string KindOf(Value value) {
-  switch (value.kind()) {
-    case Kind::kNull:
-      return "null";
-    case Kind::kBool:
-      return "boolean";
-    case Kind::kInt:
-    case Kind::kUint:
-    case Kind::kDouble:
-      return "number " + ToTree(value).dump();
-    case Kind::kString:
-      return "string";
-    case Kind::kArray:
-      return "array";
-    case Kind::kObject:
-      return "object";
-  }
-  return "unknown";
+  const platform::json::JsonType type = platform::json::TypeOf(value);
+  std::string name(platform::json::TypeName(type, platform::json::kTypeWords));
+  if (type == platform::json::JsonType::kNumber) name += " " + ToTree(value).dump();
+  return name;
 }
 
 inline Error Mismatch(Value value, const std::string& type) {

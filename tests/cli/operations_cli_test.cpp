@@ -127,13 +127,16 @@ TEST_F(Analysis, TableOutputStartsWithTheProgressLine) {
   EXPECT_NE(r.out.find("Malignant neoplasm of lung"), std::string::npos) << r.out;
 }
 
-TEST_F(Analysis, InvalidQueryFailsAfterTheRequest) {
+TEST_F(Analysis, InvalidQueryIsRefusedBeforeAnythingIsSent) {
+  const std::string trace = cwd.Path() + "/trace.txt";
   auto r = Vexa({"zantic", "analyze", "--unstructured", kText, "--annotator-flows", kFlow, "-j", "unstructured[",
-                 "--output", "yaml"});
+                 "--output", "yaml"},
+                {{"CUMULO_TRACE", trace}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(r.err.starts_with("FAILED\nError compiling the JmesPath query:\n")) << r.err;
-  EXPECT_GE(standin.Served(), 2u) << "the token and the analysis were requested";
+  EXPECT_EQ(standin.Served(), 0u) << "neither the token nor the analysis was requested";
+  EXPECT_EQ(ReadFileText(trace).find("REQUEST:"), std::string::npos) << "the trace shows a request";
 }
 
 TEST_F(Analysis, MalformedFlagValuesStopBeforeAnythingIsSent) {

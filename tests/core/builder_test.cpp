@@ -10,9 +10,9 @@
 #include "client/common/common.h"
 #include "core/base_service.h"
 #include "core/detailed_response.h"
+#include "core/helpers.h"
 #include "core/request_builder.h"
 #include "core/url.h"
-#include "core/utils.h"
 #include "support/temp_dir.h"
 
 namespace vexa::core {

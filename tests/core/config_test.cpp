@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config_utils.h"
-#include "core/utils.h"
+#include "core/helpers.h"
 #include "platform/os/files.h"
 #include "scoped_test_env.h"
 #include "support/temp_dir.h"

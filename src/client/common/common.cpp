@@ -1,6 +1,6 @@
 #include "client/common/common.h"
 
-#include "core/utils.h"
+#include "core/helpers.h"
 
 namespace vexa::client::common {
 

@@ -33,7 +33,8 @@ struct Operation {
   const char* pathSegment = nullptr;                             // "v1/profiles"
   std::optional<std::string> Options::*pathParameter = nullptr;  // the record's ID or FlowID
   bool sendVersion = true;
-  // Step (c) of the headers, in order; each replaces an earlier value of the same name.
+  // The operation's own headers, set after the caller's and the User-Agent, in order; each
+  // replaces an earlier value of the same name.
   std::vector<std::pair<std::string, std::string>> ownHeaders{};
   // Checked before anything is built ("Archive File must be supplied").
   std::function<Result<void>(const Options&)> precondition{};
@@ -43,13 +44,14 @@ struct Operation {
   bool decodeAnswer = true;
 };
 
-// Steps 4 to 6 of every operation, over a validated record.
+// The request line, the headers and the "version" query of an operation, for a record that
+// passed its checks.
 [[nodiscard]] Result<core::RequestBuilder> StartRequest(
     const ZanticZqxV1& client, const char* method, const char* pathSegment, const std::string* pathParameter,
     const HeaderMap& callerHeaders, const std::vector<std::pair<std::string, std::string>>& ownHeaders,
     bool sendVersion);
 
-// Steps 8 and 9: build and send.
+// Builds the request and sends it.
 ResponseReturn BuildAndSend(ZanticZqxV1& client, core::RequestBuilder& builder, bool decodeAnswer);
 
 // Sets a header, replacing a value stored under any spelling of its name.

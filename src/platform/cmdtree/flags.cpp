@@ -45,6 +45,7 @@ Result<void> Flag::Set(std::string_view value) {
     }
   }
   changed_ = true;
+  if (onSet_) onSet_(value);
   return {};
 }
 

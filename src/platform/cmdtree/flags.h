@@ -37,6 +37,12 @@ class Flag {
 
   // Parses and stores a value; marks the flag as changed.
   Result<void> Set(std::string_view value);
+  // Called with the text of each value that Set stores, after it is stored: for a value that is
+  // read once into another form (a compiled query).
+  Flag& OnSet(std::function<void(std::string_view)> hook) {
+    onSet_ = std::move(hook);
+    return *this;
+  }
   // The type word shown in listings ("string"; none for booleans).
   std::string TypeWord() const;
   // Whether the default differs from the zero value of the type (so listings show it).
@@ -51,6 +57,7 @@ class Flag {
   bool changed_ = false;
   bool hidden_ = false;
   bool required_ = false;
+  std::function<void(std::string_view)> onSet_;
 };
 
 // Parses the boolean spellings accepted on command lines: 1 t T TRUE true True, 0 f F FALSE

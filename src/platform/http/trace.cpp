@@ -7,7 +7,7 @@
 #include "platform/http/transport.h"
 #include "platform/os/append_file.h"
 #include "platform/os/console.h"
-#include "platform/os/console_text.h"
+#include "platform/os/escape_controls.h"
 #include "platform/text/text.h"
 
 namespace vexa::platform::http {

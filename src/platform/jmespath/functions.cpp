@@ -62,7 +62,7 @@ unsigned BitOf(Type type) {
 
 bool AllOf(Value array, Type type) {
   for (Value element : array.Elements()) {
-    if (TypeOf(element) != type) return false;
+    if (QueryTypeOf(element) != type) return false;
   }
   return true;
 }
@@ -86,7 +86,7 @@ std::string DescribeType(Type type, Value value) {
 }
 
 std::string DescribeValue(Value value) {
-  return DescribeType(TypeOf(value), value);
+  return DescribeType(QueryTypeOf(value), value);
 }
 
 // Numbers before strings is never needed: callers only order values of one type.
@@ -101,12 +101,12 @@ std::vector<Value> Keys(Interpreter& in, const char* function, Value array, cons
   keys.reserve(array.Size());
   for (Value element : array.Elements()) {
     Value key = in.Eval(expref.node(), element);
-    Type type = TypeOf(key);
+    Type type = QueryTypeOf(key);
     if (type != Type::Number && type != Type::String) {
       TypeError(std::string(function) + "(): the expression must give a number or a string for " +
                 "every element, but gave " + DescribeValue(key));
     }
-    if (!keys.empty() && TypeOf(keys.front()) != type) {
+    if (!keys.empty() && QueryTypeOf(keys.front()) != type) {
       TypeError(std::string(function) + "(): the expression must give only numbers or only strings, but gave both");
     }
     keys.push_back(key);

@@ -115,7 +115,7 @@ std::string_view TypeName(Type type) {
   return "null";
 }
 
-Type TypeOf(Value value) {
+Type QueryTypeOf(Value value) {
   switch (value.kind()) {
     case json::Kind::kNull:
       return Type::Null;
@@ -136,7 +136,7 @@ Type TypeOf(Value value) {
 }
 
 Type Arg::type() const {
-  return expref != nullptr ? Type::Expref : TypeOf(value);
+  return expref != nullptr ? Type::Expref : QueryTypeOf(value);
 }
 
 bool IsTruthy(Value value) {
@@ -161,8 +161,8 @@ bool IsTruthy(Value value) {
 bool DeepEqual(Value a, Value b) {
   // Filters compare scalars once per element: those need no work list.
   if (!a.IsArray() && !a.IsObject()) {
-    Type type = TypeOf(a);
-    if (type != TypeOf(b)) return false;
+    Type type = QueryTypeOf(a);
+    if (type != QueryTypeOf(b)) return false;
     switch (type) {
       case Type::Boolean:
         return a.AsBool() == b.AsBool();
@@ -179,8 +179,8 @@ bool DeepEqual(Value a, Value b) {
   while (!pending.empty()) {
     auto [x, y] = pending.back();
     pending.pop_back();
-    Type type = TypeOf(x);
-    if (type != TypeOf(y)) return false;
+    Type type = QueryTypeOf(x);
+    if (type != QueryTypeOf(y)) return false;
     switch (type) {
       case Type::Null:
       case Type::Expref:

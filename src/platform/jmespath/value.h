@@ -36,7 +36,7 @@ inline constexpr std::size_t kMaxBuiltValues = std::size_t{1} << 23;
 // times the nodes of a 20 MB analysis result:
 inline constexpr std::size_t kMaxResultNodes = std::size_t{1} << 25;
 
-Type TypeOf(Value value);
+Type QueryTypeOf(Value value);
 // Numbers of every stored kind take part in the language as doubles.
 inline double NumberOf(Value value) {
   return value.AsDouble();

@@ -266,24 +266,24 @@ std::string& Document::keepText(std::string text) {
   return state_->text;
 }
 
-std::string_view KindName(Value value) {
+JsonType TypeOf(Value value) {
   switch (value.kind()) {
     case Kind::kObject:
-      return "object";
+      return JsonType::kObject;
     case Kind::kArray:
-      return "array";
+      return JsonType::kArray;
     case Kind::kString:
-      return "string";
+      return JsonType::kString;
     case Kind::kBool:
-      return "bool";
+      return JsonType::kBool;
     case Kind::kInt:
     case Kind::kUint:
     case Kind::kDouble:
-      return "number";
+      return JsonType::kNumber;
     case Kind::kNull:
-      return "null";
+      return JsonType::kNull;
   }
-  return "null";
+  return JsonType::kNull;
 }
 
 namespace {

@@ -8,6 +8,8 @@
 // everything at once.
 #pragma once
 
+#include "platform/json/json_type.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -190,8 +192,8 @@ void AppendIndented(std::string& out, Value value, int indent, int level, const 
 std::string WriteCompact(Value value);
 std::string WriteIndented(Value value, int indent = 2);
 
-// "object", "array", "string", "number", "bool" or "null".
-std::string_view KindName(Value value);
+// The kind of the value, to be named with TypeName.
+JsonType TypeOf(Value value);
 
 // Structural equality: numbers compare by value across their kinds.
 bool Equal(Value a, Value b);

@@ -6,6 +6,8 @@
 // integers, and invalid UTF-8 inside strings replaced by U+FFFD.
 #pragma once
 
+#include "platform/json/json_type.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -46,8 +48,7 @@ void AppendDouble(std::string& out, double value);
 // A deep copy that uses no stack per level of nesting.
 nlohmann::json Copy(const nlohmann::json& value);
 
-// A short name of a value's JSON kind for messages: "object", "array", "string", "number",
-// "bool", "null".
-std::string KindName(const nlohmann::json& value);
+// The kind of the value, to be named with TypeName; binary data is written as a string.
+JsonType TypeOf(const nlohmann::json& value);
 
 }  // namespace vexa::platform::json

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "platform/json/json.h"
+#include "platform/text/text.h"
 
 namespace vexa::platform::json {
 namespace {
@@ -54,24 +55,8 @@ bool plainAscii(unsigned char c) {
 }
 
 void appendBase64(std::string& out, const std::vector<std::uint8_t>& bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   out += '"';
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const unsigned v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
-  }
-  if (const std::size_t rest = bytes.size() - i; rest > 0) {
-    unsigned v = bytes[i] << 16;
-    if (rest == 2) v |= bytes[i + 1] << 8;
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
-    out += '=';
-  }
+  out += text::Base64Encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   out += '"';
 }
 
@@ -334,27 +319,26 @@ std::string WriteIndented(const nlohmann::json& value, int indent) {
   return out;
 }
 
-std::string KindName(const nlohmann::json& value) {
+JsonType TypeOf(const nlohmann::json& value) {
   switch (value.type()) {
     case nlohmann::json::value_t::object:
-      return "object";
+      return JsonType::kObject;
     case nlohmann::json::value_t::array:
-      return "array";
+      return JsonType::kArray;
     case nlohmann::json::value_t::string:
-      return "string";
+    case nlohmann::json::value_t::binary:
+      return JsonType::kString;
     case nlohmann::json::value_t::boolean:
-      return "bool";
+      return JsonType::kBool;
     case nlohmann::json::value_t::number_integer:
     case nlohmann::json::value_t::number_unsigned:
     case nlohmann::json::value_t::number_float:
-      return "number";
-    case nlohmann::json::value_t::binary:
-      return "binary";
+      return JsonType::kNumber;
     case nlohmann::json::value_t::null:
     case nlohmann::json::value_t::discarded:
-      return "null";
+      return JsonType::kNull;
   }
-  return "null";
+  return JsonType::kNull;
 }
 
 }  // namespace vexa::platform::json

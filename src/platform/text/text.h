@@ -14,7 +14,7 @@ namespace vexa::platform::text {
 // "A".."Z" to "a".."z"; every other byte, UTF-8 included, unchanged.
 std::string ToLower(std::string_view text);
 // Equal when the ASCII letters are compared without regard to case.
-bool EqualFold(std::string_view a, std::string_view b);
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // Blank, tab, line feed, vertical tab, form feed and carriage return.
 bool IsSpace(char c);

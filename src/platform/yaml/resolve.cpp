@@ -1,6 +1,6 @@
 // Which plain texts a YAML 1.1 reader takes for something other than a string.
 //
-// The forms are those of the 1.1 type repository (int, float, timestamp, bool, null, merge).
+// The forms are those of the YAML 1.1 types (int, float, timestamp, bool, null, merge).
 // Each is matched by hand: the forms are small, and a regular expression engine would cost
 // start-up time and run slower on every string written.
 #include <algorithm>

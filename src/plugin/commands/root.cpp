@@ -8,7 +8,7 @@
 
 #include "platform/os/args.h"
 #include "platform/text/text.h"
-#include "plugin/commands/zanticzqxv1/zantic_zqx_v1.h"
+#include "plugin/commands/zanticzqxv1/zantic_group.h"
 
 namespace vexa::plugin::commands {
 
@@ -24,7 +24,7 @@ std::unique_ptr<CommandTree>& processTree() {
 }
 
 // The one place where a failed command becomes failure output and an exit status.
-[[noreturn]] void reportFailure(utils::Utilities& utilities, const Error& error) {
+[[noreturn]] void reportFailure(output::Utilities& utilities, const Error& error) {
   switch (error.kind) {
     case ErrorKind::kReported:
       break;  // the output is written; only the status is left
@@ -156,7 +156,7 @@ std::string RenderUsage(const Command& c) {
 
 CommandTree::CommandTree(std::istream& in, std::ostream& out, std::ostream& err)
     : ui_(std::make_unique<sdk::cirrane::terminal::TerminalUI>(in, out, err)),
-      utils_(std::make_unique<utils::Utils>(*ui_)),
+      utils_(std::make_unique<output::Utils>(*ui_)),
       context_(std::make_unique<zanticzqxv1::CommandContext>(*utils_)) {
   Command& root = root_;
   root.use = "vexa [command] [options]";

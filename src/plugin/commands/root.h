@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "output/utilities.h"
 #include "platform/cmdtree/command.h"
 #include "platform/http/trace.h"
-#include "plugin/commands/zanticzqxv1/zantic_zqx_v1.h"
+#include "plugin/commands/zanticzqxv1/zantic_group.h"
 #include "sdk/cirrane/terminal/ui.h"
 #include "sdk/plugin/metadata.h"
-#include "utils/utils.h"
 
 namespace vexa::plugin::commands {
 
@@ -35,7 +35,7 @@ class CommandTree {
  private:
   // Declared before the tree, whose flags and runners refer to them, so that they outlive it.
   std::unique_ptr<sdk::cirrane::terminal::TerminalUI> ui_;
-  std::unique_ptr<utils::Utils> utils_;
+  std::unique_ptr<output::Utils> utils_;
   std::unique_ptr<zanticzqxv1::CommandContext> context_;
   bool helpFlag_ = false;
   platform::cmdtree::Command root_;

@@ -7,6 +7,8 @@
 #include <shared_mutex>
 #include <string_view>
 
+#include "platform/json/json.h"
+
 #include "platform/os/console.h"
 #include "sdk/cirrane/models/records.h"
 #include "sdk/i18n/i18n.h"
@@ -17,29 +19,16 @@ namespace {
 
 // The type names a message shows for stored values (the names the host's tools use).
 std::string storedTypeName(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::string:
-      return "string";
-    case nlohmann::json::value_t::boolean:
-      return "bool";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float:
-      return "float64";
-    case nlohmann::json::value_t::array:
-      return "[]interface {}";
-    case nlohmann::json::value_t::object:
-      return "map[string]interface {}";
-    default:
-      return "<nil>";
-  }
+  static constexpr platform::json::TypeWords kWords{"<nil>",  "bool",           "float64",
+                                                    "string", "[]interface {}", "map[string]interface {}"};
+  return std::string(platform::json::TypeName(platform::json::TypeOf(value), kWords));
 }
 
 char lowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool equalFold(std::string_view a, std::string_view b) {
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
@@ -146,14 +135,14 @@ std::optional<int64_t> ParseIntText(const std::string& text) {
 std::optional<double> ParseFloatText(const std::string& text) {
   std::string_view s = text;
   if (s.empty()) return std::nullopt;
-  if (equalFold(s, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  if (equalsIgnoringCase(s, "nan")) return std::numeric_limits<double>::quiet_NaN();
   bool negative = false;
   std::string_view body = s;
   if (body[0] == '+' || body[0] == '-') {
     negative = body[0] == '-';
     body.remove_prefix(1);
   }
-  if (equalFold(body, "inf") || equalFold(body, "infinity")) {
+  if (equalsIgnoringCase(body, "inf") || equalsIgnoringCase(body, "infinity")) {
     return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   }
   if (body.empty()) return std::nullopt;
@@ -240,7 +229,7 @@ std::optional<double> ToFloat(const nlohmann::json& value) {
 namespace {
 
 // The configuration map as a persistable record: one JSON object, keys in ascending order.
-class pluginData : public cirrane::models::DataInterface {
+class PluginConfigFile : public cirrane::models::DataInterface {
  public:
   nlohmann::json map = nlohmann::json::object();
 
@@ -423,7 +412,7 @@ class pluginConfig final : public PluginConfig {
 
   std::unique_ptr<cirrane::models::Persistor> persistor_;
   PluginConfigLoadFailure onLoadFailure_;
-  pluginData data_;
+  PluginConfigFile data_;
   std::once_flag loaded_;
   bool loadFailed_ = false;
   std::shared_mutex mutex_;

@@ -7,7 +7,7 @@
 #include "platform/os/console.h"
 #include "platform/os/files.h"
 #include "sdk/cirrane/configuration/config_helpers.h"
-#include "sdk/cirrane/env.h"
+#include "sdk/cirrane/env_settings.h"
 #include "sdk/plugin/token_renewal.h"
 
 namespace vexa::sdk::plugin {
@@ -16,9 +16,9 @@ namespace {
 using cirrane::models::cfConfigWrapper;
 using cirrane::models::repository;
 
-class cfContext final : public CFContext {
+class CloudFoundryContext final : public CFContext {
  public:
-  explicit cfContext(cfConfigWrapper& cf) : cf_(cf) {}
+  explicit CloudFoundryContext(cfConfigWrapper& cf) : cf_(cf) {}
 
   std::string APIEndpoint() override { return cf_.APIEndpoint(); }
   std::string APIVersion() override { return cf_.APIVersion(); }
@@ -76,7 +76,7 @@ class pluginContext final : public repository, public PluginContext {
   bool VersionCheckEnabled() override { return !CheckCLIVersionDisabled(); }
 
  private:
-  cfContext cf_;
+  CloudFoundryContext cf_;
   std::unique_ptr<plugin::PluginConfig> config_;
   std::string directory_;
 };

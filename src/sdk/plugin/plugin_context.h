@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/result.h"
-#include "sdk/cirrane/authentication/errors.h"
+#include "sdk/cirrane/authentication/token_errors.h"
 #include "sdk/cirrane/models/read_writer.h"
 #include "sdk/cirrane/models/repository.h"
 #include "sdk/plugin/plugin_config.h"

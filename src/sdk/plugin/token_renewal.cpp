@@ -3,7 +3,7 @@
 #include "platform/os/env.h"
 #include "sdk/cirrane/authentication/iam/iam.h"
 #include "sdk/cirrane/authentication/uaa/uaa.h"
-#include "sdk/cirrane/env.h"
+#include "sdk/cirrane/env_settings.h"
 
 namespace vexa::sdk::plugin {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "sdk/cirrane/authentication/errors.h"
+#include "sdk/cirrane/authentication/token_errors.h"
 #include "sdk/cirrane/models/repository.h"
 #include "sdk/common/rest/client.h"
 

@@ -205,7 +205,32 @@ TEST(JsonDocument, ComparesValuesStructurally) {
   EXPECT_FALSE(Equal(a.root(), c.root()));
   EXPECT_FALSE(Equal(Value::Int(-1), Value::Uint(std::numeric_limits<std::uint64_t>::max())));
   EXPECT_FALSE(Equal(Value::String("1"), Value::Int(1)));
-  EXPECT_EQ(KindName(a.root().Find("n")->Elements()[1]), "number");
+}
+
+// Both models give every value the same kind, and each list of words names it.
+TEST(JsonDocument, KindsAreTheSameInBothModelsAndNamedByTheCallersWords) {
+  const struct {
+    const char* text;
+    JsonType type;
+    const char* shortWord;
+    const char* word;
+  } cases[] = {
+      {"null", JsonType::kNull, "null", "null"},      {"true", JsonType::kBool, "bool", "boolean"},
+      {"-3", JsonType::kNumber, "number", "number"},  {"18446744073709551615", JsonType::kNumber, "number", "number"},
+      {"2.5", JsonType::kNumber, "number", "number"}, {R"("x")", JsonType::kString, "string", "string"},
+      {"[1]", JsonType::kArray, "array", "array"},    {R"({"a":1})", JsonType::kObject, "object", "object"},
+  };
+  for (const auto& c : cases) {
+    const Document document = parsed(c.text);
+    const auto tree = Parse(c.text);
+    ASSERT_TRUE(tree.has_value()) << c.text;
+    EXPECT_EQ(TypeOf(document.root()), c.type) << c.text;
+    EXPECT_EQ(TypeOf(*tree), c.type) << c.text;
+    EXPECT_EQ(TypeName(c.type), c.shortWord);
+    EXPECT_EQ(TypeName(c.type, kTypeWords), c.word);
+  }
+  // Binary data is written as a Base64 string.
+  EXPECT_EQ(TypeOf(nlohmann::json::binary({1, 2})), JsonType::kString);
 }
 
 TEST(JsonDocument, ParseFromKeepsTheTextOnlyWhenItIsNoJson) {

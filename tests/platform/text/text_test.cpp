@@ -13,9 +13,9 @@ namespace {
 
 TEST(Case, OnlyAsciiLettersChange) {
   EXPECT_EQ(ToLower("Content-TYPE: ÄÖ \xC3\x84"), "content-type: ÄÖ \xC3\x84");
-  EXPECT_TRUE(EqualFold("BearerToken", "bearertoken"));
-  EXPECT_FALSE(EqualFold("iam", "iamx"));
-  EXPECT_FALSE(EqualFold("\xC3\x84", "\xC3\xA4"));  // Ä and ä: not ASCII, compared as bytes
+  EXPECT_TRUE(EqualsIgnoringCase("BearerToken", "bearertoken"));
+  EXPECT_FALSE(EqualsIgnoringCase("iam", "iamx"));
+  EXPECT_FALSE(EqualsIgnoringCase("\xC3\x84", "\xC3\xA4"));  // Ä and ä: not ASCII, compared as bytes
 }
 
 TEST(Space, TrimsTheSixCLocaleBlanksOnly) {

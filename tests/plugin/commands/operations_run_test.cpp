@@ -11,7 +11,7 @@
 #include "platform/jmespath/jmespath.h"
 #include "platform/json/json.h"
 #include "plugin/commands/command_harness.h"
-#include "plugin/commands/zanticzqxv1/zantic_zqx_v1.h"
+#include "plugin/commands/zanticzqxv1/zantic_group.h"
 
 namespace vexa::plugin::commands::testing {
 namespace {
@@ -116,10 +116,22 @@ TEST_F(OperationRun, OutcomesBecomeOutputErrorsAndStatus) {
        "...\nNothing to show.\n",
        "",
        0},
-      {"a query that does not compile fails after the request",
+      {"a query that does not compile is refused before anything is sent",
        {"zantic", "profile", "--id", "p1", "--output", "json", "-j", "name["},
-       profileAnswer(Reply::Json(200, kProfile)),
+       std::nullopt,
        "",
+       "FAILED\nError compiling the JmesPath query:\n" + compileError("name[") + "\n\n",
+       1},
+      {"so is it for a table, after the progress line",
+       {"zantic", "profiles", "-j", "[[["},
+       std::nullopt,
+       "...\n",
+       "FAILED\nError compiling the JmesPath query:\n" + compileError("[[[") + "\n\n",
+       1},
+      {"and for a delete, which would delete for nothing shown",
+       {"zantic", "profile-delete", "--id", "p1", "-j", "name["},
+       std::nullopt,
+       "...\n",
        "FAILED\nError compiling the JmesPath query:\n" + compileError("name[") + "\n\n",
        1},
       {"an error body is printed whole, without the query, and fails",

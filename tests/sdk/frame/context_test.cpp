@@ -4,7 +4,7 @@
 
 #include "frame_fixtures.h"
 #include "sdk/cirrane/configuration/config_helpers.h"
-#include "sdk/cirrane/env.h"
+#include "sdk/cirrane/env_settings.h"
 #include "sdk/cirrane/version.h"
 #include "sdk/plugin/plugin_context.h"
 #include "support/temp_dir.h"

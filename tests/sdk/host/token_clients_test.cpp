@@ -62,7 +62,7 @@ TEST(IAMClient, RefreshRequestIsAFormPostWithBasicAuthentication) {
   FakeServer server;
   server.On("POST", "/identity/token",
             Reply::Json(200,
-                        R"({"access_token":"AT","refresh_token":"RT2","token_type":"Bearer","scope":"ibm",
+                        R"({"access_token":"AT","refresh_token":"RT2","token_type":"Bearer","scope":"openid",
                                 "expiration":1700000000,"uaa_token":"U","uaa_refresh_token":"UR",
                                 "varn_user_id":-42,"varn_token":"V","unknown":[1]})"));
   auto client = iam::NewClient(iamConfig(server.URL()), {});
@@ -71,7 +71,7 @@ TEST(IAMClient, RefreshRequestIsAFormPostWithBasicAuthentication) {
   EXPECT_EQ(token->AccessToken, "AT");
   EXPECT_EQ(token->RefreshToken, "RT2");
   EXPECT_EQ(token->TokenType, "Bearer");
-  EXPECT_EQ(token->Scope, "ibm");
+  EXPECT_EQ(token->Scope, "openid");
   EXPECT_EQ(token->Expiry.Seconds, 1700000000);
   EXPECT_EQ(token->UAAToken, "U");
   EXPECT_EQ(token->UAARefreshToken, "UR");

@@ -6,13 +6,16 @@
 
 #include "platform/json/json.h"
 #include "platform/os/files.h"
-#include "plugin/commands/zanticzqxv1/zantic_zqx_v1.h"
+#include "plugin/commands/zanticzqxv1/zantic_group.h"
 
 namespace vexa::plugin::commands::zanticzqxv1 {
 
 Result<zqx::ZanticZqxV1*> RunnerBase::prepare() {
-  format_ = utils::ParseOutputFormat(context_.OutputFormat);
+  format_ = context_.format;
   context_.utilities.ConfirmRunningCommand(format_);
+  // A query that cannot be applied is refused before the token request: no clinical text is
+  // sent, and nothing is deleted, for a result that could not be shown.
+  if (context_.query.Problem()) return std::unexpected(*context_.query.Problem());
   if (auto ready = context_.Service.InitializeServiceInstance(context_); !ready) return std::unexpected(ready.error());
   // Never silent: the run may send credentials and clinical text to a server nobody checked.
   if (const auto& by = context_.ServiceInstance->Service->CertificateChecksOffBy()) {
@@ -24,22 +27,22 @@ Result<zqx::ZanticZqxV1*> RunnerBase::prepare() {
 }
 
 Result<void> RunnerBase::report(const zqx::ResponseReturn& outcome, bool printsOk) {
-  utils::Utilities& utilities = context_.utilities;
+  output::Utilities& utilities = context_.utilities;
   auto extracted = utilities.GetResult(outcome.Response.get(), outcome.Error, format_);
   if (extracted.error) {
-    return std::unexpected(utils::WithContext("Error processing the response received, most likely an error response",
-                                              *extracted.error, ErrorKind::kServiceAnswer));
+    return std::unexpected(output::WithContext("Error processing the response received, most likely an error response",
+                                               *extracted.error, ErrorKind::kServiceAnswer));
   }
   if (extracted.errorResult) {
     // The user's query is for results; an error body is printed whole.
-    if (auto printed = utilities.PrintOutput(*extracted.errorResult, format_, ""); !printed) return printed;
+    if (auto printed = utilities.Print(*extracted.errorResult, format_, output::Query()); !printed) return printed;
     return Fail("", ErrorKind::kReported);
   }
   if (printsOk) {
     utilities.Ok();
     return {};
   }
-  return utilities.PrintOutput(extracted.result, format_, context_.JMESQuery);
+  return utilities.Print(extracted.result, format_, context_.query);
 }
 
 Result<void> RefusePositionalArguments(const platform::cmdtree::Command& command,
@@ -68,16 +71,19 @@ Result<void> RefusePositionalArguments(const platform::cmdtree::Command& command
       "\" takes no arguments besides its flags (a boolean flag takes its value after \"=\", as in --flag=false)");
 }
 
-Result<std::vector<nlohmann::json>> ParseJsonArrayFlag(utils::Utilities& utilities, const std::string& value,
+Result<std::vector<nlohmann::json>> ParseJsonArrayFlag(output::Utilities& utilities, const std::string& value,
                                                        const std::string& label) {
   auto bytes = utilities.GetJsonStringAsBytes(value);
   if (!bytes) return std::unexpected(bytes.error());
   const std::string message = "Error parsing flag '" + label + "' as JSON";
   auto parsed = platform::json::Parse(*bytes);
-  if (!parsed) return std::unexpected(utils::WithContext(message, parsed.error(), ErrorKind::kLocalInput));
+  if (!parsed) return std::unexpected(output::WithContext(message, parsed.error(), ErrorKind::kLocalInput));
   if (!parsed->is_array()) {
-    return std::unexpected(utils::WithContext(
-        message, Error("expected a JSON array but found " + std::string(parsed->type_name())), ErrorKind::kLocalInput));
+    return std::unexpected(output::WithContext(
+        message,
+        Error("expected a JSON array but found " +
+              std::string(platform::json::TypeName(platform::json::TypeOf(*parsed), platform::json::kTypeWords))),
+        ErrorKind::kLocalInput));
   }
   return std::move(parsed->get_ref<nlohmann::json::array_t&>());
 }
@@ -86,7 +92,7 @@ Result<void> CheckPathValue(const std::string& name, const std::string& value) {
   const std::string message = "Invalid value for flag '--" + name + "'";
   if (value.empty()) {
     return std::unexpected(
-        utils::WithContext(message, Error("the value is empty, but it must name one object"), ErrorKind::kLocalInput));
+        output::WithContext(message, Error("the value is empty, but it must name one object"), ErrorKind::kLocalInput));
   }
   // A "/" adds path levels by design; only the segments that a server would resolve away are
   // refused.
@@ -96,10 +102,10 @@ Result<void> CheckPathValue(const std::string& name, const std::string& value) {
     const std::string_view segment =
         std::string_view(value).substr(start, end == std::string::npos ? end : end - start);
     if (segment == "." || segment == "..") {
-      return std::unexpected(utils::WithContext(message,
-                                                Error("the value \"" + value + "\" has a \"" + std::string(segment) +
-                                                      "\" segment, which would address another path"),
-                                                ErrorKind::kLocalInput));
+      return std::unexpected(output::WithContext(message,
+                                                 Error("the value \"" + value + "\" has a \"" + std::string(segment) +
+                                                       "\" segment, which would address another path"),
+                                                 ErrorKind::kLocalInput));
     }
     if (end == std::string::npos) return {};
     start = end + 1;
@@ -107,8 +113,8 @@ Result<void> CheckPathValue(const std::string& name, const std::string& value) {
 }
 
 Error ModelError(const Error& error, const std::string& label, const std::string& model) {
-  return utils::WithContext("Error parsing flag '" + label + "' as model '" + model + "'", error,
-                            ErrorKind::kLocalInput);
+  return output::WithContext("Error parsing flag '" + label + "' as model '" + model + "'", error,
+                             ErrorKind::kLocalInput);
 }
 
 Result<std::shared_ptr<std::istream>> OpenArchiveFlag(const std::string& path) {
@@ -117,9 +123,9 @@ Result<std::shared_ptr<std::istream>> OpenArchiveFlag(const std::string& path) {
   // has been started; it is refused here like any other file that cannot be opened.
   const int code = !*file ? errno : platform::os::IsDirectory(path) ? EISDIR : 0;
   if (code != 0) {
-    return std::unexpected(utils::WithContext("Error opening file '" + path + "'",
-                                              Error("open " + path + ": " + std::strerror(code)),
-                                              ErrorKind::kLocalInput));
+    return std::unexpected(output::WithContext("Error opening file '" + path + "'",
+                                               Error("open " + path + ": " + std::strerror(code)),
+                                               ErrorKind::kLocalInput));
   }
   return std::shared_ptr<std::istream>(std::move(file));
 }

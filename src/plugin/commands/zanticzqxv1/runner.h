@@ -14,9 +14,9 @@
 #include "core/detailed_response.h"
 #include "core/service_error.h"
 #include "core/unmarshal.h"
+#include "output/utilities.h"
 #include "platform/cmdtree/command.h"
-#include "plugin/commands/zanticzqxv1/zantic_zqx_v1.h"
-#include "utils/utils.h"
+#include "plugin/commands/zanticzqxv1/zantic_group.h"
 
 namespace vexa::client::zanticzqxv1 {
 class ZanticZqxV1;
@@ -36,7 +36,7 @@ using RequestSender = std::function<zqx::ResponseReturn(zqx::ZanticZqxV1& client
 // unreadable file) is an error with the message the user sees.
 template <class Options>
 using FlagCopier =
-    std::function<Result<void>(Options& options, const std::string& text, bool value, utils::Utilities& utilities)>;
+    std::function<Result<void>(Options& options, const std::string& text, bool value, output::Utilities& utilities)>;
 
 template <class Options>
 struct OperationFlag {
@@ -74,7 +74,7 @@ class RunnerBase {
   Result<void> report(const zqx::ResponseReturn& outcome, bool printsOk);
 
   CommandContext& context_;
-  utils::Format format_ = utils::Format::kTable;  // parsed from the context by prepare()
+  output::Format format_ = output::Format::kTable;  // the context's, taken by prepare()
 };
 
 template <class Options>
@@ -154,7 +154,7 @@ template <class Options>
 OperationFlag<Options> TextFlag(std::string name, std::string usage,
                                 std::function<void(Options&, const std::string&)> set, bool required = false) {
   return {std::move(name), std::move(usage), false, required,
-          [set](Options& o, const std::string& text, bool, utils::Utilities&) -> Result<void> {
+          [set](Options& o, const std::string& text, bool, output::Utilities&) -> Result<void> {
             set(o, text);
             return {};
           }};
@@ -171,7 +171,7 @@ OperationFlag<Options> PathFlag(std::string name, std::string usage,
                                 std::function<void(Options&, const std::string&)> set, bool required = false) {
   const std::string flagName = name;
   return {std::move(name), std::move(usage), false, required,
-          [set, flagName](Options& o, const std::string& text, bool, utils::Utilities&) -> Result<void> {
+          [set, flagName](Options& o, const std::string& text, bool, output::Utilities&) -> Result<void> {
             if (auto usable = CheckPathValue(flagName, text); !usable) return usable;
             set(o, text);
             return {};
@@ -182,7 +182,7 @@ template <class Options>
 OperationFlag<Options> BoolFlag(std::string name, std::string usage, std::function<void(Options&, bool)> set,
                                 bool required = false) {
   return {std::move(name), std::move(usage), true, required,
-          [set](Options& o, const std::string&, bool value, utils::Utilities&) -> Result<void> {
+          [set](Options& o, const std::string&, bool value, output::Utilities&) -> Result<void> {
             set(o, value);
             return {};
           }};
@@ -190,7 +190,7 @@ OperationFlag<Options> BoolFlag(std::string name, std::string usage, std::functi
 
 // Decodes a flag value (or the file named after "@") as a JSON array of raw values; the error
 // "Error parsing flag '<label>' as JSON" when it is not one.
-Result<std::vector<nlohmann::json>> ParseJsonArrayFlag(utils::Utilities& utilities, const std::string& value,
+Result<std::vector<nlohmann::json>> ParseJsonArrayFlag(output::Utilities& utilities, const std::string& value,
                                                        const std::string& label);
 // "Error parsing flag '<label>' as model '<model>'" with the decoder's error.
 Error ModelError(const Error& error, const std::string& label, const std::string& model);
@@ -200,7 +200,7 @@ template <class Options, class Model>
 OperationFlag<Options> JsonListFlag(std::string name, std::string usage, std::string label,
                                     std::function<void(Options&, std::vector<Model>)> set) {
   return {std::move(name), std::move(usage), false, false,
-          [set, label](Options& o, const std::string& text, bool, utils::Utilities& u) -> Result<void> {
+          [set, label](Options& o, const std::string& text, bool, output::Utilities& u) -> Result<void> {
             auto raws = ParseJsonArrayFlag(u, text, label);
             if (!raws) return std::unexpected(raws.error());
             std::vector<Model> models;
@@ -225,7 +225,7 @@ template <class Options>
 OperationFlag<Options> ArchiveFlag(std::string name, std::string usage,
                                    std::function<void(Options&, std::shared_ptr<std::istream>)> set) {
   return {std::move(name), std::move(usage), false, false,
-          [set](Options& o, const std::string& path, bool, utils::Utilities&) -> Result<void> {
+          [set](Options& o, const std::string& path, bool, output::Utilities&) -> Result<void> {
             auto file = OpenArchiveFlag(path);
             if (!file) return std::unexpected(file.error());
             set(o, std::move(*file));

@@ -1,5 +1,7 @@
 #include "sdk/cirrane/authentication/json_fields.h"
 
+#include "platform/json/json.h"
+
 namespace vexa::sdk::cirrane::authentication::json_fields {
 namespace {
 
@@ -11,7 +13,7 @@ const nlohmann::json* member(const nlohmann::json& object, const char* name) {
 }
 
 std::string kindOf(const nlohmann::json& value) {
-  return value.is_number() ? "number" : value.type_name();
+  return std::string(platform::json::TypeName(platform::json::TypeOf(value), platform::json::kTypeWords));
 }
 
 Error mismatch(const nlohmann::json& value, const char* record, const char* name, const char* type) {

@@ -1,5 +1,7 @@
 #include "sdk/cirrane/authentication/token_request.h"
 
+#include "platform/text/text.h"
+
 namespace vexa::sdk::cirrane::authentication {
 
 TokenRequest& TokenRequest::SetResponseType(std::vector<ResponseType> types) {
@@ -35,27 +37,7 @@ TokenRequest RefreshTokenRequest(const std::string& refreshToken, const std::vec
 }
 
 std::string BasicAuthorization(const std::string& user, const std::string& password) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  const std::string bytes = user + ":" + password;
-  std::string out = "Basic ";
-  size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned n = static_cast<unsigned char>(bytes[i]) << 16 | static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    out += kAlphabet[n >> 18 & 63];
-    out += kAlphabet[n >> 12 & 63];
-    out += kAlphabet[n >> 6 & 63];
-    out += kAlphabet[n & 63];
-  }
-  if (const size_t left = bytes.size() - i; left > 0) {
-    unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
-    if (left == 2) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += kAlphabet[n >> 18 & 63];
-    out += kAlphabet[n >> 12 & 63];
-    out += left == 2 ? kAlphabet[n >> 6 & 63] : '=';
-    out += '=';
-  }
-  return out;
+  return "Basic " + platform::text::Base64Encode(user + ":" + password);
 }
 
 }  // namespace vexa::sdk::cirrane::authentication

@@ -2,7 +2,7 @@
 
 #include "platform/os/files.h"
 #include "platform/os/home_dir.h"
-#include "sdk/cirrane/env.h"
+#include "sdk/cirrane/env_settings.h"
 #include "sdk/common/file_helpers/file_helpers.h"
 
 namespace vexa::sdk::cirrane::configuration {

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/json.h"
 #include "sdk/cirrane/models/time.h"
 
 namespace vexa::sdk::cirrane::models::codec {
@@ -32,23 +33,11 @@ concept HasFields = requires(T& t) {
   visitFields(t, [](const char*, auto&, FieldFlag) {});
 };
 
-inline const char* kindOf(const nlohmann::json& j) {
-  switch (j.type()) {
-    case nlohmann::json::value_t::string:
-      return "string";
-    case nlohmann::json::value_t::boolean:
-      return "bool";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float:
-      return "number";
-    case nlohmann::json::value_t::array:
-      return "array";
-    case nlohmann::json::value_t::object:
-      return "object";
-    default:
-      return "value";
-  }
+// The words of the host's own tools: a null is a "value".
+inline constexpr platform::json::TypeWords kCodecTypeWords{"value", "bool", "number", "string", "array", "object"};
+
+inline std::string kindOf(const nlohmann::json& j) {
+  return std::string(platform::json::TypeName(platform::json::TypeOf(j), kCodecTypeWords));
 }
 
 [[noreturn]] inline void mismatch(const nlohmann::json& j, const std::string& field, const char* type) {

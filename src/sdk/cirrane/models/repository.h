@@ -19,9 +19,9 @@ inline constexpr const char* kCFCommunityRepoURL = "https://plugins.cloudfoundry
 
 // One record with its file store, load guard, lock and error handler.
 template <class Data>
-class recordHolder {
+class LockedRecord {
  public:
-  recordHolder(std::unique_ptr<Persistor> persistor, Data initial, ErrorHandler onError)
+  LockedRecord(std::unique_ptr<Persistor> persistor, Data initial, ErrorHandler onError)
       : persistor_(std::move(persistor)), data_(std::move(initial)), onError_(std::move(onError)) {}
 
   // Runs f on the loaded record under the read lock and returns its result.
@@ -62,7 +62,7 @@ class recordHolder {
     ensureLoaded();
     if (!savable()) return;
     f(data_);
-    rawView view(data_.raw);
+    RawMapView view(data_.raw);
     if (auto saved = persistor_->Save(view); !saved) report(saved.error());
   }
 
@@ -75,7 +75,7 @@ class recordHolder {
     if (!savable()) return std::unexpected(notSavable());
     Data before = data_;
     f(data_);
-    rawView view(data_.raw);
+    RawMapView view(data_.raw);
     auto saved = persistor_->Save(view);
     if (!saved) {
       data_ = std::move(before);
@@ -85,9 +85,9 @@ class recordHolder {
   }
 
  private:
-  class rawView : public DataInterface {
+  class RawMapView : public DataInterface {
    public:
-    explicit rawView(const RawMap& raw) : raw_(raw) {}
+    explicit RawMapView(const RawMap& raw) : raw_(raw) {}
     Result<std::string> Marshal() override { return MarshalIndentJSON(raw_); }
     Result<void> Unmarshal(const std::string&) override { return Fail("raw map view is write-only"); }
 
@@ -138,8 +138,8 @@ class recordHolder {
   std::shared_mutex mutex_;
 };
 
-using cirraneConfig = recordHolder<CirraneConfigData>;
-using cfConfig = recordHolder<CFConfigData>;
+using cirraneConfig = LockedRecord<CirraneConfigData>;
+using cfConfig = LockedRecord<CFConfigData>;
 
 // The CFConfig view; a Cloud Foundry UnsetAPI also clears the host record's Ferrow target.
 class cfConfigWrapper : public CFConfig {

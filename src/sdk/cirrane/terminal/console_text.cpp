@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "platform/os/console.h"
-#include "platform/os/console_text.h"
+#include "platform/os/escape_controls.h"
 
 namespace vexa::sdk::cirrane::terminal {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "platform/http/transport.h"
 #include "platform/result.h"
-#include "sdk/common/rest/errors.h"
-#include "sdk/common/rest/request.h"
+#include "sdk/common/rest/rest_errors.h"
+#include "sdk/common/rest/rest_request.h"
 
 namespace vexa::sdk::common::rest {
 

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/json.h"
+
 #include "platform/os/home_dir.h"
 
 namespace vexa::sdk::common::types {
@@ -30,7 +32,9 @@ Result<void> UnmarshalUnixTime(const nlohmann::json& value, UnixTime& time) {
     time = UnixTime::Local(value.get<int64_t>());
     return {};
   }
-  return Fail(std::string("json: cannot unmarshal ") + value.type_name() + " " + value.dump() + " into an int64");
+  return Fail(std::string("json: cannot unmarshal ") +
+              std::string(platform::json::TypeName(platform::json::TypeOf(value), platform::json::kTypeWords)) + " " +
+              value.dump() + " into an int64");
 }
 
 }  // namespace vexa::sdk::common::types

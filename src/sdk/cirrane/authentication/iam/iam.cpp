@@ -23,9 +23,9 @@ void addFields(rest::Request& request, const rest::Values& form) {
   }
 }
 
-class client final : public Client {
+class IamTokenClient final : public Client {
  public:
-  client(Config config, rest::Client restClient) : config_(std::move(config)), rest_(std::move(restClient)) {}
+  IamTokenClient(Config config, rest::Client restClient) : config_(std::move(config)), rest_(std::move(restClient)) {}
 
   TokenResult<Token> GetToken(const TokenRequest& tokenRequest) override {
     rest::Values form;
@@ -162,7 +162,7 @@ TokenError MapError(const common::rest::RestError& error) {
 }
 
 std::unique_ptr<Client> NewClient(Config config, common::rest::Client restClient) {
-  return std::make_unique<client>(std::move(config), std::move(restClient));
+  return std::make_unique<IamTokenClient>(std::move(config), std::move(restClient));
 }
 
 }  // namespace vexa::sdk::cirrane::authentication::iam

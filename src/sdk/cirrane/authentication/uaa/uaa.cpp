@@ -10,9 +10,9 @@ namespace {
 namespace rest = common::rest;
 using json_fields::Read;
 
-class client final : public Client {
+class UaaTokenClient final : public Client {
  public:
-  client(Config config, rest::Client restClient) : config_(std::move(config)), rest_(std::move(restClient)) {}
+  UaaTokenClient(Config config, rest::Client restClient) : config_(std::move(config)), rest_(std::move(restClient)) {}
 
   TokenResult<Token> GetToken(const TokenRequest& tokenRequest) override {
     rest::Values form;
@@ -95,7 +95,7 @@ TokenError MapError(const common::rest::RestError& error) {
 }
 
 std::unique_ptr<Client> NewClient(Config config, common::rest::Client restClient) {
-  return std::make_unique<client>(std::move(config), std::move(restClient));
+  return std::make_unique<UaaTokenClient>(std::move(config), std::move(restClient));
 }
 
 }  // namespace vexa::sdk::cirrane::authentication::uaa

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "sdk/cirrane/authentication/errors.h"
+#include "sdk/cirrane/authentication/token_errors.h"
 #include "sdk/cirrane/authentication/token_request.h"
 #include "sdk/common/rest/client.h"
 #include "sdk/common/types/unix_time.h"

@@ -12,14 +12,14 @@
 
 #include "client/zanticzqxv1/models_analysis.h"
 #include "core/unmarshal.h"
+#include "output/utilities.h"
 #include "platform/jmespath/jmespath.h"
 #include "platform/json/json.h"
 #include "platform/yaml/yaml.h"
 #include "sdk/cirrane/terminal/colors.h"
 #include "sdk/cirrane/terminal/ui.h"
-#include "utils/utils.h"
 
-namespace vexa::utils {
+namespace vexa::output {
 namespace {
 
 namespace zqx = client::zanticzqxv1;
@@ -153,4 +153,4 @@ TEST(DeepAnswer, TheDeepestAcceptedAnswersDecodeQueryAndPrintOnASmallStack) {
 }
 
 }  // namespace
-}  // namespace vexa::utils
+}  // namespace vexa::output

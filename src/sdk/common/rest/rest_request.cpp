@@ -1,4 +1,4 @@
-#include "sdk/common/rest/request.h"
+#include "sdk/common/rest/rest_request.h"
 
 #include <fstream>
 #include <random>

@@ -1,4 +1,4 @@
-#include "platform/os/console_text.h"
+#include "platform/os/escape_controls.h"
 
 namespace vexa::platform::os {
 

@@ -1,4 +1,4 @@
-#include "plugin/commands/zanticzqxv1/zantic_zqx_v1.h"
+#include "plugin/commands/zanticzqxv1/zantic_group.h"
 
 #include <filesystem>
 #include <system_error>
@@ -68,10 +68,13 @@ std::unique_ptr<platform::cmdtree::Command> GetZanticZqxV1Command(CommandContext
       "Natural Language Processing (NLP) service featuring a set of medical domain annotators for use in detecting "
       "entities and medical concepts from unstructured data. Multiple annotators may be invoked from a single "
       "request.";
-  group->PersistentFlags().String(&context.OutputFormat, "output", "", "table",
-                                  "Choose an output format - can be 'json', 'yaml', or 'table'.");
-  group->PersistentFlags().String(&context.JMESQuery, "jmes_query", "j", "",
-                                  "Provide a JMESPath query to customize output.");
+  group->PersistentFlags()
+      .String(&context.OutputFormat, "output", "", "table",
+              "Choose an output format - can be 'json', 'yaml', or 'table'.")
+      .OnSet([&context](std::string_view text) { context.format = output::ParseOutputFormat(text); });
+  group->PersistentFlags()
+      .String(&context.JMESQuery, "jmes_query", "j", "", "Provide a JMESPath query to customize output.")
+      .OnSet([&context](std::string_view text) { context.query = output::Query::Compile(std::string(text)); });
 
   using Builder = std::unique_ptr<platform::cmdtree::Command> (*)(CommandContext&);
   constexpr Builder builders[] = {

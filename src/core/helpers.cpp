@@ -1,4 +1,4 @@
-#include "core/utils.h"
+#include "core/helpers.h"
 
 #include <chrono>
 #include <cstdlib>

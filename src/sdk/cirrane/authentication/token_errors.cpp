@@ -1,4 +1,4 @@
-#include "sdk/cirrane/authentication/errors.h"
+#include "sdk/cirrane/authentication/token_errors.h"
 
 #include "sdk/i18n/i18n.h"
 

@@ -12,11 +12,12 @@
 
 #include "core/detailed_response.h"
 #include "core/service_error.h"
+#include "output/query.h"
 #include "platform/json/document.h"
 #include "platform/result.h"
 #include "sdk/cirrane/terminal/ui.h"
 
-namespace vexa::utils {
+namespace vexa::output {
 
 // The largest file that an "@file" value may name (64 MiB).
 inline constexpr std::size_t kMaxFileValueBytes = std::size_t{64} << 20;
@@ -68,6 +69,9 @@ class Utilities {
   // empty). A query that does not compile or apply, or a value that cannot be written, is an
   // error with the message that names the step.
   virtual Result<void> PrintOutput(const core::ResultValue& result, Format format, const std::string& query) = 0;
+  // As PrintOutput, with a query compiled when the flags were read; one that did not compile is
+  // refused before anything is sent, so it is not expected here.
+  virtual Result<void> Print(const core::ResultValue& result, Format format, const Query& query) = 0;
   // True for a value that names a file ("@" followed by the path).
   virtual bool ReadAsFile(const std::string& value) = 0;
   virtual void Say(const std::string& message) = 0;
@@ -90,6 +94,7 @@ class Utils : public Utilities {
   void HandleErrorMessageOnly(const std::optional<Error>& error, const std::string& message) override;
   void Ok() override;
   Result<void> PrintOutput(const core::ResultValue& result, Format format, const std::string& query) override;
+  Result<void> Print(const core::ResultValue& result, Format format, const Query& query) override;
   bool ReadAsFile(const std::string& value) override;
   void Say(const std::string& message) override;
   void Warning(const std::string& message) override;
@@ -113,4 +118,4 @@ class Utils : public Utilities {
   sdk::cirrane::terminal::UI& ui_;
 };
 
-}  // namespace vexa::utils
+}  // namespace vexa::output

@@ -1,4 +1,4 @@
-#include "sdk/cirrane/env.h"
+#include "sdk/cirrane/env_settings.h"
 
 #include "platform/os/env.h"
 

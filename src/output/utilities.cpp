@@ -1,4 +1,4 @@
-#include "utils/utils.h"
+#include "output/utilities.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +14,7 @@
 #include <utf8proc.h>
 
 #include "core/token_authenticator.h"
+#include "output/table_data.h"
 #include "platform/jmespath/jmespath.h"
 #include "platform/json/document.h"
 #include "platform/json/json.h"
@@ -21,9 +22,8 @@
 #include "platform/os/exit.h"
 #include "platform/os/files.h"
 #include "platform/yaml/yaml.h"
-#include "utils/table_data.h"
 
-namespace vexa::utils {
+namespace vexa::output {
 namespace {
 
 std::string lowerAscii(std::string text) {
@@ -253,8 +253,14 @@ void Utils::sayLarge(const std::function<void(std::string&, const platform::json
 }
 
 Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, const std::string& query) {
+  const Query compiled = Query::Compile(query);
+  if (compiled.Problem()) return std::unexpected(*compiled.Problem());
+  return Print(result, format, compiled);
+}
+
+Result<void> Utils::Print(const core::ResultValue& result, Format format, const Query& query) {
   // Without a query, JSON is written straight from the typed model or the parsed answer.
-  if (query.empty() && format == Format::kJson) {
+  if (query.Empty() && format == Format::kJson) {
     if (const auto* model = std::get_if<core::ModelResult>(&result); model && *model) {
       sayLarge(
           [&](std::string& text, const platform::json::Spill& spill) { (*model)->AppendIndented(text, 2, spill); });
@@ -271,12 +277,8 @@ Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, 
   auto generic = genericValue(result, arena);
   if (!generic) return std::unexpected(generic.error());
   platform::json::Value value = *generic;
-  if (!query.empty()) {
-    auto expression = platform::jmespath::Expression::Compile(query);
-    if (!expression) {
-      return std::unexpected(
-          WithContext("Error compiling the JmesPath query", Error(expression.error().message), ErrorKind::kLocalInput));
-    }
+  if (query.Problem()) return std::unexpected(*query.Problem());
+  if (const auto* expression = query.Expression()) {
     auto found = expression->Search(value, arena);
     if (!found) {
       return std::unexpected(WithContext("Error applying the JmesPath query to the result",
@@ -310,7 +312,7 @@ Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, 
     case Format::kTable:
       break;
   }
-  auto table = CreateTable(FormatTableData(value, query), ui_);
+  auto table = CreateTable(FormatTableData(value, query.Text()), ui_);
   if (!table) {
     Say("Nothing to show.");
     return {};
@@ -348,4 +350,4 @@ std::optional<Error> Utils::WriteFile(std::istream* source, const std::string& f
   return std::nullopt;
 }
 
-}  // namespace vexa::utils
+}  // namespace vexa::output

@@ -6,14 +6,14 @@
 #include <memory>
 #include <sstream>
 
+#include "output/utilities.h"
 #include "platform/os/exit.h"
 #include "sdk/cirrane/terminal/colors.h"
 #include "sdk/cirrane/terminal/ui.h"
 #include "support/golden.h"
 #include "support/temp_dir.h"
-#include "utils/utils.h"
 
-namespace vexa::utils {
+namespace vexa::output {
 namespace {
 
 using Json = nlohmann::json;
@@ -367,4 +367,4 @@ TEST_F(UtilsTest, TablesMatchTheirGoldenTexts) {
 }
 
 }  // namespace
-}  // namespace vexa::utils
+}  // namespace vexa::output

@@ -19,7 +19,7 @@
 #include "sdk/cirrane/terminal/table.h"
 #include "sdk/cirrane/terminal/ui.h"
 
-namespace vexa::utils {
+namespace vexa::output {
 
 struct TableData {
   std::vector<std::string> Headers;
@@ -61,4 +61,4 @@ std::optional<TableData> transposeTable(std::optional<TableData> data);
 // fixed notation for decimal exponents from -4 to 5 and as 1e+06 otherwise.
 std::string FormatCellNumber(double value);
 
-}  // namespace vexa::utils
+}  // namespace vexa::output

@@ -1,10 +1,10 @@
-#include "plugin/plugin.h"
+#include "plugin/vexa_plugin.h"
 
 #include <iostream>
 
 #include "platform/http/trace.h"
 #include "plugin/commands/root.h"
-#include "plugin/commands/zanticzqxv1/zantic_zqx_v1.h"
+#include "plugin/commands/zanticzqxv1/zantic_group.h"
 #include "sdk/plugin/plugin_context.h"
 
 namespace vexa::plugin {

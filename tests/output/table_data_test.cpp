@@ -4,11 +4,11 @@
 #include <optional>
 #include <sstream>
 
+#include "output/table_data.h"
 #include "sdk/cirrane/terminal/colors.h"
 #include "sdk/cirrane/terminal/ui.h"
-#include "utils/table_data.h"
 
-namespace vexa::utils {
+namespace vexa::output {
 namespace {
 
 using Json = nlohmann::json;
@@ -162,4 +162,4 @@ TEST(CreateTable, AddsEveryRowToATableOfTheUi) {
 }
 
 }  // namespace
-}  // namespace vexa::utils
+}  // namespace vexa::output

@@ -1,4 +1,4 @@
-#include "utils/table_data.h"
+#include "output/table_data.h"
 
 #include <algorithm>
 #include <string_view>
@@ -8,7 +8,7 @@
 #include "platform/json/nlohmann_bridge.h"
 #include "platform/yaml/yaml.h"
 
-namespace vexa::utils {
+namespace vexa::output {
 namespace {
 
 using platform::json::Kind;
@@ -223,4 +223,4 @@ std::unique_ptr<sdk::cirrane::terminal::Table> CreateTable(const std::optional<T
   return table;
 }
 
-}  // namespace vexa::utils
+}  // namespace vexa::output

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "output/utilities.h"
 #include "platform/cmdtree/command.h"
 #include "platform/http/trace.h"
-#include "utils/utils.h"
 
 namespace vexa::client::zanticzqxv1 {
 class ZanticZqxV1;
@@ -37,13 +37,17 @@ class ServiceCommandHelper {
 // The state of the one command that a process runs, handed to every runner: the values of the
 // group's shared flags, the service client once it is built, and the utilities that print.
 struct CommandContext {
-  explicit CommandContext(utils::Utilities& utils) : utilities(utils) {}
+  explicit CommandContext(output::Utilities& utils) : utilities(utils) {}
   CommandContext(const CommandContext&) = delete;
   CommandContext& operator=(const CommandContext&) = delete;
 
-  utils::Utilities& utilities;
-  std::string OutputFormat;  // --output as given; runners parse it once (utils::ParseOutputFormat)
-  std::string JMESQuery;     // --jmes_query
+  output::Utilities& utilities;
+  std::string OutputFormat;  // --output as given
+  std::string JMESQuery;     // --jmes_query as given
+  // The same two, read when the flags are: the format, and the query compiled (or why it does
+  // not compile).
+  output::Format format = output::Format::kTable;
+  output::Query query;
   ServiceCommandHelper Service;
   // The service client of this run, created by Service.InitializeServiceInstance.
   std::shared_ptr<client::zanticzqxv1::ZanticZqxV1> ServiceInstance;

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "platform/result.h"
-#include "sdk/common/rest/errors.h"
+#include "sdk/common/rest/rest_errors.h"
 
 namespace vexa::sdk::cirrane::authentication {
 
