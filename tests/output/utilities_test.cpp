@@ -241,10 +241,22 @@ TEST_F(UtilsTest, QueryRunsBeforeEveryFormat) {
 }
 
 TEST_F(UtilsTest, NumbersKeepTheirFormInJsonAndYamlButNotInTableCells) {
-  const Json value = Json{{"count", 1000000}};
-  EXPECT_EQ(printed(value, "json"), "{\n  \"count\": 1000000\n}\n");
-  EXPECT_EQ(printed(value, "yaml"), "count: 1000000\n\n");
-  EXPECT_EQ(printed(value, "table"), std::string(11, ' ') + "\ncount   1e+06   \n");
+  struct Case {
+    Json count;
+    const char* json;
+    const char* yaml;  // with a point before an exponent, which YAML 1.1 readers need for a float
+    const char* cell;
+  } cases[] = {
+      {1000000, "1000000", "1000000", "1e+06"},
+      {1e-7, "1e-7", "1.0e-07", "1e-07"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    const Json value = Json{{"count", c.count}};
+    EXPECT_EQ(printed(value, "json"), std::string("{\n  \"count\": ") + c.json + "\n}\n");
+    EXPECT_EQ(printed(value, "yaml"), std::string("count: ") + c.yaml + "\n\n");
+    EXPECT_EQ(printed(value, "table"), std::string(11, ' ') + "\ncount   " + c.cell + "   \n");
+  }
 }
 
 TEST_F(UtilsTest, QueryFailuresComeBackWithTheirMessages) {

@@ -457,7 +457,12 @@ class Emitter {
     const std::string& text = numberText_;
     const bool whole = !text.empty() && std::all_of(text.begin() + (text[0] == '-' ? 1 : 0), text.end(),
                                                     [](char c) { return c >= '0' && c <= '9'; });
-    if (!whole && text != "null") numberText_ = FormatShortestG(value.AsDouble());
+    if (!whole && text != "null") {
+      numberText_ = FormatShortestG(value.AsDouble());
+      // A YAML 1.1 reader takes a float only with a point in it: 1e-07 is written 1.0e-07.
+      const std::size_t e = numberText_.find('e');
+      if (e != std::string::npos && numberText_.find('.') == std::string::npos) numberText_.insert(e, ".0");
+    }
     scalar(numberText_, AnalyzeValid(numberText_), Style::kPlain, false);
   }
 

@@ -1,6 +1,9 @@
-// Which plain texts a YAML 1.1 reader takes for something other than a string.
+// Which plain texts a YAML 1.1 or a YAML 1.2 reader takes for something other than a string,
+// or refuses to load.
 //
-// The forms are those of the YAML 1.1 types (int, float, timestamp, bool, null, merge).
+// The forms are the union of both versions' types (int, float, timestamp, bool, null, merge,
+// value): a text that either version reads otherwise counts, so that once it is quoted every
+// common reader reads the string back.
 // Each is matched by hand: the forms are small, and a regular expression engine would cost
 // start-up time and run slower on every string written.
 #include <algorithm>
@@ -84,15 +87,18 @@ bool takeExponent(Cursor& cursor) {
   return cursor.TakeWhile(isDigit) > 0;
 }
 
-// Binary 0b…, octal 0…, decimal, hexadecimal 0x… and base 60 (1:20), each with an optional
-// sign and "_" between digits.
+// Binary 0b…, octal 0… and (YAML 1.2) 0o…, decimal, hexadecimal 0x… and base 60 (1:20), each
+// with an optional sign and "_" between digits. After a sign, YAML 1.2 also takes "_" first
+// ("+_5"), and fails to load "+_" alone: either way it must not stand plain.
 bool isInt(std::string_view text) {
   const std::string_view digits = withoutSign(text);
   if (digits.empty()) return false;
   if (digits.starts_with("0b") && digits.size() > 2) return allOf(digits.substr(2), "01_");
+  if (digits.starts_with("0o") && digits.size() > 2) return allOf(digits.substr(2), "01234567_");
   if (digits.starts_with("0x") && digits.size() > 2) return allOf(digits.substr(2), "0123456789abcdefABCDEF_");
   if (digits == "0") return true;
   if (digits[0] == '0') return allOf(digits.substr(1), "01234567_");
+  if (digits[0] == '_') return allOf(digits, "0123456789_");  // only after a sign: "_" alone is no number
   if (digits[0] < '1' || digits[0] > '9') return false;
   Cursor cursor(digits.substr(1));
   cursor.TakeWhile(isDigitOrUnderscore);
@@ -101,6 +107,7 @@ bool isInt(std::string_view text) {
 }
 
 // 1.5, 1., .5, 1e5, 1.5e-3, 1_000.0, base 60 with a fraction (1:20.5), .inf, -.Inf and .nan.
+// YAML 1.2 also takes "_" right after a leading point (._5), and fails to load "._".
 bool isFloat(std::string_view text) {
   if (text == ".nan" || text == ".NaN" || text == ".NAN") return true;
   const std::string_view body = withoutSign(text);
@@ -108,7 +115,7 @@ bool isFloat(std::string_view text) {
   if (body.empty()) return false;
   if (body[0] == '.') {
     Cursor cursor(body.substr(1));
-    if (!isDigit(cursor.Peek())) return false;
+    if (!isDigitOrUnderscore(cursor.Peek())) return false;
     cursor.TakeWhile(isDigitOrUnderscore);
     return takeExponent(cursor) && cursor.AtEnd();
   }
@@ -156,7 +163,8 @@ bool ResolvesToNonString(std::string_view text) {
   switch (text[0]) {
     case '~':
     case '<':
-      return text == "~" || text == "<<";
+    case '=':
+      return text == "~" || text == "<<" || text == "=";  // "=" is the value key: no reader builds it
     case 'n':
     case 'N':
     case 'y':

@@ -4,8 +4,9 @@
 // block style indented by two blanks, sequences under a mapping key at the key's own
 // indentation, mapping keys in natural order, lines folded at a blank past 80 columns. Numbers
 // whose JSON text is whole are written as integers, other numbers in the shortest form that
-// reads back to the same double (as %g writes it: 0.5, 1e+21, 1e-05). Strings that would read
-// back as something else (true, 12, null, the empty string, a date) are double-quoted, strings
+// reads back to the same double (as %g writes it, with a point before any exponent: 0.5,
+// 1.0e+21, 1.0e-05). Strings that a YAML 1.1 or 1.2 reader would read back as something else
+// (true, 12, 0o17, null, the empty string, a date) or refuse (=) are double-quoted, strings
 // holding a line break use the literal block style, whatever else cannot stand plain is
 // single-quoted, and double-quoted with escapes where it holds characters that are not printable.
 // The writer takes time linear in its output and no stack per nesting level.
@@ -44,8 +45,8 @@ using ChunkSink = std::function<bool(std::string_view chunk)>;
 // numeric value of the whole digit run; a key that is a prefix of the other sorts first.
 bool NaturalLess(std::string_view a, std::string_view b);
 
-// True when the text, written plain, would read back as a YAML value other than a string
-// (null, a boolean, an integer, a float, a timestamp, a merge key).
+// True when the text, written plain, would read back in YAML 1.1 or 1.2 as a value other than a
+// string (null, a boolean, an integer, a float, a timestamp, a merge or value key).
 bool ResolvesToNonString(std::string_view text);
 
 // A double as %g with the fewest digits that read back to it (1e+06, 123456, 1e-05).

@@ -288,7 +288,22 @@ std::vector<std::string> typeLookalikes() {
           "0.1.2",
           "v1",
           "1e300",
-          "-0.0"};
+          "-0.0",
+          "=",
+          "==",
+          "0o17",
+          "-0o17",
+          "0o_",
+          "0o8",
+          "+_",
+          "-__",
+          "+_5",
+          "_5",
+          "._",
+          "._5",
+          "-._1",
+          "._e5",
+          "._1e-5"};
 }
 
 // Words of one length up to past two fold points, with single and double blanks between them,
@@ -594,13 +609,13 @@ TEST(YamlTypeCheck, AnswersAsTheRegularExpressionsDo) {
   const auto form = [&]() -> std::string {
     switch (random() % 7) {
       case 0:
-        return sign() + digits(1, 6) + maybe("_" + digits(1, 3));
+        return sign() + maybe("_") + digits(1, 6) + maybe("_" + digits(1, 3));
       case 1:
-        return sign() + (random() % 2 == 0 ? "0x" : "0b") + digits(1, 4);
+        return sign() + (random() % 3 == 0 ? "0x" : random() % 2 == 0 ? "0b" : "0o") + digits(1, 4);
       case 2:
         return sign() + digits(1, 3) + ":" + digits(1, 2) + maybe(":" + digits(1, 2)) + maybe("." + digits(0, 3));
       case 3:
-        return sign() + maybe(digits(1, 3)) + "." + digits(0, 3) + maybe("e" + sign() + digits(0, 3));
+        return sign() + maybe(digits(1, 3)) + "." + maybe("_") + digits(0, 3) + maybe("e" + sign() + digits(0, 3));
       case 4:
         return sign() + "." + (random() % 2 == 0 ? "inf" : random() % 2 == 0 ? "NaN" : "Inf");
       case 5:

@@ -20,7 +20,7 @@ bool isDigitByte(char c) {
 
 const std::regex& intPattern() {
   static const std::regex re(
-      "[-+]?0b[01_]+|[-+]?0[0-7_]+|[-+]?(0|[1-9][0-9_]*)|[-+]?0x[0-9a-fA-F_]+|"
+      "[-+]?0b[01_]+|[-+]?0[0-7_]+|[-+]?0o[0-7_]+|[-+]?(0|[1-9][0-9_]*)|[-+]?_[0-9_]*|[-+]?0x[0-9a-fA-F_]+|"
       "[-+]?[1-9][0-9_]*(:[0-5]?[0-9])+",
       std::regex::optimize);
   return re;
@@ -28,7 +28,7 @@ const std::regex& intPattern() {
 
 const std::regex& floatPattern() {
   static const std::regex re(
-      "[-+]?[0-9][0-9_]*\\.[0-9_]*([eE][-+]?[0-9]+)?|[-+]?\\.[0-9][0-9_]*([eE][-+]?[0-9]+)?|"
+      "[-+]?[0-9][0-9_]*\\.[0-9_]*([eE][-+]?[0-9]+)?|[-+]?\\.[0-9_]+([eE][-+]?[0-9]+)?|"
       "[-+]?(\\.[0-9]+|[0-9][0-9_]*(\\.[0-9_]*)?)([eE][-+]?[0-9]+)?|"
       "[-+]?[0-9][0-9_]*(:[0-5]?[0-9])+\\.[0-9_]*|"
       "[-+]?\\.(inf|Inf|INF)|\\.(nan|NaN|NAN)",
@@ -133,7 +133,9 @@ class Emitter {
     const bool whole = !text.empty() && std::all_of(text.begin() + (text[0] == '-' ? 1 : 0), text.end(),
                                                     [](char c) { return c >= '0' && c <= '9'; });
     if (whole || text == "null") return scalar(text, YAML_PLAIN_SCALAR_STYLE);
-    return scalar(FormatShortestG(value.AsDouble()), YAML_PLAIN_SCALAR_STYLE);
+    // A point before an exponent that has none, so that a YAML 1.1 reader takes a float.
+    static const std::regex noPoint("^(-?[0-9]+)e");
+    return scalar(std::regex_replace(FormatShortestG(value.AsDouble()), noPoint, "$1.0e"), YAML_PLAIN_SCALAR_STYLE);
   }
 
   // A scalar, or the start of a container whose frame is pushed.
@@ -215,7 +217,8 @@ bool ResolvesToNonStringByRegex(std::string_view text) {
   switch (text[0]) {
     case '~':
     case '<':
-      return text == "~" || text == "<<";
+    case '=':
+      return text == "~" || text == "<<" || text == "=";
     case 'n':
     case 'N':
     case 'y':

@@ -13,7 +13,7 @@ namespace vexa::platform::yaml::testing {
 // The document libyaml writes for the value with the product's settings.
 [[nodiscard]] Result<std::string> WriteWithLibyaml(json::Value value);
 
-// The type check for plain texts as regular expressions of the YAML 1.1 forms.
+// The type check for plain texts as regular expressions of the YAML 1.1 and 1.2 forms.
 bool ResolvesToNonStringByRegex(std::string_view text);
 
 }  // namespace vexa::platform::yaml::testing

@@ -69,6 +69,22 @@ TEST(YamlWriter, QuotesStringsThatWouldReadAsAnotherType) {
       {"n", "\"n\"\n"},
       {"Y", "\"Y\"\n"},
       {".", ".\n"},
+      // Read as another type, or refused, by a YAML 1.2 reader only: the octal 0o form, "_"
+      // after a sign or a leading point; and "=", which no reader loads.
+      {"=", "\"=\"\n"},
+      {"0o17", "\"0o17\"\n"},
+      {"+0o7", "\"+0o7\"\n"},
+      {"0o_", "\"0o_\"\n"},
+      {"+_", "\"+_\"\n"},
+      {"-_1", "\"-_1\"\n"},
+      {"._", "\"._\"\n"},
+      {"._5", "\"._5\"\n"},
+      {"+._", "\"+._\"\n"},
+      // Their neighbours read as strings everywhere.
+      {"==", "==\n"},
+      {"_5", "_5\n"},
+      {"0o8", "0o8\n"},
+      {"+_x", "+_x\n"},
   };
   for (const auto& c : cases) {
     nlohmann::json value = c.text;
@@ -82,7 +98,8 @@ TEST(YamlWriter, QuotesKeysLikeValues) {
   EXPECT_EQ(yamlOf(R"({"true":1,"12":"x","":null})"), "\"\": null\n\"12\": x\n\"true\": 1\n");
 }
 
-// Whole numbers in the JSON text stay integers; others take the shortest %g form.
+// Whole numbers in the JSON text stay integers; others take the shortest %g form, with a point
+// before an exponent so that YAML 1.1 readers too take a float.
 TEST(YamlWriter, WritesNumbersAsTheirJsonTextReadsBack) {
   struct Case {
     nlohmann::json value;
@@ -96,9 +113,12 @@ TEST(YamlWriter, WritesNumbersAsTheirJsonTextReadsBack) {
       {123456.5, "123456.5\n"},
       {1234567.5, "1.2345675e+06\n"},
       {0.0001, "0.0001\n"},
-      {0.00001, "1e-05\n"},
-      {1e-7, "1e-07\n"},
-      {1e21, "1e+21\n"},
+      {0.00001, "1.0e-05\n"},
+      {1e-7, "1.0e-07\n"},
+      {-1e-7, "-1.0e-07\n"},
+      {1.5e-7, "1.5e-07\n"},
+      {5e-324, "5.0e-324\n"},
+      {1e21, "1.0e+21\n"},
       {1e20, "100000000000000000000\n"},
       {18446744073709551615u, "18446744073709551615\n"},
       {-2.5, "-2.5\n"},
