@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include <string>
 #include "platform/jmespath/jmespath.h"
-#include "platform/json/json.h"
+
+#include "platform/json/document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -13,11 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view expression = input.substr(0, split);
   auto compiled = vexa::platform::jmespath::Expression::Compile(expression);
   if (!compiled) return 0;
-  nlohmann::json document = nullptr;
+  vexa::platform::json::Document document;
   if (split != std::string_view::npos) {
-    auto parsed = vexa::platform::json::Parse(input.substr(split + 1));
+    auto parsed = vexa::platform::json::ParseDocument(std::string(input.substr(split + 1)));
     if (parsed) document = std::move(*parsed);
   }
-  if (auto found = compiled->Search(document)) (void)vexa::platform::json::WriteCompact(*found);
+  vexa::platform::json::Arena arena;
+  if (auto found = compiled->Search(document.root(), arena)) (void)vexa::platform::json::WriteCompact(*found);
   return 0;
 }

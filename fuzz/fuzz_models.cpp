@@ -1,38 +1,42 @@
-// An answer decoded into each top-level model, encoded again and written as JSON.
+// An answer decoded into each top-level model, and the model's form written back as JSON.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "client/zanticzqxv1/models.h"
-#include "core/unmarshal.h"
-#include "platform/json/json.h"
+#include "core/model_form.h"
+#include "platform/json/document.h"
 
 namespace {
 
 namespace zqx = vexa::client::zanticzqxv1;
 
 template <class M>
-void decode(const nlohmann::json& value, vexa::Result<void> (*unmarshal)(const nlohmann::json&, std::optional<M>&)) {
+void decode(const vexa::platform::json::Value& value,
+            vexa::Result<void> (*unmarshal)(const vexa::platform::json::Value&, std::optional<M>&)) {
   std::optional<M> model;
-  if (!value.is_object()) return;
+  if (!value.IsObject()) return;
   if (auto decoded = unmarshal(value, model); decoded && model) {
-    (void)vexa::platform::json::WriteIndented(vexa::core::EncodeModel(*model), 2);
+    std::string text;
+    vexa::core::AppendModelIndented(text, *model, 2);
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto parsed = vexa::platform::json::Parse(std::string_view(reinterpret_cast<const char*>(data), size));
+  auto parsed = vexa::platform::json::ParseDocument(std::string(reinterpret_cast<const char*>(data), size));
   if (!parsed) return 0;
-  decode(*parsed, &zqx::UnmarshalAnalyticFlowBeanInput);
-  decode(*parsed, &zqx::UnmarshalZqxProfile);
-  decode(*parsed, &zqx::UnmarshalZqxFlow);
-  decode(*parsed, &zqx::UnmarshalAnnotatorDescription);
-  decode(*parsed, &zqx::UnmarshalZqxCartridges);
-  decode(*parsed, &zqx::UnmarshalListZqxCartridges);
-  decode(*parsed, &zqx::UnmarshalDeployCartridgeResponse);
-  decode(*parsed, &zqx::UnmarshalServiceStatus);
-  decode(*parsed, &zqx::UnmarshalServiceError);
+  const vexa::platform::json::Value& root = parsed->root();
+  decode(root, &zqx::UnmarshalAnalyticFlowBeanInput);
+  decode(root, &zqx::UnmarshalZqxProfile);
+  decode(root, &zqx::UnmarshalZqxFlow);
+  decode(root, &zqx::UnmarshalAnnotatorDescription);
+  decode(root, &zqx::UnmarshalZqxCartridges);
+  decode(root, &zqx::UnmarshalListZqxCartridges);
+  decode(root, &zqx::UnmarshalDeployCartridgeResponse);
+  decode(root, &zqx::UnmarshalServiceStatus);
+  decode(root, &zqx::UnmarshalServiceError);
   return 0;
 }

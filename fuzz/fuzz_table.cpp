@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "output/table_data.h"
-#include "platform/json/json.h"
+#include "platform/json/document.h"
 #include "sdk/cirrane/terminal/console_text.h"
 #include "sdk/cirrane/terminal/ui.h"
 
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const auto split = input.find('\n');
   if (split == std::string_view::npos) return 0;
-  auto parsed = vexa::platform::json::Parse(input.substr(split + 1));
+  auto parsed = vexa::platform::json::ParseDocument(std::string(input.substr(split + 1)));
   if (!parsed) return 0;
   // Both renderings: the exact bytes for pipes and the escaped form for consoles.
   vexa::sdk::cirrane::terminal::SetConsoleStreams(size % 2 == 0, false);
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ostringstream out, err;
   vexa::sdk::cirrane::terminal::TerminalUI ui(in, out, err);
   auto table =
-      vexa::output::CreateTable(vexa::output::FormatTableData(&*parsed, std::string(input.substr(0, split))), ui);
+      vexa::output::CreateTable(vexa::output::FormatTableData(parsed->root(), std::string(input.substr(0, split))), ui);
   if (table) table->Print();
   return 0;
 }

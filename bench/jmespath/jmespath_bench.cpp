@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ namespace jp = vexa::platform::jmespath;
 struct SuiteCase {
   std::string kind;  // "parse": compile only; "full": compile and evaluate
   std::string expression;
-  json given;
+  std::shared_ptr<vexa::platform::json::Document> given;
 };
 
 std::vector<SuiteCase> LoadSuiteCases() {
@@ -33,7 +34,10 @@ std::vector<SuiteCase> LoadSuiteCases() {
   for (const json& group : suite) {
     for (const json& c : group.at("cases")) {
       if (!c.contains("bench")) continue;
-      cases.push_back({c.at("bench").get<std::string>(), c.at("expression").get<std::string>(), group.at("given")});
+      auto given = vexa::platform::json::ParseDocument(group.at("given").dump());
+      if (!given) continue;
+      cases.push_back({c.at("bench").get<std::string>(), c.at("expression").get<std::string>(),
+                       std::make_shared<vexa::platform::json::Document>(std::move(*given))});
     }
   }
   return cases;
@@ -47,7 +51,8 @@ void RunSuiteCase(benchmark::State& state, const SuiteCase& c) {
       return;
     }
     if (c.kind == "full") {
-      auto result = compiled->Search(c.given);
+      vexa::platform::json::Arena arena;
+      auto result = compiled->Search(c.given->root(), arena);
       benchmark::DoNotOptimize(result);
     } else {
       benchmark::DoNotOptimize(compiled);

@@ -1,4 +1,4 @@
-// Decoding and re-encoding large analysis answers. The answer is built from the test fixture by
+// Decoding large analysis answers and writing their models back. The answer is built from the test fixture by
 // repeating its first container until the text reaches the wanted size (5, 10, 20 MB), so the
 // per-size figures show whether each step stays linear.
 #include <cstddef>
@@ -11,7 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "client/zanticzqxv1/models.h"
-#include "core/unmarshal.h"
+#include "core/model_form.h"
+#include "platform/json/document.h"
 #include "platform/json/json.h"
 
 namespace {
@@ -42,11 +43,11 @@ const std::string& AnswerText(int megabytes) {
   return cache.emplace(megabytes, vexa::platform::json::WriteCompact(answer)).first->second;
 }
 
-const nlohmann::json& AnswerDom(int megabytes) {
-  static std::map<int, nlohmann::json> cache;
+const vexa::platform::json::Document& AnswerDocument(int megabytes) {
+  static std::map<int, vexa::platform::json::Document> cache;
   auto it = cache.find(megabytes);
   if (it != cache.end()) return it->second;
-  return cache.emplace(megabytes, nlohmann::json::parse(AnswerText(megabytes))).first->second;
+  return cache.emplace(megabytes, vexa::platform::json::ParseDocument(AnswerText(megabytes)).value()).first->second;
 }
 
 void SetBytes(benchmark::State& state) {
@@ -58,43 +59,32 @@ void SetBytes(benchmark::State& state) {
 void BM_ParseText(benchmark::State& state) {
   const std::string& text = AnswerText(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    auto dom = vexa::platform::json::Parse(text);
-    benchmark::DoNotOptimize(dom);
+    auto document = vexa::platform::json::ParseDocument(text);
+    benchmark::DoNotOptimize(document);
   }
   SetBytes(state);
 }
 
 void BM_Decode(benchmark::State& state) {
-  const nlohmann::json& dom = AnswerDom(static_cast<int>(state.range(0)));
+  const vexa::platform::json::Value& root = AnswerDocument(static_cast<int>(state.range(0))).root();
   for (auto _ : state) {
     std::optional<AnalyticFlowBeanInput> result;
-    if (!UnmarshalAnalyticFlowBeanInput(dom, result)) state.SkipWithError("decode failed");
+    if (!UnmarshalAnalyticFlowBeanInput(root, result)) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(result);
   }
   SetBytes(state);
 }
 
-void BM_DecodeAndEncode(benchmark::State& state) {
-  const nlohmann::json& dom = AnswerDom(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    std::optional<AnalyticFlowBeanInput> result;
-    if (!UnmarshalAnalyticFlowBeanInput(dom, result)) state.SkipWithError("decode failed");
-    nlohmann::json written = vexa::core::EncodeModel(*result);
-    benchmark::DoNotOptimize(written);
-  }
-  SetBytes(state);
-}
-
-// Writing the re-encoded models as text (the JSON writer over the encoded DOM).
-void BM_WriteEncoded(benchmark::State& state) {
+// Writing the decoded models as text.
+void BM_WriteModels(benchmark::State& state) {
   std::optional<AnalyticFlowBeanInput> result;
-  if (!UnmarshalAnalyticFlowBeanInput(AnswerDom(static_cast<int>(state.range(0))), result)) {
+  if (!UnmarshalAnalyticFlowBeanInput(AnswerDocument(static_cast<int>(state.range(0))).root(), result)) {
     state.SkipWithError("decode failed");
     return;
   }
-  const nlohmann::json written = vexa::core::EncodeModel(*result);
   for (auto _ : state) {
-    std::string out = vexa::platform::json::WriteCompact(written);
+    std::string out;
+    vexa::core::AppendModelCompact(out, *result);
     benchmark::DoNotOptimize(out);
   }
   SetBytes(state);
@@ -104,10 +94,11 @@ void BM_WriteEncoded(benchmark::State& state) {
 void BM_TextToModelsToText(benchmark::State& state) {
   const std::string& text = AnswerText(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    auto dom = vexa::platform::json::Parse(text);
+    auto document = vexa::platform::json::ParseDocument(text);
     std::optional<AnalyticFlowBeanInput> result;
-    if (!dom || !UnmarshalAnalyticFlowBeanInput(*dom, result)) state.SkipWithError("decode failed");
-    std::string out = vexa::platform::json::WriteCompact(vexa::core::EncodeModel(*result));
+    if (!document || !UnmarshalAnalyticFlowBeanInput(document->root(), result)) state.SkipWithError("decode failed");
+    std::string out;
+    vexa::core::AppendModelCompact(out, *result);
     benchmark::DoNotOptimize(out);
   }
   SetBytes(state);
@@ -116,8 +107,7 @@ void BM_TextToModelsToText(benchmark::State& state) {
 #define VEXA_SIZES ->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->MinTime(1.0)
 BENCHMARK(BM_ParseText) VEXA_SIZES;
 BENCHMARK(BM_Decode) VEXA_SIZES;
-BENCHMARK(BM_DecodeAndEncode) VEXA_SIZES;
-BENCHMARK(BM_WriteEncoded) VEXA_SIZES;
+BENCHMARK(BM_WriteModels) VEXA_SIZES;
 BENCHMARK(BM_TextToModelsToText) VEXA_SIZES;
 
 }  // namespace

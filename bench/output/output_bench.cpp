@@ -3,7 +3,10 @@
 
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "output/utilities.h"
+#include "platform/json/document.h"
 #include "sdk/cirrane/terminal/ui.h"
 
 namespace {
@@ -28,7 +31,12 @@ void printIn(benchmark::State& state, const char* format, const char* query) {
   std::ostringstream out, err;
   vexa::sdk::cirrane::terminal::TerminalUI ui(in, out, err);
   vexa::output::Utils utils(ui);
-  const vexa::core::ResultValue result = value;
+  auto parsed = vexa::platform::json::ParseDocument(value.dump());
+  if (!parsed) {
+    state.SkipWithError("no JSON");
+    return;
+  }
+  const vexa::core::ResultValue result = std::make_shared<const vexa::platform::json::Document>(std::move(*parsed));
   for (auto _ : state) {
     out.str("");
     if (!utils.PrintOutput(result, vexa::output::ParseOutputFormat(format), query)) {

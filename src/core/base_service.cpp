@@ -1,10 +1,12 @@
 #include "core/base_service.h"
 
+#include <cmath>
 #include <sstream>
+#include <vector>
 
 #include "core/config_utils.h"
 #include "core/helpers.h"
-#include "platform/json/json.h"
+#include "platform/json/document.h"
 
 namespace vexa::core {
 namespace {
@@ -15,36 +17,53 @@ Bytes toBytes(const std::string& body) {
 
 // The message of a decoded error body; the first rule that applies wins. An "errors" list
 // counts only when it has a first element to take the message from.
-std::string errorMessage(const nlohmann::json& body, int statusCode) {
-  if (const auto errors = body.find("errors"); errors != body.end() && errors->is_array() && !errors->empty()) {
+std::string errorMessage(const platform::json::Value& body, int statusCode) {
+  if (const auto* errors = body.Find("errors"); errors != nullptr && errors->IsArray() && errors->Size() > 0) {
     bool wellFormed = true;
-    for (const auto& element : *errors) {
-      if (element.is_null()) continue;
-      if (!element.is_object()) {
+    for (const platform::json::Value& element : errors->Elements()) {
+      if (element.IsNull()) continue;
+      if (!element.IsObject()) {
         wellFormed = false;
         break;
       }
-      const auto message = element.find("message");
-      if (message != element.end() && !message->is_null() && !message->is_string()) {
+      const auto* message = element.Find("message");
+      if (message != nullptr && !message->IsNull() && !message->IsString()) {
         wellFormed = false;
         break;
       }
     }
     if (wellFormed) {
-      const auto& first = errors->front();
-      if (first.is_object()) {
-        const auto message = first.find("message");
-        if (message != first.end() && message->is_string()) return message->get<std::string>();
-      }
+      const auto* message = errors->Elements().front().Find("message");
+      if (message != nullptr && message->IsString()) return std::string(message->AsString());
       return std::string();
     }
   }
   for (const char* key : {"error", "message", "errorMessage"}) {
-    if (const auto it = body.find(key); it != body.end() && it->is_string()) {
-      return it->get<std::string>();
+    if (const auto* member = body.Find(key); member != nullptr && member->IsString()) {
+      return std::string(member->AsString());
     }
   }
   return platform::http::StatusText(statusCode);
+}
+
+// An error body's numbers as its JSON text reads back: a negative zero is written as 0, and has
+// always been shown so.
+void writeNegativeZeroAsZero(const platform::json::Value& root) {
+  std::vector<platform::json::Value> pending{root};
+  while (!pending.empty()) {
+    const platform::json::Value value = pending.back();
+    pending.pop_back();
+    const auto visit = [&pending](const platform::json::Value& child) {
+      if (child.kind() == platform::json::Kind::kDouble && child.AsDouble() == 0 && std::signbit(child.AsDouble())) {
+        // The document's own storage, made for this body alone.
+        const_cast<platform::json::Value&>(child) = platform::json::Value::Uint(0);
+      } else if (child.IsArray() || child.IsObject()) {
+        pending.push_back(child);
+      }
+    };
+    for (const auto& element : value.Elements()) visit(element);
+    for (const auto& member : value.Members()) visit(member.value);
+  }
 }
 
 platform::http::Request toTransportRequest(const core::Request& request) {
@@ -165,9 +184,11 @@ ServiceResult<DetailedResponse> BaseService::Request(core::Request& request, Res
     if (answer.bodyError) return readFailure();
     if (answer.body.empty()) return FailService(platform::http::StatusText(answer.statusCode), response);
     if (IsJSONMimeType(contentType)) {
-      if (auto decoded = platform::json::Parse(answer.body); decoded && decoded->is_object()) {
-        std::string message = errorMessage(*decoded, answer.statusCode);
-        response->Result = std::move(*decoded);
+      // Parsed from a copy: a body that is no object stays as it came.
+      if (auto decoded = platform::json::ParseDocument(answer.body); decoded && decoded->root().IsObject()) {
+        std::string message = errorMessage(decoded->root(), answer.statusCode);
+        writeNegativeZeroAsZero(decoded->root());
+        response->Result = std::make_shared<const platform::json::Document>(std::move(*decoded));
         return FailService(std::move(message), response);
       }
     }
@@ -180,24 +201,10 @@ ServiceResult<DetailedResponse> BaseService::Request(core::Request& request, Res
   // on as if it were complete, not even as a stream.
   if (answer.bodyError) return readFailure();
   if (auto* const* stream = std::get_if<Stream*>(&result)) {
-    Stream body = std::make_shared<std::istringstream>(std::move(answer.body));
-    if (*stream != nullptr) **stream = body;
-    response->Result = std::move(body);
+    if (*stream != nullptr) **stream = std::make_shared<std::istringstream>(std::move(answer.body));
     return std::move(*response);
   }
   if (IsJSONMimeType(contentType)) {
-    // A caller's own tree gets a tree; every other JSON answer becomes a compact document.
-    if (auto* const* target = std::get_if<nlohmann::json*>(&result)) {
-      auto decoded = platform::json::Parse(answer.body);
-      if (!decoded) {
-        response->RawResult = toBytes(answer.body);
-        return FailService("An error occurred while unmarshalling the response body: " + decoded.error().Text(),
-                           response);
-      }
-      if (*target != nullptr) **target = *decoded;
-      response->Result = std::move(*decoded);
-      return std::move(*response);
-    }
     // The parse takes the body over once it succeeds. An answer that must be an object but may
     // not be one is parsed from a copy, so that a refused one keeps its exact bytes.
     const auto first = answer.body.find_first_not_of(" \t\r\n");
@@ -220,11 +227,7 @@ ServiceResult<DetailedResponse> BaseService::Request(core::Request& request, Res
     response->Result = std::make_shared<const platform::json::Document>(std::move(*decoded));
     return std::move(*response);
   }
-  if (auto* const* text = std::get_if<std::string*>(&result); text && *text) {
-    **text = answer.body;
-    response->Result = std::move(answer.body);
-    return std::move(*response);
-  }
+  if (auto* const* text = std::get_if<std::string*>(&result); text && *text) **text = answer.body;
   response->Result = toBytes(answer.body);
   return std::move(*response);
 }

@@ -7,8 +7,6 @@
 #include <string>
 #include <variant>
 
-#include <nlohmann/json.hpp>
-
 #include "core/authenticator.h"
 #include "core/detailed_response.h"
 #include "core/request.h"
@@ -35,15 +33,14 @@ struct ServiceOptions {
 
 // Where Request puts a successful answer:
 //   std::monostate      nowhere: the body is not used
-//   DecodeJSON          a JSON body decoded into DetailedResponse::Result only (no copy)
+//   DecodeJSON          a JSON body parsed into DetailedResponse::Result only (no copy)
 //   DecodeJSONObject    as DecodeJSON, for a holder of named properties: the body must be a
 //                       JSON object or null; any other JSON value does not decode
-//   nlohmann::json*     a JSON body decoded into the variable and into Result
-//   std::string*        a non-JSON body as text, into the variable and into Result
-//   Stream*             the body as a stream, into the variable and into Result
+//   std::string*        a non-JSON body as text, into the variable (Result holds its bytes)
+//   Stream*             the body as a stream, into the variable alone
 struct DecodeJSON {};
 struct DecodeJSONObject {};
-using ResultTarget = std::variant<std::monostate, DecodeJSON, DecodeJSONObject, nlohmann::json*, std::string*, Stream*>;
+using ResultTarget = std::variant<std::monostate, DecodeJSON, DecodeJSONObject, std::string*, Stream*>;
 
 class BaseService {
  public:

@@ -1,36 +1,39 @@
 #include "core/detailed_response.h"
 
+#include <span>
+
 #include "core/service_error.h"
-#include "platform/json/json.h"
-#include "platform/json/nlohmann_bridge.h"
+#include "platform/text/text.h"
 
 namespace vexa::core {
 namespace {
 
-// Indents every line after the first by four blanks, for a value nested in our own object.
-std::string nested(const nlohmann::json& value) {
-  std::string text = platform::json::WriteIndented(value, 4);
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    out += c;
-    if (c == '\n') out += "    ";  // strings never hold a raw line feed in JSON text
-  }
-  return out;
+using platform::json::Value;
+
+Value base64(const Bytes& bytes, platform::json::Arena& arena) {
+  return Value::String(arena.CopyString(
+      platform::text::Base64Encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))));
 }
 
-nlohmann::json resultAsJson(const ResultValue& result) {
-  if (const auto* value = std::get_if<nlohmann::json>(&result)) return *value;
-  if (const auto* text = std::get_if<std::string>(&result)) return nlohmann::json(*text);
-  if (const auto* bytes = std::get_if<Bytes>(&result)) return nlohmann::json::binary(*bytes);
-  if (const auto* document = std::get_if<JsonDocument>(&result); document && *document) {
-    return platform::json::ToNlohmann((*document)->root());
+// The result as a JSON value: the parsed answer, the model's form, the bytes in Base64.
+Value resultValue(const ResultValue& result, platform::json::Arena& arena) {
+  if (const auto* bytes = std::get_if<Bytes>(&result)) return base64(*bytes, arena);
+  if (const auto* document = std::get_if<JsonDocument>(&result); document && *document) return (*document)->root();
+  if (const auto* model = std::get_if<ModelResult>(&result); model && *model) return (*model)->Build(arena);
+  return Value::Null();
+}
+
+Value headersValue(const core::Headers& headers, platform::json::Arena& arena) {
+  if (headers.empty()) return Value::Null();
+  // The map keeps its names unique and in byte order, as an object holds them.
+  std::span<platform::json::Member> members = arena.NewMembers(headers.size());
+  std::size_t i = 0;
+  for (const auto& [name, values] : headers) {
+    std::span<Value> texts = arena.NewValues(values.size());
+    for (std::size_t k = 0; k < values.size(); ++k) texts[k] = Value::String(values[k]);
+    members[i++] = {name, Value::Array(texts)};
   }
-  if (const auto* model = std::get_if<ModelResult>(&result); model && *model) {
-    platform::json::Arena arena;
-    return platform::json::ToNlohmann((*model)->Build(arena));
-  }
-  return nullptr;  // nothing, or an unread stream
+  return Value::Object(members);
 }
 
 }  // namespace
@@ -41,22 +44,25 @@ ServiceError NewAuthenticationError(std::shared_ptr<DetailedResponse> response, 
   return error;
 }
 
-const nlohmann::json* DetailedResponse::GetResultAsMap() const {
-  const auto* value = std::get_if<nlohmann::json>(&Result);
-  return value != nullptr && value->is_object() ? value : nullptr;
+const platform::json::Value* DetailedResponse::GetResultAsMap() const {
+  const auto* document = std::get_if<JsonDocument>(&Result);
+  return document != nullptr && *document && (*document)->root().IsObject() ? &(*document)->root() : nullptr;
 }
 
 std::string DetailedResponse::String() const {
-  nlohmann::json headers = nullptr;
-  if (!Headers.empty()) {
-    headers = nlohmann::json::object();
-    for (const auto& [name, values] : Headers) headers[name] = values;
-  }
-  const nlohmann::json raw = RawResult ? nlohmann::json::binary(*RawResult) : nlohmann::json(nullptr);
+  platform::json::Arena arena;
+  const auto member = [](std::string& out, std::string_view name, Value value, bool last) {
+    out += "    ";
+    platform::json::AppendQuoted(out, name);
+    out += ": ";
+    platform::json::AppendIndented(out, value, 4, 1);
+    out += last ? "\n" : ",\n";
+  };
   std::string out = "{\n    \"StatusCode\": " + std::to_string(StatusCode) + ",\n";
-  out += "    \"Headers\": " + nested(headers) + ",\n";
-  out += "    \"Result\": " + nested(resultAsJson(Result)) + ",\n";
-  out += "    \"RawResult\": " + nested(raw) + "\n}\n";
+  member(out, "Headers", headersValue(Headers, arena), false);
+  member(out, "Result", resultValue(Result, arena), false);
+  member(out, "RawResult", RawResult ? base64(*RawResult, arena) : Value::Null(), true);
+  out += "}\n";
   return out;
 }
 

@@ -10,8 +10,6 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/json/document.h"
 
 namespace vexa::core {
@@ -24,7 +22,7 @@ using Stream = std::shared_ptr<std::istream>;
 // A JSON answer parsed into a compact document; shared, read-only.
 using JsonDocument = std::shared_ptr<const platform::json::Document>;
 
-// A typed result: a decoded model, which writes its own JSON form (the form EncodeModel gives).
+// A typed result: a model, which writes its own JSON form.
 class TypedResult {
  public:
   virtual ~TypedResult() = default;
@@ -37,14 +35,12 @@ class TypedResult {
 using ModelResult = std::shared_ptr<const TypedResult>;
 
 // The decoded answer of a call:
-//   monostate       nothing was decoded (no result wanted, or an empty error answer)
-//   nlohmann::json  a JSON error answer, or a small value set by the caller
-//   std::string     the body as text (a text result was asked for)
-//   Bytes           the body as bytes (a non-JSON answer without a text result)
-//   Stream          the body as a stream (a stream result was asked for)
-//   JsonDocument    a JSON answer; the typed client replaces it with its model
+//   monostate       nothing was decoded (no result wanted, an empty error answer, a stream)
+//   Bytes           the body of a successful answer that is not JSON
+//   JsonDocument    a JSON answer (an error answer's object too); the typed client replaces a
+//                   successful one with its model
 //   ModelResult     the typed model an operation decoded the answer into
-using ResultValue = std::variant<std::monostate, nlohmann::json, std::string, Bytes, Stream, JsonDocument, ModelResult>;
+using ResultValue = std::variant<std::monostate, Bytes, JsonDocument, ModelResult>;
 
 struct DetailedResponse {
   int StatusCode = 0;
@@ -57,7 +53,7 @@ struct DetailedResponse {
   const ResultValue& GetResult() const { return Result; }
   const std::optional<Bytes>& GetRawResult() const { return RawResult; }
   // The result when it is a decoded JSON object (as error answers are), else nullptr.
-  const nlohmann::json* GetResultAsMap() const;
+  const platform::json::Value* GetResultAsMap() const;
   // The record as JSON indented by four blanks, members StatusCode, Headers, Result and
   // RawResult (Base64) in that order, absent values as null, followed by a line feed.
   std::string String() const;

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/result.h"
 
@@ -30,8 +30,8 @@ bool IsNil(const T& value) {
     return value == nullptr;
   } else if constexpr (requires { value.has_value(); }) {
     return !value.has_value();
-  } else if constexpr (std::is_same_v<T, nlohmann::json>) {
-    return value.is_null();
+  } else if constexpr (requires { value.is_null(); }) {
+    return value.is_null();  // a JSON null
   } else if constexpr (requires {
                          value.get();
                          value == nullptr;

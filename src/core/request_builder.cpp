@@ -154,8 +154,12 @@ Result<void> RequestBuilder::SetBodyContentJSON(const nlohmann::json& bodyConten
 Result<void> RequestBuilder::SetBodyContentJSON(const nlohmann::ordered_json& bodyContent) {
   std::string text;
   platform::json::AppendCompact(text, bodyContent);
-  text += '\n';
-  Body = std::move(text);
+  return SetBodyContentJSONText(std::move(text));
+}
+
+Result<void> RequestBuilder::SetBodyContentJSONText(std::string bodyContent) {
+  bodyContent += '\n';
+  Body = std::move(bodyContent);
   return {};
 }
 

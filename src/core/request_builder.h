@@ -80,6 +80,8 @@ class RequestBuilder {
   [[nodiscard]] Result<void> SetBodyContentJSON(const nlohmann::json& bodyContent);
   // The same with members in the order the value holds them.
   [[nodiscard]] Result<void> SetBodyContentJSON(const nlohmann::ordered_json& bodyContent);
+  // A JSON body already written on one line.
+  [[nodiscard]] Result<void> SetBodyContentJSONText(std::string bodyContent);
   [[nodiscard]] Result<void> SetBodyContentString(std::string bodyContent);
   [[nodiscard]] Result<void> SetBodyContentStream(std::shared_ptr<std::istream> bodyContent);
   // JSON content when present, else JSON patch content when present, else the non-JSON

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/unmarshal.h"
+#include "core/model_fields.h"
 #include "platform/result.h"
 
 namespace vexa::core {

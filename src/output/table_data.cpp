@@ -5,7 +5,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "platform/json/nlohmann_bridge.h"
 #include "platform/yaml/yaml.h"
 
 namespace vexa::output {
@@ -161,26 +160,12 @@ std::string GetStringValue(const Value* value) {
   return "-";
 }
 
-std::string GetStringValue(const nlohmann::json* value) {
-  if (value == nullptr) return "-";
-  // Binary data has no place in the document; it shows as the array it stands for.
-  if (value->is_binary()) return "<Array>";
-  platform::json::Arena arena;
-  const Value converted = platform::json::FromNlohmann(*value, arena);
-  return GetStringValue(&converted);
-}
-
 bool HasExactlyOneArrayProperty(Value value) {
   int arrays = 0;
   for (const Member& member : value.Members()) {
     if (member.value.IsArray()) ++arrays;
   }
   return arrays == 1;
-}
-
-bool HasExactlyOneArrayProperty(const nlohmann::json& value) {
-  platform::json::Arena arena;
-  return HasExactlyOneArrayProperty(platform::json::FromNlohmann(value, arena));
 }
 
 Kind GetArrayElementType(Value array) {
@@ -207,12 +192,6 @@ std::optional<TableData> FormatTableData(Value value, const std::string& query) 
   if (HasExactlyOneArrayProperty(value)) return getTableForMapWithSingleArrayProperty(value);
   if (value.IsObject()) return getTableForMap(value);
   return getTableForSingleValue(value, GetLastQuerySegment(query));
-}
-
-std::optional<TableData> FormatTableData(const nlohmann::json* value, const std::string& query) {
-  if (value == nullptr) return std::nullopt;
-  platform::json::Arena arena;
-  return FormatTableData(platform::json::FromNlohmann(*value, arena), query);
 }
 
 std::unique_ptr<sdk::cirrane::terminal::Table> CreateTable(const std::optional<TableData>& data,

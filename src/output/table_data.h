@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/json/document.h"
 #include "sdk/cirrane/terminal/table.h"
 #include "sdk/cirrane/terminal/ui.h"
@@ -31,8 +29,6 @@ struct TableData {
 // The table for the value; nothing for null and for shapes that leave no column. Sets the name
 // of one-column tables from the query.
 std::optional<TableData> FormatTableData(platform::json::Value value, const std::string& query);
-// The same for a small tree (nullptr when there is none).
-std::optional<TableData> FormatTableData(const nlohmann::json* value, const std::string& query);
 
 // A table over the UI with the data's headers and rows, not yet printed; nothing when there is
 // no data or no header.
@@ -44,11 +40,9 @@ std::string GetLastQuerySegment(const std::string& query);
 
 // The text of one cell; nullptr stands for a missing member.
 std::string GetStringValue(const platform::json::Value* value);
-std::string GetStringValue(const nlohmann::json* value);
 
 // True for an object with exactly one member whose value is an array.
 bool HasExactlyOneArrayProperty(platform::json::Value value);
-bool HasExactlyOneArrayProperty(const nlohmann::json& value);
 
 // The kind of the array's first element (null for an empty array or no array).
 platform::json::Kind GetArrayElementType(platform::json::Value array);

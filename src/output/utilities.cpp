@@ -11,14 +11,10 @@
 #include <utility>
 #include <variant>
 
-#include <utf8proc.h>
-
 #include "core/token_authenticator.h"
 #include "output/table_data.h"
 #include "platform/jmespath/jmespath.h"
 #include "platform/json/document.h"
-#include "platform/json/json.h"
-#include "platform/json/nlohmann_bridge.h"
 #include "platform/os/exit.h"
 #include "platform/os/files.h"
 #include "platform/yaml/yaml.h"
@@ -35,50 +31,6 @@ std::string lowerAscii(std::string text) {
 
 std::string systemError(const char* op, const std::string& path, int code) {
   return std::string(op) + " " + path + ": " + std::strerror(code);
-}
-
-bool validUtf8(const std::string& text) {
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  auto left = static_cast<utf8proc_ssize_t>(text.size());
-  while (left > 0) {
-    if (*bytes < 0x80) {
-      ++bytes;
-      --left;
-      continue;
-    }
-    utf8proc_int32_t cp = 0;
-    const utf8proc_ssize_t n = utf8proc_iterate(bytes, left, &cp);
-    if (n <= 0) return false;
-    bytes += n;
-    left -= n;
-  }
-  return true;
-}
-
-// True when the value differs from what its JSON text reads back as (text that is no valid
-// UTF-8, numbers without a JSON form, negative zero, binary data). Most answers need no
-// rewriting, and a copy is much cheaper than writing and reading the text of a large answer.
-bool changesThroughJsonText(const nlohmann::json& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::string:
-      return !validUtf8(value.get_ref<const std::string&>());
-    case nlohmann::json::value_t::number_float: {
-      const double d = value.get<double>();
-      return !std::isfinite(d) || (d == 0 && std::signbit(d));
-    }
-    case nlohmann::json::value_t::array:
-      return std::any_of(value.begin(), value.end(), [](const auto& item) { return changesThroughJsonText(item); });
-    case nlohmann::json::value_t::object:
-      for (const auto& [name, member] : value.get_ref<const nlohmann::json::object_t&>()) {
-        if (!validUtf8(name) || changesThroughJsonText(member)) return true;
-      }
-      return false;
-    case nlohmann::json::value_t::binary:
-    case nlohmann::json::value_t::discarded:
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace
@@ -185,58 +137,25 @@ void Utils::Ok() {
   ui_.Ok();
 }
 
-Result<nlohmann::json> Utils::ProcessResponse(const core::ResultValue& result) {
-  // Parsed answers and typed models read back as they are.
-  if (const auto* document = std::get_if<core::JsonDocument>(&result)) {
-    return *document ? platform::json::ToNlohmann((*document)->root()) : nlohmann::json();
-  }
-  if (const auto* model = std::get_if<core::ModelResult>(&result)) {
-    if (!*model) return nlohmann::json();
-    platform::json::Arena arena;
-    return platform::json::ToNlohmann((*model)->Build(arena));
-  }
-  std::string text;
-  std::optional<nlohmann::json> copied;
-  std::optional<Error> failure;
-  std::visit(
-      [&](const auto& value) {
+platform::json::Value Utils::ProcessResponse(const core::ResultValue& result, platform::json::Arena& arena) {
+  using platform::json::Value;
+  return std::visit(
+      [&arena](const auto& value) -> Value {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, std::monostate>) {
-          text = "null";
-        } else if constexpr (std::is_same_v<T, nlohmann::json>) {
-          if (!changesThroughJsonText(value)) {
-            copied = platform::json::Copy(value);
-            return;
-          }
-          platform::json::AppendCompact(text, value);
-        } else if constexpr (std::is_same_v<T, std::string>) {
-          platform::json::AppendQuoted(text, value);
+          return Value::Null();
         } else if constexpr (std::is_same_v<T, core::Bytes>) {
           // Bytes are written as JSON writes them: one Base64 string.
-          platform::json::AppendQuoted(
-              text, core::Base64Encode(std::string_view(reinterpret_cast<const char*>(value.data()), value.size())));
-        } else if constexpr (std::is_same_v<T, core::Stream>) {
-          failure = Error("json: unsupported type: stream");
+          return Value::String(arena.CopyString(
+              core::Base64Encode(std::string_view(reinterpret_cast<const char*>(value.data()), value.size()))));
+        } else if constexpr (std::is_same_v<T, core::JsonDocument>) {
+          return value ? value->root() : Value::Null();
+        } else {
+          static_assert(std::is_same_v<T, core::ModelResult>);
+          return value ? value->Build(arena) : Value::Null();
         }
       },
       result);
-  if (failure) {
-    return std::unexpected(WithContext("Error converting response object to JSON", *failure, ErrorKind::kDecoding));
-  }
-  if (copied) return std::move(*copied);
-  auto parsed = platform::json::Parse(text);
-  if (!parsed) return nlohmann::json();
-  return std::move(*parsed);
-}
-
-Result<platform::json::Value> Utils::genericValue(const core::ResultValue& result, platform::json::Arena& arena) {
-  if (const auto* document = std::get_if<core::JsonDocument>(&result); document && *document) {
-    return (*document)->root();
-  }
-  if (const auto* model = std::get_if<core::ModelResult>(&result); model && *model) return (*model)->Build(arena);
-  auto processed = ProcessResponse(result);
-  if (!processed) return std::unexpected(processed.error());
-  return platform::json::FromNlohmann(*processed, arena);
 }
 
 void Utils::sayLarge(const std::function<void(std::string&, const platform::json::Spill&)>& write) {
@@ -274,9 +193,7 @@ Result<void> Utils::Print(const core::ResultValue& result, Format format, const 
     }
   }
   platform::json::Arena arena;
-  auto generic = genericValue(result, arena);
-  if (!generic) return std::unexpected(generic.error());
-  platform::json::Value value = *generic;
+  platform::json::Value value = ProcessResponse(result, arena);
   if (query.Problem()) return std::unexpected(*query.Problem());
   if (const auto* expression = query.Expression()) {
     auto found = expression->Search(value, arena);

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "core/detailed_response.h"
 #include "core/service_error.h"
 #include "output/query.h"
@@ -100,9 +98,9 @@ class Utils : public Utilities {
   void Warning(const std::string& message) override;
   std::optional<Error> WriteFile(std::istream* source, const std::string& fileName) override;
 
-  // The result as a generic JSON value, as its JSON text reads back (null for no result); a
-  // result without a JSON form is the error "Error converting response object to JSON:\n...".
-  Result<nlohmann::json> ProcessResponse(const core::ResultValue& result);
+  // The result as a generic JSON value (null for no result): the parsed answer itself, the
+  // model's form or the bytes as a Base64 string, built in `arena` where it must be.
+  platform::json::Value ProcessResponse(const core::ResultValue& result, platform::json::Arena& arena);
   // False for "json" and "yaml" in any case, true for every other format.
   static bool OutputIsNotMachineReadable(const std::string& format);
   static bool OutputIsNotMachineReadable(Format format) { return format == Format::kTable; }
@@ -110,8 +108,6 @@ class Utils : public Utilities {
   sdk::cirrane::terminal::UI& UI() { return ui_; }
 
  private:
-  // The result as a document value: the parsed answer itself, or built in `arena`.
-  Result<platform::json::Value> genericValue(const core::ResultValue& result, platform::json::Arena& arena);
   // Writes a long text to standard output while it is made, followed by a line end.
   void sayLarge(const std::function<void(std::string&, const platform::json::Spill&)>& write);
 

@@ -52,8 +52,7 @@ std::string ResultJson(const core::DetailedResponse& response) {
   if (const auto* document = std::get_if<core::JsonDocument>(&response.Result)) {
     return platform::json::WriteCompact((*document)->root());
   }
-  const auto* value = std::get_if<nlohmann::json>(&response.Result);
-  return value == nullptr ? "(not JSON)" : platform::json::WriteCompact(*value);
+  return "(not JSON)";
 }
 
 class Operations : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "scoped_test_env.h"
 #include "support/fake_server.h"
 #include "support/temp_dir.h"
+#include "support/tree_values.h"
 
 namespace vexa::core {
 namespace {
@@ -119,7 +120,7 @@ TEST(BaseServiceErrors, ClassifyTheAnswerAndExtractTheMessage) {
     EXPECT_EQ(response->StatusCode, c.status) << c.name;
     if (c.decoded) {
       ASSERT_NE(response->GetResultAsMap(), nullptr) << c.name;
-      EXPECT_EQ(*response->GetResultAsMap(), nlohmann::json::parse(c.body)) << c.name;
+      EXPECT_EQ(vexa::testing::TreeOf(*response->GetResultAsMap()), nlohmann::json::parse(c.body)) << c.name;
       EXPECT_FALSE(response->RawResult.has_value()) << c.name;
     } else {
       EXPECT_TRUE(std::holds_alternative<std::monostate>(response->Result)) << c.name;
@@ -147,25 +148,22 @@ TEST(BaseServiceSuccess, DecodesIntoEachKindOfTarget) {
   EXPECT_EQ(documentText(response->Result), R"({"a":[1,"x"]})");
   EXPECT_FALSE(response->RawResult.has_value());
 
-  nlohmann::json decoded;
   request = serve(299, "application/merge-patch+json", "[true]");
-  response = service.Request(request, &decoded);
+  response = service.Request(request, DecodeJSON{});
   ASSERT_TRUE(response.has_value()) << response.error().Text();
-  EXPECT_EQ(decoded, nlohmann::json::array({true}));
-  EXPECT_EQ(std::get<nlohmann::json>(response->Result), decoded);
+  EXPECT_EQ(documentText(response->Result), "[true]");
 
   std::string body;
   request = serve(200, "text/plain", "hello");
   response = service.Request(request, &body);
   ASSERT_TRUE(response.has_value()) << response.error().Text();
   EXPECT_EQ(body, "hello");
-  EXPECT_EQ(std::get<std::string>(response->Result), "hello");
+  EXPECT_EQ(text(std::get<Bytes>(response->Result)), "hello");
 
-  decoded = nlohmann::json("untouched");
+  body = "untouched";
   request = serve(200, "application/octet-stream", std::string("\x01\x02", 2));
-  response = service.Request(request, &decoded);
+  response = service.Request(request, DecodeJSON{});
   ASSERT_TRUE(response.has_value()) << response.error().Text();
-  EXPECT_EQ(decoded, nlohmann::json("untouched"));
   EXPECT_EQ(text(std::get<Bytes>(response->Result)), std::string("\x01\x02", 2));
 
   Stream stream;
@@ -176,7 +174,7 @@ TEST(BaseServiceSuccess, DecodesIntoEachKindOfTarget) {
   std::ostringstream read;
   read << stream->rdbuf();
   EXPECT_EQ(read.str(), "{not read as JSON}");
-  EXPECT_EQ(std::get<Stream>(response->Result), stream);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(response->Result)) << "the stream is the caller's alone";
 
   request = serve(204, "", "");
   response = service.Request(request);

@@ -314,7 +314,8 @@ TEST(DetailedResponseText, ListsTheFieldsInOrderIndentedByFour) {
   DetailedResponse response;
   response.StatusCode = 400;
   response.Headers["Content-Type"] = {"application/json"};
-  response.Result = nlohmann::json{{"message", "a<b"}, {"list", nlohmann::json::array({1})}};
+  response.Result = std::make_shared<const platform::json::Document>(
+      platform::json::ParseDocument(R"({"message":"a<b","list":[1]})").value());
   response.RawResult = Bytes{'h', 'i'};
   EXPECT_EQ(response.String(),
             "{\n"
@@ -335,8 +336,8 @@ TEST(DetailedResponseText, ListsTheFieldsInOrderIndentedByFour) {
   EXPECT_EQ(DetailedResponse{}.String(),
             "{\n    \"StatusCode\": 0,\n    \"Headers\": null,\n    \"Result\": null,\n"
             "    \"RawResult\": null\n}\n");
-  EXPECT_EQ(response.GetResultAsMap()->size(), 2u);
-  response.Result = std::string("text");
+  EXPECT_EQ(response.GetResultAsMap()->Size(), 2u);
+  response.Result = Bytes{'t'};
   EXPECT_EQ(response.GetResultAsMap(), nullptr);
 }
 

@@ -8,9 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "client/zanticzqxv1/models.h"
-#include "core/answer_model.h"
-#include "core/encode_writer.h"
-#include "core/unmarshal_value.h"
+#include "core/model_form.h"
+#include "core/model_walk.h"
 #include "models/model_test_support.h"
 #include "platform/json/document.h"
 #include "platform/yaml/yaml.h"
@@ -42,10 +41,10 @@ void expectSameForm(const std::string& text) {
   std::optional<T> decoded;
   Result<void> status;
   if constexpr (core::Model<T>) {
-    status = core::detail::value::UnmarshalModel<T>(root, {}, decoded, &core::detail::value::DecodeModel<T>);
+    status = core::UnmarshalModel<T>(root, {}, decoded, &core::DecodeModel<T>);
   } else {
     using M = typename T::mapped_type;
-    status = core::detail::value::UnmarshalModel<M>(root, {}, decoded, &core::detail::value::DecodeModel<M>);
+    status = core::UnmarshalModel<M>(root, {}, decoded, &core::DecodeModel<M>);
   }
   const auto checked = core::CheckAnswer<T>(root);
   ASSERT_EQ(checked.has_value(), status.has_value()) << ErrorText(checked) << " / " << ErrorText(status);

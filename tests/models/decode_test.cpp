@@ -7,14 +7,15 @@
 #include <gtest/gtest.h>
 
 #include "client/zanticzqxv1/models.h"
-#include "core/unmarshal.h"
 #include "models/model_test_support.h"
 
 namespace vexa::client::zanticzqxv1 {
 namespace {
 
 using nlohmann::json;
+using vexa::testing::DecodeTree;
 using vexa::testing::ErrorText;
+namespace tree = vexa::testing::tree;
 
 // Decodes member "v" of {"v": <text>} into a T and reports the value written back as JSON, or
 // the error text.
@@ -22,8 +23,8 @@ template <class T>
 std::string DecodeAs(const std::string& memberText) {
   const json raw = json::parse("{\"v\": " + memberText + "}");
   T slot{};
-  if (auto r = core::UnmarshalPrimitive(raw, "v", slot); !r) return r.error().Text();
-  return core::detail::EncodeValue<nlohmann::json>(slot).dump();
+  if (auto r = tree::UnmarshalPrimitive(raw, "v", slot); !r) return r.error().Text();
+  return vexa::testing::TextOf(slot);
 }
 
 struct PrimitiveCase {
@@ -54,9 +55,9 @@ TEST(UnmarshalPrimitive, DecodesPlainValuesAndNamesThePropertyOnError) {
       {"integer with plain exponent", integer, "12e0", prefix + "expected integer but found number 12.0"},
       {"integer as text", integer, "\"12\"", prefix + "expected integer but found string"},
       {"null integer", integer, "null", "null"},
-      {"number from integer text", number, "3", "3.0"},
+      {"number from integer text", number, "3", "3"},
       {"number", number, "0.5", "0.5"},
-      {"number with exponent", number, "1e2", "100.0"},
+      {"number with exponent", number, "1e2", "100"},
       {"number as text", number, "\"0.5\"", prefix + "expected number but found string"},
       {"boolean", flag, "false", "false"},
       {"boolean as number", flag, "1", prefix + "expected boolean but found number 1"},
@@ -80,12 +81,12 @@ TEST(UnmarshalPrimitive, DecodesPlainValuesAndNamesThePropertyOnError) {
 TEST(UnmarshalPrimitive, MissingMemberLeavesTheFieldAndNullMakesItAbsent) {
   const json raw = json::parse(R"({"present": null})");
   OptText kept = "before";
-  ASSERT_TRUE(core::UnmarshalPrimitive(raw, "missing", kept));
+  ASSERT_TRUE(tree::UnmarshalPrimitive(raw, "missing", kept));
   EXPECT_EQ(kept, "before");
   OptText cleared = "before";
-  ASSERT_TRUE(core::UnmarshalPrimitive(raw, "present", cleared));
+  ASSERT_TRUE(tree::UnmarshalPrimitive(raw, "present", cleared));
   EXPECT_FALSE(cleared.has_value());
-  EXPECT_EQ(ErrorText(core::UnmarshalPrimitive(raw, "", kept)), "the 'propertyName' parameter is required");
+  EXPECT_EQ(ErrorText(tree::UnmarshalPrimitive(raw, "", kept)), "the 'propertyName' parameter is required");
 }
 
 TEST(UnmarshalModel, InstanceDecoderResetsTheTargetForMissingOrNullMembers) {
@@ -106,7 +107,7 @@ TEST(UnmarshalModel, InstanceDecoderResetsTheTargetForMissingOrNullMembers) {
   };
   for (const auto& c : cases) {
     std::optional<Disambiguation> target = Disambiguation{"old"};
-    const auto r = core::UnmarshalModel(json::parse(c.raw), "disambiguationData", target, &UnmarshalDisambiguation);
+    const auto r = tree::UnmarshalModel(json::parse(c.raw), "disambiguationData", target, &UnmarshalDisambiguation);
     EXPECT_EQ(r ? "" : r.error().Text(), c.error) << c.raw;
     if (!c.error.empty()) continue;
     EXPECT_EQ(target.has_value(), c.present) << c.raw;
@@ -131,20 +132,20 @@ TEST(UnmarshalModel, ListDecoderDistinguishesMissingNullAndEmpty) {
   };
   for (const auto& c : cases) {
     std::optional<std::vector<Evidence>> target;
-    ASSERT_TRUE(core::UnmarshalModel(json::parse(c.raw), "evidence", target, &UnmarshalEvidence)) << c.raw;
+    ASSERT_TRUE(tree::UnmarshalModel(json::parse(c.raw), "evidence", target, &UnmarshalEvidence)) << c.raw;
     EXPECT_FALSE(target.has_value() && !c.size) << c.raw;
     if (c.size) {
       ASSERT_TRUE(target.has_value()) << c.raw;
       EXPECT_EQ(target->size(), *c.size) << c.raw;
     }
     std::optional<std::vector<Evidence>> preset = old;
-    ASSERT_TRUE(core::UnmarshalModel(json::parse(c.raw), "evidence", preset, &UnmarshalEvidence));
+    ASSERT_TRUE(tree::UnmarshalModel(json::parse(c.raw), "evidence", preset, &UnmarshalEvidence));
     EXPECT_EQ(preset.has_value() && preset->size() == 1 && preset->at(0).CoveredText == "old", c.untouched) << c.raw;
   }
   // A null element yields a model with every field absent.
   std::optional<std::vector<Evidence>> target;
-  ASSERT_TRUE(core::UnmarshalModel(json::parse(R"({"e": [null]})"), "e", target, &UnmarshalEvidence));
-  EXPECT_EQ(core::EncodeModel(target->at(0)), json::object());
+  ASSERT_TRUE(tree::UnmarshalModel(json::parse(R"({"e": [null]})"), "e", target, &UnmarshalEvidence));
+  EXPECT_EQ(vexa::testing::FormOf(target->at(0)), json::object());
 }
 
 TEST(UnmarshalModel, ListDecoderErrorsCarryOnePrefix) {
@@ -172,14 +173,14 @@ TEST(UnmarshalModel, ListDecoderErrorsCarryOnePrefix) {
   };
   for (const auto& c : cases) {
     std::optional<std::vector<Evidence>> target;
-    EXPECT_EQ(ErrorText(core::UnmarshalModel(c.raw, c.property, target, &UnmarshalEvidence)), c.error) << c.raw.dump();
+    EXPECT_EQ(ErrorText(tree::UnmarshalModel(c.raw, c.property, target, &UnmarshalEvidence)), c.error) << c.raw.dump();
   }
 }
 
 TEST(UnmarshalModel, ListDecoderKeepsTheElementsDecodedBeforeAnError) {
   std::optional<std::vector<Evidence>> target;
   const json raw = json::parse(R"({"e": [{"begin": 1}, {"begin": 2}, {"begin": 2.5}, {"begin": 4}]})");
-  EXPECT_FALSE(core::UnmarshalModel(raw, "e", target, &UnmarshalEvidence));
+  EXPECT_FALSE(tree::UnmarshalModel(raw, "e", target, &UnmarshalEvidence));
   ASSERT_TRUE(target.has_value());
   ASSERT_EQ(target->size(), 2u);
   EXPECT_EQ(target->at(1).Begin, 2);
@@ -194,26 +195,26 @@ struct EvidenceIndex {
 
 TEST(UnmarshalModel, MapDecoderDecodesEachMember) {
   std::optional<EvidenceIndex> index;
-  ASSERT_TRUE(core::UnmarshalAs(json::parse(R"({"byName": {"a": {"begin": 1}, "b": null}})"), index));
+  ASSERT_TRUE(tree::UnmarshalAs(json::parse(R"({"byName": {"a": {"begin": 1}, "b": null}})"), index));
   ASSERT_TRUE(index->ByName.has_value());
   ASSERT_EQ(index->ByName->size(), 2u);
   EXPECT_EQ(index->ByName->at("a").Begin, 1);
   EXPECT_FALSE(index->ByName->at("b").Begin.has_value());
 
   std::optional<std::map<std::string, Evidence>> target;
-  ASSERT_TRUE(core::UnmarshalModel(json::parse(R"({"byName": null})"), "byName", target, &UnmarshalEvidence));
+  ASSERT_TRUE(tree::UnmarshalModel(json::parse(R"({"byName": null})"), "byName", target, &UnmarshalEvidence));
   EXPECT_FALSE(target.has_value());
-  EXPECT_EQ(ErrorText(core::UnmarshalModel(json::parse(R"({"m": {"a": []}})"), "m", target, &UnmarshalEvidence)),
+  EXPECT_EQ(ErrorText(tree::UnmarshalModel(json::parse(R"({"m": {"a": []}})"), "m", target, &UnmarshalEvidence)),
             "error unmarshalling property 'm' as map of Evidence: expected JSON object but found array");
   EXPECT_EQ(
-      ErrorText(core::UnmarshalModel(json::parse(R"({"m": {"a": {"end": "x"}}})"), "m", target, &UnmarshalEvidence)),
+      ErrorText(tree::UnmarshalModel(json::parse(R"({"m": {"a": {"end": "x"}}})"), "m", target, &UnmarshalEvidence)),
       "error unmarshalling property 'm' as map of Evidence: error unmarshalling property 'end': expected "
       "integer but found string");
 }
 
 TEST(UnmarshalModel, ListMapDecoderSkipsNullMembersAndWrapsListErrors) {
   std::optional<std::map<std::string, std::vector<Entity>>> target;
-  ASSERT_TRUE(core::UnmarshalModel(json::parse(R"({"data": {"a": null, "b": [{"uid": 1}, {"uid": 2}]}})"), "data",
+  ASSERT_TRUE(tree::UnmarshalModel(json::parse(R"({"data": {"a": null, "b": [{"uid": 1}, {"uid": 2}]}})"), "data",
                                    target, &UnmarshalEntity));
   ASSERT_TRUE(target.has_value());
   ASSERT_EQ(target->size(), 1u);
@@ -234,14 +235,14 @@ TEST(UnmarshalModel, ListMapDecoderSkipsNullMembersAndWrapsListErrors) {
   };
   for (const auto& c : cases) {
     std::optional<std::map<std::string, std::vector<Entity>>> slot;
-    EXPECT_EQ(ErrorText(core::UnmarshalModel(json::parse(c.raw), "data", slot, &UnmarshalEntity)), c.error) << c.raw;
+    EXPECT_EQ(ErrorText(tree::UnmarshalModel(json::parse(c.raw), "data", slot, &UnmarshalEntity)), c.error) << c.raw;
   }
 }
 
 TEST(ModelDecoders, NestedErrorsCarryOnePrefixPerLevel) {
   json answer = json::parse(R"({"unstructured": [{"text": "t", "data": {"concepts": [{"begin": 12}]}}]})");
   std::optional<AnalyticFlowBeanInput> result;
-  ASSERT_TRUE(UnmarshalAnalyticFlowBeanInput(answer, result));
+  ASSERT_TRUE(DecodeTree(&UnmarshalAnalyticFlowBeanInput, answer, result));
   EXPECT_EQ(result->Unstructured->at(0).Data->Concepts->at(0).Begin, 12);
 
   struct Case {
@@ -275,27 +276,29 @@ TEST(ModelDecoders, NestedErrorsCarryOnePrefixPerLevel) {
     json broken = answer;
     broken[json::json_pointer(c.pointer)] = c.value;
     std::optional<AnalyticFlowBeanInput> slot;
-    EXPECT_EQ(ErrorText(UnmarshalAnalyticFlowBeanInput(broken, slot)), c.error) << c.pointer;
+    EXPECT_EQ(ErrorText(DecodeTree(&UnmarshalAnalyticFlowBeanInput, broken, slot)), c.error) << c.pointer;
     EXPECT_FALSE(slot.has_value()) << c.pointer;
   }
 }
 
 TEST(ModelDecoders, FailedDecodeLeavesTheResultSlotUntouched) {
   std::optional<ServiceStatus> status = ServiceStatus{"OK", "before"};
-  EXPECT_FALSE(UnmarshalServiceStatus(json::parse(R"({"serviceState": "DOWN", "stateDetails": 5})"), status));
+  EXPECT_FALSE(
+      DecodeTree(&UnmarshalServiceStatus, json::parse(R"({"serviceState": "DOWN", "stateDetails": 5})"), status));
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(status->ServiceState, "OK");
 
   std::optional<DeployCartridgeResponse> deploy;
-  EXPECT_EQ(
-      ErrorText(UnmarshalDeployCartridgeResponse(json::parse(R"({"status": "ok", "statusCode": "200"})"), deploy)),
-      "error unmarshalling property 'statusCode': expected integer but found string");
+  EXPECT_EQ(ErrorText(DecodeTree(&UnmarshalDeployCartridgeResponse,
+                                 json::parse(R"({"status": "ok", "statusCode": "200"})"), deploy)),
+            "error unmarshalling property 'statusCode': expected integer but found string");
   EXPECT_FALSE(deploy.has_value());
 }
 
 TEST(ModelDecoders, RenamedMembersAreReadUnderTheirOwnNamesOnly) {
   std::optional<ContainerAnnotation> container;
-  ASSERT_TRUE(UnmarshalContainerAnnotation(
+  ASSERT_TRUE(DecodeTree(
+      &UnmarshalContainerAnnotation,
       json::parse(
           R"({"allergyInd": [{"begin": 1}], "ejectionFractionInd": [{}], "EjectionFractionInd": [{"end": 2}]})"),
       container));
@@ -304,17 +307,18 @@ TEST(ModelDecoders, RenamedMembersAreReadUnderTheirOwnNamesOnly) {
   EXPECT_EQ(container->EjectionFractionInd->at(0).End, 2);
 
   std::optional<SymptomDiseaseAnnotation> symptom;
-  ASSERT_TRUE(UnmarshalSymptomDiseaseAnnotation(
-      json::parse(R"({"symptomDieaseNormalizedName": "no", "symptomDiseaseSurfaceForm": "no"})"), symptom));
+  ASSERT_TRUE(DecodeTree(&UnmarshalSymptomDiseaseAnnotation,
+                         json::parse(R"({"symptomDieaseNormalizedName": "no", "symptomDiseaseSurfaceForm": "no"})"),
+                         symptom));
   EXPECT_FALSE(symptom->SymptomDiseaseNormalizedName.has_value());
   EXPECT_FALSE(symptom->SymptomDiseaseSurfaceForm.has_value());
 }
 
 TEST(ModelDecoders, RejectAnAnswerThatIsNotAnObject) {
   std::optional<AnalyticFlowBeanInput> result;
-  EXPECT_EQ(ErrorText(UnmarshalAnalyticFlowBeanInput(json::array(), result)),
+  EXPECT_EQ(ErrorText(DecodeTree(&UnmarshalAnalyticFlowBeanInput, json::array(), result)),
             "error unmarshalling AnalyticFlowBeanInput: expected 'rawInput' to be a JSON object but was array");
-  EXPECT_FALSE(UnmarshalAnalyticFlowBeanInput(json("text"), result));
+  EXPECT_FALSE(DecodeTree(&UnmarshalAnalyticFlowBeanInput, json("text"), result));
   EXPECT_FALSE(result.has_value());
 }
 
@@ -339,7 +343,7 @@ nlohmann::json NestedConcepts(int depth) {
 
 TEST(ModelDecoders, DecodeDerivedConceptsToAnyReasonableDepth) {
   std::optional<Concept> concept_model;
-  ASSERT_TRUE(UnmarshalConcept(NestedConcepts(core::kMaxModelDepth), concept_model));
+  ASSERT_TRUE(DecodeTree(&UnmarshalConcept, NestedConcepts(core::kMaxModelDepth), concept_model));
   int depth = 1;
   const Concept* current = &*concept_model;
   while (current->DerivedFrom) {
@@ -352,12 +356,34 @@ TEST(ModelDecoders, DecodeDerivedConceptsToAnyReasonableDepth) {
 
 TEST(ModelDecoders, RefuseHostileNestingInsteadOfExhaustingTheStack) {
   std::optional<Concept> concept_model;
-  const auto status = UnmarshalConcept(NestedConcepts(20000), concept_model);
+  const auto status = DecodeTree(&UnmarshalConcept, NestedConcepts(20000), concept_model);
   ASSERT_FALSE(status);
   EXPECT_TRUE(status.error().Text().ends_with(
       "error unmarshalling property 'derivedFrom' as list of Concept: models nested deeper than 100 levels"))
       << status.error().Text().substr(0, 200);
   EXPECT_FALSE(concept_model.has_value());
+}
+
+// A free-form member keeps a copy of its value, made without recursion however deep it nests.
+TEST(ModelDecoders, CopyDeepFreeFormMembersWithoutRecursion) {
+  // The deepest nesting the parser takes: four levels hold the arrays.
+  constexpr std::size_t kDepth = platform::json::kMaxDepth - 4;
+  const std::string text =
+      R"({"unstructured": [{"metadata": {"deep": )" + std::string(kDepth, '[') + std::string(kDepth, ']') + "}}]}";
+  std::optional<AnalyticFlowBeanInput> decoded;
+  {
+    auto parsed = platform::json::ParseDocument(text);
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().Text();
+    ASSERT_TRUE(core::UnmarshalAs(parsed->root(), decoded));
+  }  // the answer is gone: the member holds its own copy
+  platform::json::Value at = decoded->Unstructured->at(0).Metadata->at("deep").get();
+  std::size_t depth = 0;
+  while (at.IsArray()) {
+    ++depth;
+    if (at.Size() == 0) break;
+    at = at.Elements().front();
+  }
+  EXPECT_EQ(depth, kDepth);
 }
 
 }  // namespace

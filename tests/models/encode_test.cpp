@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "client/zanticzqxv1/models.h"
-#include "core/unmarshal.h"
 #include "models/model_test_support.h"
-#include "platform/json/json.h"
 
 namespace vexa::client::zanticzqxv1 {
 namespace {
@@ -16,11 +14,11 @@ using nlohmann::json;
 
 // Decodes `text` with the model's decoder and writes the model back.
 template <class M>
-json RoundTrip(Result<void> (*decoder)(const json&, std::optional<M>&), const char* text) {
+json RoundTrip(Result<void> (*decoder)(const platform::json::Value&, std::optional<M>&), const char* text) {
   std::optional<M> model;
-  const auto status = decoder(json::parse(text), model);
+  const auto status = vexa::testing::DecodeTree(decoder, json::parse(text), model);
   EXPECT_TRUE(status) << vexa::testing::ErrorText(status) << " for " << text;
-  return model ? core::EncodeModel(*model) : json("decode failed");
+  return model ? vexa::testing::FormOf(*model) : json("decode failed");
 }
 
 TEST(EncodeModel, WritesOnlyWhatIsPresent) {
@@ -40,11 +38,12 @@ TEST(EncodeModel, WritesOnlyWhatIsPresent) {
   profile.Publish = false;
   profile.Annotators.emplace();
   const std::vector<Case> cases = {
-      {"annotator without name", core::EncodeModel(Annotator{}), R"({"name": null})"},
-      {"annotator flow without flow", core::EncodeModel(AnnotatorFlow{}), R"({"flow": null})"},
-      {"renamed container lists", core::EncodeModel(renamed), R"({"allergyInd": [{}], "ejectionFractionInd": [{}]})"},
-      {"container with only text", core::EncodeModel(textOnly), R"({"text": "some text"})"},
-      {"false flag and empty list", core::EncodeModel(profile), R"({"publish": false})"},
+      {"annotator without name", vexa::testing::FormOf(Annotator{}), R"({"name": null})"},
+      {"annotator flow without flow", vexa::testing::FormOf(AnnotatorFlow{}), R"({"flow": null})"},
+      {"renamed container lists", vexa::testing::FormOf(renamed),
+       R"({"allergyInd": [{}], "ejectionFractionInd": [{}]})"},
+      {"container with only text", vexa::testing::FormOf(textOnly), R"({"text": "some text"})"},
+      {"false flag and empty list", vexa::testing::FormOf(profile), R"({"publish": false})"},
       {"empty container", RoundTrip(&UnmarshalContainerAnnotation, "{}"), "{}"},
       {"empty insight model", RoundTrip(&UnmarshalInsightModel, "{}"), "{}"},
       {"insight with only medication", RoundTrip(&UnmarshalInsightModel, R"({"medication": {}})"),
@@ -92,20 +91,32 @@ TEST(EncodeModel, WritesOnlyWhatIsPresent) {
   }
 }
 
-TEST(EncodeModel, NlohmannConversionUsesTheSameRules) {
-  std::vector<AnnotatorFlow> flows(1);
-  flows[0].Profile = "p";
-  const json converted = flows;
-  EXPECT_EQ(converted, json::parse(R"([{"profile": "p", "flow": null}])"));
+// A request body sends a model's members in the order of its field list, by the same rules.
+TEST(EncodeModel, RequestBodiesKeepTheOrderOfTheFieldList) {
+  AnnotatorFlow flow;
+  flow.Profile = "p";
+  std::string body;
+  core::AppendModelBody(body, flow);
+  EXPECT_EQ(body, R"({"profile":"p","flow":null})");
+  UnstructuredContainer container;
+  container.SetText("t");
+  container.Data.emplace();
+  container.Data->Concepts.emplace(1);
+  container.Data->Concepts->front().Cui = "C1";
+  container.Data->Concepts->front().Begin = 0;
+  body.clear();
+  core::AppendModelBody(body, container);
+  EXPECT_EQ(body, R"({"text":"t","data":{"concepts":[{"begin":0,"cui":"C1"}]}})");
 }
 
 TEST(EncodeModel, GenericValuesAreWrittenByTheJsonWriter) {
   std::optional<ConceptValue> value;
-  ASSERT_TRUE(UnmarshalConceptValue(
+  ASSERT_TRUE(vexa::testing::DecodeTree(
+      &UnmarshalConceptValue,
       json::parse(R"({"values": [{"value": 1e2, "low": 0.1, "nested": [1.50, {"z": -0.0}]}, {"count": 3}]})"), value));
   ASSERT_TRUE(value->Values.has_value());
   ASSERT_EQ(value->Values->size(), 2u);
-  EXPECT_EQ(platform::json::WriteCompact(core::EncodeModel(*value)),
+  EXPECT_EQ(vexa::testing::TextOf(*value),
             R"({"values":[{"low":0.1,"nested":[1.5,{"z":0}],"value":100},{"count":3}]})");
 }
 

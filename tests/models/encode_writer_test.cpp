@@ -1,4 +1,5 @@
-// A model written straight to text must match its tree written by the JSON writer, byte for byte.
+// A model's form written straight to text, written in pieces and built as a value: all the same
+// value, laid out as the document writer lays it out.
 #include <limits>
 #include <memory>
 #include <string>
@@ -7,10 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "client/zanticzqxv1/models.h"
-#include "core/encode_writer.h"
+#include "core/model_form.h"
 #include "models/model_test_support.h"
 #include "platform/json/document.h"
-#include "platform/json/json.h"
 #include "platform/yaml/yaml.h"
 
 namespace vexa::client::zanticzqxv1 {
@@ -22,17 +22,19 @@ using vexa::testing::LoadJson;
 template <class M>
 void expectSameText(const M& model, const std::string& name) {
   SCOPED_TRACE(name);
-  const nlohmann::json tree = core::EncodeModel(model);
+  std::string compact;
+  core::AppendModelCompact(compact, model);
+  // The model writer's layout is the document writer's for the same value.
+  auto reread = platform::json::ParseDocument(compact);
+  ASSERT_TRUE(reread) << reread.error().Text();
   for (const int indent : {2, 4, 0}) {
     std::string expected;
-    platform::json::AppendIndented(expected, tree, indent, 0);
+    platform::json::AppendIndented(expected, reread->root(), indent, 0);
     std::string direct;
     core::AppendModelIndented(direct, model, indent);
     EXPECT_EQ(direct, expected) << "indent " << indent;
   }
-  std::string direct;
-  core::AppendModelCompact(direct, model);
-  EXPECT_EQ(direct, platform::json::WriteCompact(tree));
+  EXPECT_EQ(compact, platform::json::WriteCompact(reread->root()));
 
   // As a call's result: written in small pieces, the pieces make the same text.
   const core::TypedModelResult<M> result(std::make_shared<const M>(model));
@@ -41,15 +43,13 @@ void expectSameText(const M& model, const std::string& name) {
   std::string rest;
   result.AppendIndented(rest, 2, spill);
   std::string expected;
-  platform::json::AppendIndented(expected, tree, 2, 0);
+  platform::json::AppendIndented(expected, reread->root(), 2, 0);
   EXPECT_EQ(pieces + rest, expected);
 
   // Built as a document value, it is what the model's JSON text parses into: the same text,
   // and the same YAML (which tells whole numbers from others).
   platform::json::Arena arena;
   const platform::json::Value built = result.Build(arena);
-  auto reread = platform::json::ParseDocument(platform::json::WriteCompact(tree));
-  ASSERT_TRUE(reread);
   EXPECT_EQ(platform::json::WriteCompact(built), platform::json::WriteCompact(reread->root()));
   EXPECT_EQ(platform::yaml::Write(built).value_or("(failed)"), platform::yaml::Write(reread->root()).value_or("-"));
 }
@@ -57,12 +57,12 @@ void expectSameText(const M& model, const std::string& name) {
 template <class M>
 void expectSameTextFor(const nlohmann::json& raw, const std::string& name) {
   std::optional<M> model;
-  const auto status = core::UnmarshalAs(raw, model);
+  const auto status = vexa::testing::tree::UnmarshalAs(raw, model);
   ASSERT_TRUE(status) << name << ": " << ErrorText(status);
   expectSameText(*model, name);
 }
 
-TEST(ModelWriter, WritesTheFixturesAsTheTreeWriterDoes) {
+TEST(ModelWriter, WritesTheFixturesAsTheDocumentWriterDoes) {
   expectSameTextFor<AnalyticFlowBeanInput>(LoadJson("models/analysis_answer.json"), "analysis");
   const nlohmann::json models = LoadJson("models/config_models.json");
   expectSameTextFor<ZqxProfile>(models.at("ZqxProfile"), "ZqxProfile");
@@ -75,7 +75,7 @@ TEST(ModelWriter, WritesTheFixturesAsTheTreeWriterDoes) {
   expectSameTextFor<ServiceError>(models.at("ServiceError"), "ServiceError");
 }
 
-TEST(ModelWriter, LeavesOutWhatTheEncoderLeavesOut) {
+TEST(ModelWriter, AbsentEmptyAndFreeFormMembersAgreeEverywhere) {
   // Empty models, present-but-empty lists, null placeholders and free-form members.
   const std::vector<std::string> answers = {
       R"({})",
@@ -108,7 +108,7 @@ TEST(ModelWriter, NumbersOfAModelAreBuiltAsTheirTextReadsBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const platform::json::Value value = core::detail::writer::NumberAsRead(c.number);
+    const platform::json::Value value = core::detail::NumberAsRead(c.number);
     EXPECT_EQ(value.kind(), c.kind);
     EXPECT_EQ(platform::json::WriteCompact(value), c.text);
   }

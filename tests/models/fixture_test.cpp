@@ -11,6 +11,7 @@
 namespace vexa::client::zanticzqxv1 {
 namespace {
 
+using vexa::testing::DecodeTree;
 using vexa::testing::ErrorText;
 using vexa::testing::LoadJson;
 
@@ -27,17 +28,17 @@ TEST(AnalysisFixture, DecodesAndWritesBackTheExpectedJson) {
   const nlohmann::json expected = LoadJson("models/analysis_expected.json");
 
   std::optional<AnalyticFlowBeanInput> result;
-  const auto status = UnmarshalAnalyticFlowBeanInput(answer, result);
+  const auto status = DecodeTree(&UnmarshalAnalyticFlowBeanInput, answer, result);
   ASSERT_TRUE(status) << ErrorText(status);
   ASSERT_TRUE(result.has_value());
 
-  const nlohmann::json written = core::EncodeModel(*result);
+  const nlohmann::json written = vexa::testing::FormOf(*result);
   EXPECT_EQ(written, expected) << "diff: " << nlohmann::json::diff(expected, written).dump(1);
 }
 
 TEST(AnalysisFixture, HoldsEveryFieldOfEveryReachableModel) {
   std::optional<AnalyticFlowBeanInput> result;
-  ASSERT_TRUE(UnmarshalAnalyticFlowBeanInput(LoadJson("models/analysis_answer.json"), result));
+  ASSERT_TRUE(DecodeTree(&UnmarshalAnalyticFlowBeanInput, LoadJson("models/analysis_answer.json"), result));
 
   std::set<std::string> declared;
   vexa::testing::DeclaredFields<AnalyticFlowBeanInput>(declared);
@@ -61,7 +62,7 @@ TEST(AnalysisFixture, HoldsEveryFieldOfEveryReachableModel) {
 
 TEST(AnalysisFixture, KeepsValuesWhereTheyBelong) {
   std::optional<AnalyticFlowBeanInput> result;
-  ASSERT_TRUE(UnmarshalAnalyticFlowBeanInput(LoadJson("models/analysis_answer.json"), result));
+  ASSERT_TRUE(DecodeTree(&UnmarshalAnalyticFlowBeanInput, LoadJson("models/analysis_answer.json"), result));
   const auto& first = result->Unstructured->at(0);
   EXPECT_EQ(first.Uid, 42);
   const auto& data = *first.Data;
@@ -86,16 +87,16 @@ TEST(AnalysisFixture, KeepsValuesWhereTheyBelong) {
 
 // The configuration and status answers, one instance of each model, through its own decoder.
 template <class M>
-void ExpectRoundTrip(const char* name, Result<void> (*decoder)(const nlohmann::json&, std::optional<M>&),
+void ExpectRoundTrip(const char* name, Result<void> (*decoder)(const platform::json::Value&, std::optional<M>&),
                      std::set<std::string>& declared, std::set<std::string>& present) {
   SCOPED_TRACE(name);
   const nlohmann::json models = LoadJson("models/config_models.json");
   const nlohmann::json expected = LoadJson("models/config_expected.json");
   std::optional<M> result;
-  const auto status = decoder(models.at(name), result);
+  const auto status = DecodeTree(decoder, models.at(name), result);
   ASSERT_TRUE(status) << ErrorText(status);
   ASSERT_TRUE(result.has_value());
-  const nlohmann::json written = core::EncodeModel(*result);
+  const nlohmann::json written = vexa::testing::FormOf(*result);
   EXPECT_EQ(written, expected.at(name)) << nlohmann::json::diff(expected.at(name), written).dump(1);
   vexa::testing::DeclaredFields<M>(declared);
   vexa::testing::PresentFields(*result, present);

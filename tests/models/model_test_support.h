@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/unmarshal.h"
+#include "core/model_form.h"
+#include "core/model_walk.h"
+#include "support/tree_values.h"
 
 namespace vexa::testing {
 
@@ -20,6 +22,52 @@ inline nlohmann::json LoadJson(const std::string& relative) {
   std::stringstream buffer;
   buffer << in.rdbuf();
   return nlohmann::json::parse(buffer.str());
+}
+
+// The decoders over small trees, as the tests write their input: the tree becomes a document
+// that lives as long as the call.
+template <class M>
+Result<void> DecodeTree(Result<void> (*decoder)(const platform::json::Value&, std::optional<M>&),
+                        const nlohmann::json& tree, std::optional<M>& out) {
+  const platform::json::Document document = DocumentOf(tree);
+  return decoder(document.root(), out);
+}
+
+namespace tree {
+
+template <class T>
+Result<void> UnmarshalPrimitive(const nlohmann::json& raw, std::string_view name, T& out) {
+  const platform::json::Document document = DocumentOf(raw);
+  return core::UnmarshalPrimitive(document.root(), name, out);
+}
+
+template <class M, class Unmarshaller>
+Result<void> UnmarshalModel(const nlohmann::json& raw, std::string_view name, std::optional<M>& out,
+                            Unmarshaller unmarshaller) {
+  const platform::json::Document document = DocumentOf(raw);
+  return core::UnmarshalModel(document.root(), name, out, unmarshaller);
+}
+
+template <class M>
+Result<void> UnmarshalAs(const nlohmann::json& raw, std::optional<M>& out) {
+  const platform::json::Document document = DocumentOf(raw);
+  return core::UnmarshalAs(document.root(), out);
+}
+
+}  // namespace tree
+
+// A value's printed form on one line, as the model writer writes it.
+template <class T>
+std::string TextOf(const T& value) {
+  std::string text;
+  core::detail::WriteValue(text, value, core::detail::Layout{-1}, 0);
+  return text;
+}
+
+// A model's printed form as a tree (members in name order).
+template <class T>
+nlohmann::json FormOf(const T& value) {
+  return nlohmann::json::parse(TextOf(value));
 }
 
 // Text of a failed result, or a marker when it succeeded.

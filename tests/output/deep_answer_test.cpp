@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "client/zanticzqxv1/models_analysis.h"
-#include "core/unmarshal.h"
+#include "core/model_form.h"
 #include "output/utilities.h"
 #include "platform/jmespath/jmespath.h"
-#include "platform/json/json.h"
+#include "platform/json/document.h"
 #include "platform/yaml/yaml.h"
 #include "sdk/cirrane/terminal/colors.h"
 #include "sdk/cirrane/terminal/ui.h"
@@ -74,19 +74,21 @@ struct Outcome {
 // query, print in each format and free.
 Outcome Handle(const std::string& text, const std::vector<std::string>& queries) {
   Outcome outcome;
-  auto parsed = platform::json::Parse(text);
+  auto parsed = platform::json::ParseDocument(text);
   if (!parsed) {
     outcome.failure = parsed.error().Text();
     return outcome;
   }
   outcome.parsed = true;
   std::optional<zqx::AnalyticFlowBeanInput> model;
-  if (auto r = zqx::UnmarshalAnalyticFlowBeanInput(*parsed, model); !r || !model) {
+  if (auto r = zqx::UnmarshalAnalyticFlowBeanInput(parsed->root(), model); !r || !model) {
     outcome.failure = r ? "no model" : r.error().Text();
     return outcome;
   }
   outcome.decoded = true;
-  const nlohmann::json encoded = core::EncodeModel(*model);
+  const core::ResultValue encoded = core::MakeModelResult(std::make_shared<const zqx::AnalyticFlowBeanInput>(*model));
+  platform::json::Arena arena;
+  const platform::json::Value form = std::get<core::ModelResult>(encoded)->Build(arena);
 
   std::istringstream in;
   std::ostringstream out, err;
@@ -102,7 +104,8 @@ Outcome Handle(const std::string& text, const std::vector<std::string>& queries)
   EXPECT_TRUE(utils.PrintOutput(encoded, Format::kTable, "").has_value());
   outcome.tableBytes = out.str().size();
   for (const auto& query : queries) {
-    auto found = platform::jmespath::Search(query, encoded);
+    auto compiled = platform::jmespath::Expression::Compile(query);
+    auto found = compiled ? compiled->Search(form, arena) : std::unexpected(compiled.error());
     outcome.queried += found ? platform::json::WriteCompact(*found).substr(0, 12) : found.error().message;
     outcome.queried += '|';
   }

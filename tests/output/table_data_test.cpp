@@ -7,12 +7,32 @@
 #include "output/table_data.h"
 #include "sdk/cirrane/terminal/colors.h"
 #include "sdk/cirrane/terminal/ui.h"
+#include "support/tree_values.h"
 
 namespace vexa::output {
 namespace {
 
 using Json = nlohmann::json;
 using Rows = std::vector<std::vector<std::string>>;
+
+// The table functions over small trees, as the tests write their values.
+std::string CellOf(const Json* value) {
+  if (value == nullptr) return GetStringValue(nullptr);
+  platform::json::Arena arena;
+  const platform::json::Value converted = vexa::testing::ValueOf(*value, arena);
+  return GetStringValue(&converted);
+}
+
+bool OneArrayProperty(const Json& value) {
+  platform::json::Arena arena;
+  return HasExactlyOneArrayProperty(vexa::testing::ValueOf(value, arena));
+}
+
+std::optional<TableData> TableOf(const Json* value, const std::string& query) {
+  if (value == nullptr) return FormatTableData(platform::json::Value(), query);
+  platform::json::Arena arena;
+  return FormatTableData(vexa::testing::ValueOf(*value, arena), query);
+}
 
 TEST(GetStringValue, WritesEachKindOfValueAsOneCell) {
   struct Case {
@@ -31,7 +51,7 @@ TEST(GetStringValue, WritesEachKindOfValueAsOneCell) {
       {Json::array({1}), "<Array>"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(GetStringValue(c.value ? &*c.value : nullptr), c.want) << (c.value ? c.value->dump() : "missing");
+    EXPECT_EQ(CellOf(c.value ? &*c.value : nullptr), c.want) << (c.value ? c.value->dump() : "missing");
   }
 }
 
@@ -59,7 +79,7 @@ TEST(GetStringValue, WritesNumbersInShortestGForm) {
       {9007199254740993LL, "9.007199254740992e+15"},
       {std::numeric_limits<double>::infinity(), "+Inf"},
   };
-  for (const auto& c : cases) EXPECT_EQ(GetStringValue(&c.value), c.want) << c.value.dump();
+  for (const auto& c : cases) EXPECT_EQ(CellOf(&c.value), c.want) << c.value.dump();
 }
 
 TEST(GetLastQuerySegment, TakesTheTextAfterTheLastDot) {
@@ -74,11 +94,11 @@ TEST(GetLastQuerySegment, TakesTheTextAfterTheLastDot) {
 }
 
 TEST(HasExactlyOneArrayProperty, CountsArrayMembersIncludingUrl) {
-  EXPECT_TRUE(HasExactlyOneArrayProperty(Json::parse(R"({"a":[],"b":1})")));
-  EXPECT_TRUE(HasExactlyOneArrayProperty(Json::parse(R"({"url":[1]})")));
-  EXPECT_FALSE(HasExactlyOneArrayProperty(Json::parse(R"({"a":[],"b":[]})")));
-  EXPECT_FALSE(HasExactlyOneArrayProperty(Json::parse(R"({"a":1})")));
-  EXPECT_FALSE(HasExactlyOneArrayProperty(Json::parse(R"([[1]])")));
+  EXPECT_TRUE(OneArrayProperty(Json::parse(R"({"a":[],"b":1})")));
+  EXPECT_TRUE(OneArrayProperty(Json::parse(R"({"url":[1]})")));
+  EXPECT_FALSE(OneArrayProperty(Json::parse(R"({"a":[],"b":[]})")));
+  EXPECT_FALSE(OneArrayProperty(Json::parse(R"({"a":1})")));
+  EXPECT_FALSE(OneArrayProperty(Json::parse(R"([[1]])")));
 }
 
 TEST(TransposeTable, TurnsColumnsIntoRowsUnderEmptyHeaders) {
@@ -125,14 +145,14 @@ TEST(FormatTableData, ChoosesTheLayoutByShape) {
   };
   for (const auto& c : cases) {
     const Json value = Json::parse(c.json);
-    EXPECT_EQ(FormatTableData(&value, c.query), c.want) << c.name;
+    EXPECT_EQ(TableOf(&value, c.query), c.want) << c.name;
   }
-  EXPECT_FALSE(FormatTableData(nullptr, "").has_value());
+  EXPECT_FALSE(TableOf(nullptr, "").has_value());
 }
 
 TEST(FormatTableData, RowsOfOneArrayMemberEachHoldTheirOwnElement) {
   const Json value = Json::parse(R"({"a":"s1","b":"s2","items":[{"v":1},{"v":2},{"v":3}]})");
-  auto data = FormatTableData(&value, "");
+  auto data = TableOf(&value, "");
   ASSERT_TRUE(data.has_value());
   EXPECT_EQ(data->Values, (Rows{{"s1", "s2", "1"}, {"s1", "s2", "2"}, {"s1", "s2", "3"}}));
 }
@@ -140,9 +160,9 @@ TEST(FormatTableData, RowsOfOneArrayMemberEachHoldTheirOwnElement) {
 TEST(FormatTableData, EachCallHeadsItsOneColumnWithItsOwnQuerySegment) {
   const Json value = "x";
   const Json list = Json::array({1, 2});
-  EXPECT_EQ(FormatTableData(&value, "a.b")->Headers, std::vector<std::string>{"b"});
-  EXPECT_EQ(FormatTableData(&list, "")->Headers, std::vector<std::string>{"values"});
-  EXPECT_EQ(FormatTableData(&value, "")->Headers, std::vector<std::string>{"values"});
+  EXPECT_EQ(TableOf(&value, "a.b")->Headers, std::vector<std::string>{"b"});
+  EXPECT_EQ(TableOf(&list, "")->Headers, std::vector<std::string>{"values"});
+  EXPECT_EQ(TableOf(&value, "")->Headers, std::vector<std::string>{"values"});
 }
 
 TEST(CreateTable, AddsEveryRowToATableOfTheUi) {

@@ -7,16 +7,29 @@
 #include <sstream>
 
 #include "output/utilities.h"
+#include "platform/json/document.h"
 #include "platform/os/exit.h"
 #include "sdk/cirrane/terminal/colors.h"
 #include "sdk/cirrane/terminal/ui.h"
 #include "support/golden.h"
 #include "support/temp_dir.h"
+#include "support/tree_values.h"
 
 namespace vexa::output {
 namespace {
 
 using Json = nlohmann::json;
+
+// A small tree as the parsed answer that results hold.
+core::JsonDocument Doc(const Json& tree) {
+  return std::make_shared<const platform::json::Document>(vexa::testing::DocumentOf(tree));
+}
+
+// The parsed answer of a result as a tree.
+Json TreeOfResult(const core::ResultValue& result) {
+  const auto* document = std::get_if<core::JsonDocument>(&result);
+  return document != nullptr && *document ? vexa::testing::TreeOf((*document)->root()) : Json("(not a document)");
+}
 
 struct ExitCalled {
   int status;
@@ -48,7 +61,7 @@ class UtilsTest : public ::testing::Test {
 
   std::string printed(const Json& value, const std::string& format, const std::string& query = "") {
     out_.str("");
-    auto done = utils_.PrintOutput(value, ParseOutputFormat(format), query);
+    auto done = utils_.PrintOutput(Doc(value), ParseOutputFormat(format), query);
     EXPECT_TRUE(done.has_value()) << done.error().message;
     return out_.str();
   }
@@ -80,7 +93,7 @@ TEST_F(UtilsTest, OnlyJsonAndYamlAreMachineReadable) {
 TEST_F(UtilsTest, GetResultSortsTheOutcomeIntoResultErrorBodyOrError) {
   core::DetailedResponse withJson;
   withJson.StatusCode = 400;
-  withJson.Result = Json{{"error", "bad"}};
+  withJson.Result = Doc(Json{{"error", "bad"}});
   core::DetailedResponse withRaw;
   withRaw.StatusCode = 502;
   withRaw.RawResult = core::Bytes{'<', 'h', '>'};
@@ -91,7 +104,7 @@ TEST_F(UtilsTest, GetResultSortsTheOutcomeIntoResultErrorBodyOrError) {
   emptyRaw.RawResult = core::Bytes{};
   core::DetailedResponse ok;
   ok.StatusCode = 200;
-  ok.Result = Json{{"id", "p1"}};
+  ok.Result = Doc(Json{{"id", "p1"}});
   const core::ServiceError failure("Not Found");
 
   struct Case {
@@ -118,14 +131,13 @@ TEST_F(UtilsTest, GetResultSortsTheOutcomeIntoResultErrorBodyOrError) {
   for (const auto& c : cases) {
     auto got = utils_.GetResult(c.response, c.error, Format::kJson);
     if (c.result) {
-      ASSERT_TRUE(std::holds_alternative<Json>(got.result)) << c.name;
-      EXPECT_EQ(std::get<Json>(got.result), *c.result) << c.name;
+      EXPECT_EQ(TreeOfResult(got.result), *c.result) << c.name;
     } else {
       EXPECT_TRUE(std::holds_alternative<std::monostate>(got.result)) << c.name;
     }
     ASSERT_EQ(got.errorResult.has_value(), c.errorResult.has_value()) << c.name;
     if (c.errorResult) {
-      EXPECT_EQ(std::get<Json>(*got.errorResult), *c.errorResult) << c.name;
+      EXPECT_EQ(TreeOfResult(*got.errorResult), *c.errorResult) << c.name;
     }
     ASSERT_EQ(got.error.has_value(), c.errorText.has_value()) << c.name;
     if (c.errorText) {
@@ -139,7 +151,7 @@ TEST_F(UtilsTest, GetResultSortsTheOutcomeIntoResultErrorBodyOrError) {
 TEST_F(UtilsTest, ErrorBodyInTableOutputPrintsTheBannerBeforeTheTable) {
   core::DetailedResponse response;
   response.StatusCode = 400;
-  response.Result = Json{{"code", 400}, {"message", "bad flow"}};
+  response.Result = Doc(Json{{"code", 400}, {"message", "bad flow"}});
   auto got = utils_.GetResult(&response, core::ServiceError("bad flow"), Format::kTable);
   EXPECT_EQ(err_.str(), "FAILED\n\n\n");
   ASSERT_TRUE(got.errorResult.has_value());
@@ -155,7 +167,7 @@ TEST_F(UtilsTest, ErrorBodyInTableOutputPrintsTheBannerBeforeTheTable) {
 TEST_F(UtilsTest, AnswerThatDidNotFitItsModelShowsTheDecodingErrorInEveryFormat) {
   core::DetailedResponse response;
   response.StatusCode = 200;
-  response.Result = Json{{"p1", {{"publish", "yes"}}}};
+  response.Result = Doc(Json{{"p1", {{"publish", "yes"}}}});
   core::ServiceError decoding("error unmarshalling property 'publish': wrong type");
   decoding.kind = core::ServiceErrorKind::kDecoding;
   for (const char* format : {"table", "json", "yaml"}) {
@@ -166,7 +178,7 @@ TEST_F(UtilsTest, AnswerThatDidNotFitItsModelShowsTheDecodingErrorInEveryFormat)
               "error unmarshalling property 'publish': wrong type\n\n")
         << format;
     ASSERT_TRUE(got.errorResult.has_value()) << format;
-    EXPECT_EQ(std::get<Json>(*got.errorResult), std::get<Json>(response.Result)) << format;
+    EXPECT_EQ(TreeOfResult(*got.errorResult), TreeOfResult(response.Result)) << format;
   }
 }
 
@@ -261,11 +273,11 @@ TEST_F(UtilsTest, NumbersKeepTheirFormInJsonAndYamlButNotInTableCells) {
 
 TEST_F(UtilsTest, QueryFailuresComeBackWithTheirMessages) {
   const Json value = Json{{"a", "x"}};
-  auto compiled = utils_.PrintOutput(value, Format::kJson, "a[?");
+  auto compiled = utils_.PrintOutput(Doc(value), Format::kJson, "a[?");
   ASSERT_FALSE(compiled);
   EXPECT_TRUE(compiled.error().message.starts_with("Error compiling the JmesPath query:\n"))
       << compiled.error().message;
-  auto applied = utils_.PrintOutput(value, Format::kJson, "abs(a)");
+  auto applied = utils_.PrintOutput(Doc(value), Format::kJson, "abs(a)");
   ASSERT_FALSE(applied);
   EXPECT_TRUE(applied.error().message.starts_with("Error applying the JmesPath query to the result:\n"))
       << applied.error().message;
@@ -274,18 +286,15 @@ TEST_F(UtilsTest, QueryFailuresComeBackWithTheirMessages) {
 }
 
 TEST_F(UtilsTest, ProcessResponseGivesTheJsonFormOfEveryKindOfResult) {
-  EXPECT_EQ(*utils_.ProcessResponse(core::ResultValue{}), Json(nullptr));
-  EXPECT_EQ(*utils_.ProcessResponse(Json{{"b", 1}, {"a", Json::array({true})}}), Json::parse(R"({"a":[true],"b":1})"));
-  EXPECT_EQ(*utils_.ProcessResponse(std::string("plain text")), Json("plain text"));
-  EXPECT_EQ(*utils_.ProcessResponse(core::Bytes{'h', 'i', '!'}), Json("aGkh"));
-  // A string that is no valid UTF-8 comes back with replacement characters, as its JSON text reads.
-  EXPECT_EQ(*utils_.ProcessResponse(Json("a\xFF")), Json("a\xEF\xBF\xBD"));
-  EXPECT_EQ(*utils_.ProcessResponse(Json{{"k\xFF", 1}}), (Json{{"k\xEF\xBF\xBD", 1}}));
-  // Numbers as their JSON text reads back: no negative zero, no NaN.
-  EXPECT_EQ(utils_.ProcessResponse(Json::array({-0.0, std::nan(""), 2.5}))->dump(), "[0,null,2.5]");
-  auto stream = utils_.ProcessResponse(core::Stream(std::make_shared<std::istringstream>("x")));
-  ASSERT_FALSE(stream);
-  EXPECT_EQ(stream.error().message, "Error converting response object to JSON:\njson: unsupported type: stream");
+  platform::json::Arena arena;
+  EXPECT_TRUE(utils_.ProcessResponse(core::ResultValue{}, arena).IsNull());
+  // A parsed answer is itself the value: nothing is copied.
+  const core::JsonDocument answer = Doc(Json{{"b", 1}, {"a", Json::array({true})}});
+  EXPECT_TRUE(utils_.ProcessResponse(answer, arena).Identical(answer->root()));
+  // Bytes are written as JSON writes them: one Base64 string.
+  EXPECT_EQ(utils_.ProcessResponse(core::Bytes{'h', 'i', '!'}, arena).AsString(), "aGkh");
+  EXPECT_EQ(platform::json::WriteCompact(utils_.ProcessResponse(core::ResultValue(core::JsonDocument()), arena)),
+            "null");
 }
 
 TEST_F(UtilsTest, JsonFlagValuesComeFromTheTextOrFromAFile) {

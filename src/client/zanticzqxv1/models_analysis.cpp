@@ -14,15 +14,18 @@ ContainerAnnotation NewContainerAnnotation() {
   return {};
 }
 
-Result<void> UnmarshalContainerAnnotation(const nlohmann::json& raw, std::optional<ContainerAnnotation>& result) {
+Result<void> UnmarshalContainerAnnotation(const platform::json::Value& raw,
+                                          std::optional<ContainerAnnotation>& result) {
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalUnstructuredContainer(const nlohmann::json& raw, std::optional<UnstructuredContainer>& result) {
+Result<void> UnmarshalUnstructuredContainer(const platform::json::Value& raw,
+                                            std::optional<UnstructuredContainer>& result) {
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalAnalyticFlowBeanInput(const nlohmann::json& raw, std::optional<AnalyticFlowBeanInput>& result) {
+Result<void> UnmarshalAnalyticFlowBeanInput(const platform::json::Value& raw,
+                                            std::optional<AnalyticFlowBeanInput>& result) {
   return core::UnmarshalAs(raw, result);
 }
 

@@ -114,8 +114,10 @@ AnalyticFlowBeanInput NewAnalyticFlowBeanInput();
 UnstructuredContainer NewUnstructuredContainer();
 ContainerAnnotation NewContainerAnnotation();
 
-Result<void> UnmarshalContainerAnnotation(const nlohmann::json& raw, std::optional<ContainerAnnotation>& result);
-Result<void> UnmarshalUnstructuredContainer(const nlohmann::json& raw, std::optional<UnstructuredContainer>& result);
-Result<void> UnmarshalAnalyticFlowBeanInput(const nlohmann::json& raw, std::optional<AnalyticFlowBeanInput>& result);
+Result<void> UnmarshalContainerAnnotation(const platform::json::Value& raw, std::optional<ContainerAnnotation>& result);
+Result<void> UnmarshalUnstructuredContainer(const platform::json::Value& raw,
+                                            std::optional<UnstructuredContainer>& result);
+Result<void> UnmarshalAnalyticFlowBeanInput(const platform::json::Value& raw,
+                                            std::optional<AnalyticFlowBeanInput>& result);
 
 }  // namespace vexa::client::zanticzqxv1

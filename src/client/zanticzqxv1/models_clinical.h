@@ -257,15 +257,17 @@ struct SymptomDiseaseAnnotation {
   }
 };
 
-Result<void> UnmarshalAssistanceAnnotation(const nlohmann::json& raw, std::optional<AssistanceAnnotation>& result);
-Result<void> UnmarshalCancerAnnotation(const nlohmann::json& raw, std::optional<CancerAnnotation>& result);
-Result<void> UnmarshalEjectionFractionAnnotation(const nlohmann::json& raw,
+Result<void> UnmarshalAssistanceAnnotation(const platform::json::Value& raw,
+                                           std::optional<AssistanceAnnotation>& result);
+Result<void> UnmarshalCancerAnnotation(const platform::json::Value& raw, std::optional<CancerAnnotation>& result);
+Result<void> UnmarshalEjectionFractionAnnotation(const platform::json::Value& raw,
                                                  std::optional<EjectionFractionAnnotation>& result);
-Result<void> UnmarshalLabValueAnnotation(const nlohmann::json& raw, std::optional<LabValueAnnotation>& result);
-Result<void> UnmarshalMedicationAnnotation(const nlohmann::json& raw, std::optional<MedicationAnnotation>& result);
-Result<void> UnmarshalProcedureAnnotation(const nlohmann::json& raw, std::optional<ProcedureAnnotation>& result);
-Result<void> UnmarshalSmokingAnnotation(const nlohmann::json& raw, std::optional<SmokingAnnotation>& result);
-Result<void> UnmarshalSymptomDiseaseAnnotation(const nlohmann::json& raw,
+Result<void> UnmarshalLabValueAnnotation(const platform::json::Value& raw, std::optional<LabValueAnnotation>& result);
+Result<void> UnmarshalMedicationAnnotation(const platform::json::Value& raw,
+                                           std::optional<MedicationAnnotation>& result);
+Result<void> UnmarshalProcedureAnnotation(const platform::json::Value& raw, std::optional<ProcedureAnnotation>& result);
+Result<void> UnmarshalSmokingAnnotation(const platform::json::Value& raw, std::optional<SmokingAnnotation>& result);
+Result<void> UnmarshalSymptomDiseaseAnnotation(const platform::json::Value& raw,
                                                std::optional<SymptomDiseaseAnnotation>& result);
 
 }  // namespace vexa::client::zanticzqxv1

@@ -1,5 +1,5 @@
-// Shared pieces of the annotation service's models: the field value types, the span and section
-// field groups that most annotation models begin with, and the JSON hook for models.
+// Shared pieces of the annotation service's models: the field value types, and the span and
+// section field groups that most annotation models begin with.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "core/unmarshal.h"
+#include "core/model_walk.h"
 #include "core/validate.h"
 #include "platform/result.h"
 
@@ -27,9 +25,9 @@ template <class T>
 using OptList = std::optional<std::vector<T>>;
 using OptTexts = OptList<std::string>;
 // Lists of objects whose members stay generic JSON values.
-using OptGenericObjects = OptList<nlohmann::json>;
+using OptGenericObjects = OptList<platform::json::OwnedValue>;
 // Objects whose members are any JSON value (metadata).
-using OptJsonMap = std::optional<std::map<std::string, nlohmann::json>>;
+using OptJsonMap = std::optional<std::map<std::string, platform::json::OwnedValue>>;
 
 using core::Member;
 
@@ -57,13 +55,6 @@ constexpr auto SectionFields() {
 template <class M>
 constexpr auto ShortSpanFields() {
   return std::tuple{Member("begin", &M::Begin), Member("end", &M::End), Member("coveredText", &M::CoveredText)};
-}
-
-// Lets nlohmann::json take a model directly (nlohmann::json j = profile;), written by the same
-// rules as EncodeModel.
-template <core::Model M>
-void to_json(nlohmann::json& j, const M& model) {
-  j = core::EncodeModel(model);
 }
 
 // A request record built by a constructor, with the outcome of its validation.

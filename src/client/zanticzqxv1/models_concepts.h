@@ -319,22 +319,23 @@ struct SpellCorrectedText {
   }
 };
 
-Result<void> UnmarshalAnnotation(const nlohmann::json& raw, std::optional<Annotation>& result);
-Result<void> UnmarshalConcept(const nlohmann::json& raw, std::optional<Concept>& result);
-Result<void> UnmarshalConceptValue(const nlohmann::json& raw, std::optional<ConceptValue>& result);
-Result<void> UnmarshalAttributeValueAnnotation(const nlohmann::json& raw,
+Result<void> UnmarshalAnnotation(const platform::json::Value& raw, std::optional<Annotation>& result);
+Result<void> UnmarshalConcept(const platform::json::Value& raw, std::optional<Concept>& result);
+Result<void> UnmarshalConceptValue(const platform::json::Value& raw, std::optional<ConceptValue>& result);
+Result<void> UnmarshalAttributeValueAnnotation(const platform::json::Value& raw,
                                                std::optional<AttributeValueAnnotation>& result);
-Result<void> UnmarshalAttributeValueEntry(const nlohmann::json& raw, std::optional<AttributeValueEntry>& result);
-Result<void> UnmarshalDisambiguation(const nlohmann::json& raw, std::optional<Disambiguation>& result);
-Result<void> UnmarshalNegatedSpan(const nlohmann::json& raw, std::optional<NegatedSpan>& result);
-Result<void> UnmarshalSectionAnnotation(const nlohmann::json& raw, std::optional<SectionAnnotation>& result);
-Result<void> UnmarshalSectionTrigger(const nlohmann::json& raw, std::optional<SectionTrigger>& result);
-Result<void> UnmarshalNluEntities(const nlohmann::json& raw, std::optional<NluEntities>& result);
-Result<void> UnmarshalRelations(const nlohmann::json& raw, std::optional<Relations>& result);
-Result<void> UnmarshalNodeAnnotation(const nlohmann::json& raw, std::optional<NodeAnnotation>& result);
-Result<void> UnmarshalNodeEntityAnnotation(const nlohmann::json& raw, std::optional<NodeEntityAnnotation>& result);
-Result<void> UnmarshalSpellingCorrection(const nlohmann::json& raw, std::optional<SpellingCorrection>& result);
-Result<void> UnmarshalSuggestion(const nlohmann::json& raw, std::optional<Suggestion>& result);
-Result<void> UnmarshalSpellCorrectedText(const nlohmann::json& raw, std::optional<SpellCorrectedText>& result);
+Result<void> UnmarshalAttributeValueEntry(const platform::json::Value& raw, std::optional<AttributeValueEntry>& result);
+Result<void> UnmarshalDisambiguation(const platform::json::Value& raw, std::optional<Disambiguation>& result);
+Result<void> UnmarshalNegatedSpan(const platform::json::Value& raw, std::optional<NegatedSpan>& result);
+Result<void> UnmarshalSectionAnnotation(const platform::json::Value& raw, std::optional<SectionAnnotation>& result);
+Result<void> UnmarshalSectionTrigger(const platform::json::Value& raw, std::optional<SectionTrigger>& result);
+Result<void> UnmarshalNluEntities(const platform::json::Value& raw, std::optional<NluEntities>& result);
+Result<void> UnmarshalRelations(const platform::json::Value& raw, std::optional<Relations>& result);
+Result<void> UnmarshalNodeAnnotation(const platform::json::Value& raw, std::optional<NodeAnnotation>& result);
+Result<void> UnmarshalNodeEntityAnnotation(const platform::json::Value& raw,
+                                           std::optional<NodeEntityAnnotation>& result);
+Result<void> UnmarshalSpellingCorrection(const platform::json::Value& raw, std::optional<SpellingCorrection>& result);
+Result<void> UnmarshalSuggestion(const platform::json::Value& raw, std::optional<Suggestion>& result);
+Result<void> UnmarshalSpellCorrectedText(const platform::json::Value& raw, std::optional<SpellCorrectedText>& result);
 
 }  // namespace vexa::client::zanticzqxv1

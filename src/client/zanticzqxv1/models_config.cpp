@@ -42,60 +42,62 @@ Validated<AnnotatorFlow> NewAnnotatorFlow(std::optional<Flow> flow) {
   return checked(std::move(annotatorFlow));
 }
 
-Result<void> UnmarshalZqxProfile(const nlohmann::json& raw, std::optional<ZqxProfile>& result) {
+Result<void> UnmarshalZqxProfile(const platform::json::Value& raw, std::optional<ZqxProfile>& result) {
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalZqxFlow(const nlohmann::json& raw, std::optional<ZqxFlow>& result) {
+Result<void> UnmarshalZqxFlow(const platform::json::Value& raw, std::optional<ZqxFlow>& result) {
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalAnnotator(const nlohmann::json& raw, std::optional<Annotator>& result) {
+Result<void> UnmarshalAnnotator(const platform::json::Value& raw, std::optional<Annotator>& result) {
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalConfigurationEntity(const nlohmann::json& raw, std::optional<ConfigurationEntity>& result) {
+Result<void> UnmarshalConfigurationEntity(const platform::json::Value& raw,
+                                          std::optional<ConfigurationEntity>& result) {
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalEntity(const nlohmann::json& raw, std::optional<Entity>& result) {
+Result<void> UnmarshalEntity(const platform::json::Value& raw, std::optional<Entity>& result) {
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalAnnotatorFlow(const nlohmann::json& raw, std::optional<AnnotatorFlow>& result) {
+Result<void> UnmarshalAnnotatorFlow(const platform::json::Value& raw, std::optional<AnnotatorFlow>& result) {
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalFlow(const nlohmann::json& raw, std::optional<Flow>& result) {
+Result<void> UnmarshalFlow(const platform::json::Value& raw, std::optional<Flow>& result) {
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalFlowEntry(const nlohmann::json& raw, std::optional<FlowEntry>& result) {
+Result<void> UnmarshalFlowEntry(const platform::json::Value& raw, std::optional<FlowEntry>& result) {
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalAnnotatorDescription(const nlohmann::json& raw, std::optional<AnnotatorDescription>& result) {
+Result<void> UnmarshalAnnotatorDescription(const platform::json::Value& raw,
+                                           std::optional<AnnotatorDescription>& result) {
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalZqxCartridges(const nlohmann::json& raw, std::optional<ZqxCartridges>& result) {
+Result<void> UnmarshalZqxCartridges(const platform::json::Value& raw, std::optional<ZqxCartridges>& result) {
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalListZqxCartridges(const nlohmann::json& raw, std::optional<ListZqxCartridges>& result) {
+Result<void> UnmarshalListZqxCartridges(const platform::json::Value& raw, std::optional<ListZqxCartridges>& result) {
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalDeployCartridgeResponse(const nlohmann::json& raw,
+Result<void> UnmarshalDeployCartridgeResponse(const platform::json::Value& raw,
                                               std::optional<DeployCartridgeResponse>& result) {
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalServiceStatus(const nlohmann::json& raw, std::optional<ServiceStatus>& result) {
+Result<void> UnmarshalServiceStatus(const platform::json::Value& raw, std::optional<ServiceStatus>& result) {
   return core::UnmarshalAs(raw, result);
 }
 
-Result<void> UnmarshalServiceError(const nlohmann::json& raw, std::optional<ServiceError>& result) {
+Result<void> UnmarshalServiceError(const platform::json::Value& raw, std::optional<ServiceError>& result) {
   return core::UnmarshalAs(raw, result);
 }
 

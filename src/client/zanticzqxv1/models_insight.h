@@ -222,22 +222,22 @@ struct InsightModel {
   }
 };
 
-Result<void> UnmarshalInsightModel(const nlohmann::json& raw, std::optional<InsightModel>& result);
-Result<void> UnmarshalProcedureInsight(const nlohmann::json& raw, std::optional<ProcedureInsight>& result);
-Result<void> UnmarshalDiagnosisInsight(const nlohmann::json& raw, std::optional<DiagnosisInsight>& result);
-Result<void> UnmarshalMedicationInsight(const nlohmann::json& raw, std::optional<MedicationInsight>& result);
-Result<void> UnmarshalNormalityInsight(const nlohmann::json& raw, std::optional<NormalityInsight>& result);
-Result<void> UnmarshalUsage(const nlohmann::json& raw, std::optional<Usage>& result);
-Result<void> UnmarshalNormalityUsage(const nlohmann::json& raw, std::optional<NormalityUsage>& result);
-Result<void> UnmarshalTask(const nlohmann::json& raw, std::optional<Task>& result);
-Result<void> UnmarshalType(const nlohmann::json& raw, std::optional<Type>& result);
-Result<void> UnmarshalStartedEvent(const nlohmann::json& raw, std::optional<StartedEvent>& result);
-Result<void> UnmarshalStoppedEvent(const nlohmann::json& raw, std::optional<StoppedEvent>& result);
-Result<void> UnmarshalDoseChangedEvent(const nlohmann::json& raw, std::optional<DoseChangedEvent>& result);
-Result<void> UnmarshalAdverseEvent(const nlohmann::json& raw, std::optional<AdverseEvent>& result);
-Result<void> UnmarshalDiagnosisModifier(const nlohmann::json& raw, std::optional<DiagnosisModifier>& result);
-Result<void> UnmarshalProcedureModifier(const nlohmann::json& raw, std::optional<ProcedureModifier>& result);
-Result<void> UnmarshalEvidence(const nlohmann::json& raw, std::optional<Evidence>& result);
-Result<void> UnmarshalSite(const nlohmann::json& raw, std::optional<Site>& result);
+Result<void> UnmarshalInsightModel(const platform::json::Value& raw, std::optional<InsightModel>& result);
+Result<void> UnmarshalProcedureInsight(const platform::json::Value& raw, std::optional<ProcedureInsight>& result);
+Result<void> UnmarshalDiagnosisInsight(const platform::json::Value& raw, std::optional<DiagnosisInsight>& result);
+Result<void> UnmarshalMedicationInsight(const platform::json::Value& raw, std::optional<MedicationInsight>& result);
+Result<void> UnmarshalNormalityInsight(const platform::json::Value& raw, std::optional<NormalityInsight>& result);
+Result<void> UnmarshalUsage(const platform::json::Value& raw, std::optional<Usage>& result);
+Result<void> UnmarshalNormalityUsage(const platform::json::Value& raw, std::optional<NormalityUsage>& result);
+Result<void> UnmarshalTask(const platform::json::Value& raw, std::optional<Task>& result);
+Result<void> UnmarshalType(const platform::json::Value& raw, std::optional<Type>& result);
+Result<void> UnmarshalStartedEvent(const platform::json::Value& raw, std::optional<StartedEvent>& result);
+Result<void> UnmarshalStoppedEvent(const platform::json::Value& raw, std::optional<StoppedEvent>& result);
+Result<void> UnmarshalDoseChangedEvent(const platform::json::Value& raw, std::optional<DoseChangedEvent>& result);
+Result<void> UnmarshalAdverseEvent(const platform::json::Value& raw, std::optional<AdverseEvent>& result);
+Result<void> UnmarshalDiagnosisModifier(const platform::json::Value& raw, std::optional<DiagnosisModifier>& result);
+Result<void> UnmarshalProcedureModifier(const platform::json::Value& raw, std::optional<ProcedureModifier>& result);
+Result<void> UnmarshalEvidence(const platform::json::Value& raw, std::optional<Evidence>& result);
+Result<void> UnmarshalSite(const platform::json::Value& raw, std::optional<Site>& result);
 
 }  // namespace vexa::client::zanticzqxv1

@@ -17,10 +17,9 @@
 #include <vector>
 
 #include "client/zanticzqxv1/zantic_zqx_v1.h"
-#include "core/answer_model.h"
-#include "core/encode_writer.h"
+#include "core/model_form.h"
+#include "core/model_walk.h"
 #include "core/request_builder.h"
-#include "core/unmarshal_value.h"
 #include "core/validate.h"
 
 namespace vexa::client::zanticzqxv1::detail {
@@ -57,29 +56,33 @@ ResponseReturn BuildAndSend(ZanticZqxV1& client, core::RequestBuilder& builder, 
 // Sets a header, replacing a value stored under any spelling of its name.
 void SetHeader(core::RequestBuilder& builder, const std::string& name, std::string value);
 
-// The members of a JSON request body that the operation names itself. They go out in name
-// order; a model inside is written in the order of its own fields.
-using BodyMembers = std::map<std::string, nlohmann::ordered_json>;
+// The members of a JSON request body that the operation names itself, each as its JSON text.
+// They go out in name order; a model inside is written in the order of its own fields.
+using BodyMembers = std::map<std::string, std::string>;
 
-// The body's JSON value, members in name order.
-inline nlohmann::ordered_json BodyJSON(const BodyMembers& members) {
-  nlohmann::ordered_json body = nlohmann::ordered_json::object();
-  for (const auto& [name, value] : members) body[name] = value;
-  return body;
-}
+// The body's JSON text, on one line, members in name order.
+std::string BodyJSON(const BodyMembers& members);
 
 // Writes a present field into a JSON body under `name`: texts and booleans as they are, lists
 // of models as arrays of their JSON form (a present empty list as an empty array).
 template <class T>
 void PutIfPresent(BodyMembers& body, const char* name, const std::optional<T>& value) {
   if (!value) return;
+  std::string text;
   if constexpr (core::detail::IsVector<T>::value) {
-    nlohmann::ordered_json array = nlohmann::ordered_json::array();
-    for (const auto& element : *value) array.push_back(core::EncodeModelAs<nlohmann::ordered_json>(element));
-    body[name] = std::move(array);
+    text += '[';
+    for (const auto& element : *value) {
+      if (text.size() > 1) text += ',';
+      core::AppendModelBody(text, element);
+    }
+    text += ']';
+  } else if constexpr (std::is_same_v<T, bool>) {
+    text = *value ? "true" : "false";
   } else {
-    body[name] = nlohmann::ordered_json(*value);
+    static_assert(std::is_same_v<T, std::string>, "a body member is a text, a flag or a list of models");
+    platform::json::AppendQuoted(text, *value);
   }
+  body[name] = std::move(text);
 }
 
 // "true" / "false".
@@ -143,8 +146,7 @@ ResultReturn<M> DecodeResult(const ZanticZqxV1& client, ResponseReturn sent) {
     return out;
   }
   std::optional<M> model;
-  if (auto decoded = core::detail::value::UnmarshalModel<M>(*raw, {}, model, &core::detail::value::DecodeModel<M>);
-      !decoded) {
+  if (auto decoded = core::UnmarshalModel<M>(*raw, {}, model, &core::DecodeModel<M>); !decoded) {
     out.Error = DecodingError(decoded.error());
     return out;  // the response keeps the raw object
   }
@@ -175,8 +177,7 @@ ResultReturn<std::map<std::string, M>> DecodeMapResult(const ZanticZqxV1& client
     return out;
   }
   std::optional<Map> models;
-  if (auto decoded = core::detail::value::UnmarshalModel<M>(*raw, {}, models, &core::detail::value::DecodeModel<M>);
-      !decoded) {
+  if (auto decoded = core::UnmarshalModel<M>(*raw, {}, models, &core::DecodeModel<M>); !decoded) {
     out.Error = DecodingError(decoded.error());
     if (models) out.Result = std::make_shared<Map>(std::move(*models));  // the entries decoded before the failure
     return out;

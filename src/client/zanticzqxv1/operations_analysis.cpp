@@ -23,7 +23,7 @@ ResultReturn<AnalyticFlowBeanInput> ZanticZqxV1::RunPipeline(const RunPipelineOp
         detail::BodyMembers body;
         detail::PutIfPresent(body, "unstructured", o.Unstructured);
         detail::PutIfPresent(body, "annotatorFlows", o.AnnotatorFlows);
-        return builder.SetBodyContentJSON(detail::BodyJSON(body));
+        return builder.SetBodyContentJSONText(detail::BodyJSON(body));
       }};
   return detail::DecodeResult<AnalyticFlowBeanInput>(*this, detail::Send(*this, options, op));
 }
@@ -41,7 +41,9 @@ ResultReturn<AnalyticFlowBeanInput> ZanticZqxV1::RunPipelineWithFlow(const RunPi
         if (o.DebugTextRestore) builder.AddQuery("debug_text_restore", detail::BoolText(*o.DebugTextRestore));
         if (o.AnalyticFlowBeanInput && o.AnalyticFlowBeanInput->Unstructured) {
           detail::SetHeader(builder, "Content-Type", o.ContentType.value_or("application/json"));
-          return builder.SetBodyContentJSON(core::EncodeModelAs<nlohmann::ordered_json>(*o.AnalyticFlowBeanInput));
+          std::string body;
+          core::AppendModelBody(body, *o.AnalyticFlowBeanInput);
+          return builder.SetBodyContentJSONText(std::move(body));
         }
         if (!o.Body) return Fail("Text must be supplied to be analyzed");
         const std::string contentType = o.ContentType.value_or("text/plain");

@@ -16,12 +16,11 @@ const std::vector<std::pair<std::string, std::string>> kContentJson = {{"Content
 // The body of a profile or flow: the present fields under their JSON names, the annotators or
 // annotator flows under `listName`.
 template <class List>
-nlohmann::ordered_json configurationBody(const std::optional<std::string>& id, const std::optional<std::string>& name,
-                                         const std::optional<std::string>& description,
-                                         const std::optional<std::string>& publishedDate,
-                                         const std::optional<bool>& publish, const std::optional<std::string>& version,
-                                         const std::optional<std::string>& cartridgeId, const char* listName,
-                                         const std::optional<List>& list) {
+std::string configurationBody(const std::optional<std::string>& id, const std::optional<std::string>& name,
+                              const std::optional<std::string>& description,
+                              const std::optional<std::string>& publishedDate, const std::optional<bool>& publish,
+                              const std::optional<std::string>& version, const std::optional<std::string>& cartridgeId,
+                              const char* listName, const std::optional<List>& list) {
   detail::BodyMembers body;
   PutIfPresent(body, "id", id);
   PutIfPresent(body, "name", name);
@@ -84,8 +83,8 @@ ResponseReturn ZanticZqxV1::CreateProfile(const CreateProfileOptions* options) {
       .pathSegment = kProfiles,
       .ownHeaders = kContentJson,
       .fill = [](const O& o, core::RequestBuilder& builder) {
-        return builder.SetBodyContentJSON(configurationBody(o.ID, o.Name, o.Description, o.PublishedDate, o.Publish,
-                                                            o.Version, o.CartridgeID, "annotators", o.Annotators));
+        return builder.SetBodyContentJSONText(configurationBody(o.ID, o.Name, o.Description, o.PublishedDate, o.Publish,
+                                                                o.Version, o.CartridgeID, "annotators", o.Annotators));
       }};
   return detail::DecodeResponse<ZqxProfile>(*this, detail::Send(*this, options, op));
 }
@@ -108,7 +107,7 @@ ResponseReturn ZanticZqxV1::UpdateProfile(const UpdateProfileOptions* options) {
                                .pathParameter = &O::ID,
                                .ownHeaders = kContentJson,
                                .fill = [](const O& o, core::RequestBuilder& builder) {
-                                 return builder.SetBodyContentJSON(configurationBody(
+                                 return builder.SetBodyContentJSONText(configurationBody(
                                      o.NewID, o.NewName, o.NewDescription, o.NewPublishedDate, o.NewPublish,
                                      o.NewVersion, o.NewCartridgeID, "annotators", o.NewAnnotators));
                                }};
@@ -138,7 +137,7 @@ ResponseReturn ZanticZqxV1::CreateFlows(const CreateFlowsOptions* options) {
                                .pathSegment = kFlows,
                                .ownHeaders = kContentJson,
                                .fill = [](const O& o, core::RequestBuilder& builder) {
-                                 return builder.SetBodyContentJSON(
+                                 return builder.SetBodyContentJSONText(
                                      configurationBody(o.ID, o.Name, o.Description, o.PublishedDate, o.Publish,
                                                        o.Version, o.CartridgeID, "annotatorFlows", o.AnnotatorFlows));
                                }};
@@ -163,7 +162,7 @@ ResponseReturn ZanticZqxV1::UpdateFlows(const UpdateFlowsOptions* options) {
                                .pathParameter = &O::ID,
                                .ownHeaders = kContentJson,
                                .fill = [](const O& o, core::RequestBuilder& builder) {
-                                 return builder.SetBodyContentJSON(configurationBody(
+                                 return builder.SetBodyContentJSONText(configurationBody(
                                      o.NewID, o.NewName, o.NewDescription, o.NewPublishedDate, o.NewPublish,
                                      o.NewVersion, o.NewCartridgeID, "annotatorFlows", o.NewAnnotatorFlows));
                                }};

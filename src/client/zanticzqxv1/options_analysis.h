@@ -10,7 +10,7 @@
 
 #include "client/zanticzqxv1/models_analysis.h"
 #include "client/zanticzqxv1/options_records.h"
-#include "core/unmarshal.h"
+#include "core/model_fields.h"
 
 namespace vexa::client::zanticzqxv1 {
 

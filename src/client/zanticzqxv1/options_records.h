@@ -10,7 +10,7 @@
 #include <tuple>
 #include <utility>
 
-#include "core/unmarshal.h"
+#include "core/model_fields.h"
 
 namespace vexa::client::zanticzqxv1 {
 

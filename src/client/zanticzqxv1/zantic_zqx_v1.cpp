@@ -62,6 +62,18 @@ Result<void> ZanticZqxV1::SetServiceURL(const std::string& url) {
 
 namespace detail {
 
+std::string BodyJSON(const BodyMembers& members) {
+  std::string body = "{";
+  for (const auto& [name, text] : members) {
+    if (body.size() > 1) body += ',';
+    platform::json::AppendQuoted(body, name);
+    body += ':';
+    body += text;
+  }
+  body += '}';
+  return body;
+}
+
 void SetHeader(core::RequestBuilder& builder, const std::string& name, std::string value) {
   core::ReplaceHeader(builder.Header, name, std::move(value));
 }
@@ -105,12 +117,8 @@ const platform::json::Value* AnswerObject(const core::DetailedResponse& response
 }
 
 void KeepOnlyRaw(core::DetailedResponse& response, core::ResultValue typed) {
-  if (!response.RawResult) {
-    if (auto* bytes = std::get_if<core::Bytes>(&response.Result)) {
-      response.RawResult = std::move(*bytes);
-    } else if (const auto* text = std::get_if<std::string>(&response.Result)) {
-      response.RawResult = core::Bytes(text->begin(), text->end());
-    }
+  if (auto* bytes = std::get_if<core::Bytes>(&response.Result); bytes != nullptr && !response.RawResult) {
+    response.RawResult = std::move(*bytes);
   }
   response.Result = std::move(typed);
 }

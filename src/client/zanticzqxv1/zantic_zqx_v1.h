@@ -24,8 +24,8 @@
 #include "core/authenticator.h"
 #include "core/base_service.h"
 #include "core/detailed_response.h"
+#include "core/model_fields.h"
 #include "core/service_error.h"
-#include "core/unmarshal.h"
 
 namespace vexa::client::zanticzqxv1 {
 

@@ -8,14 +8,10 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/jmespath/jmespath.h"
+#include "platform/json/document.h"
 
 namespace vexa::platform::jmespath::detail {
-
-// Literals are small: the expression's text holds them whole.
-using Json = nlohmann::json;
 
 // Deeper trees are refused at compile time, so that parsing, evaluation and destruction, which
 // all recurse over the tree, stay far from the stack limit on every platform.
@@ -52,7 +48,7 @@ struct Node {
   NodeKind kind = NodeKind::Identity;
   std::vector<std::unique_ptr<Node>> children;
   std::string name;                      // Field, Function
-  Json literal;                          // Literal
+  json::OwnedValue literal;              // Literal
   std::int64_t index = 0;                // Index
   std::optional<std::int64_t> slice[3];  // Slice: start, stop, step
   Comparison comparison = Comparison::Equal;

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/jmespath/functions.h"
-#include "platform/json/nlohmann_bridge.h"
 
 namespace vexa::platform::jmespath::detail {
 
@@ -30,7 +29,7 @@ Value Interpreter::Object(std::span<json::Member> members) {
 
 Value Interpreter::Literal(const Node& node) {
   std::optional<Value>& copied = literals_[node.literal_slot];
-  if (!copied) copied = json::FromNlohmann(node.literal, arena_);
+  if (!copied) copied = json::DeepCopy(node.literal.get(), arena_);
   return *copied;
 }
 

@@ -8,7 +8,6 @@
 #include "platform/jmespath/interpreter.h"
 #include "platform/jmespath/parser.h"
 #include "platform/jmespath/value.h"
-#include "platform/json/nlohmann_bridge.h"
 
 namespace vexa::platform::jmespath {
 namespace {
@@ -80,19 +79,6 @@ std::expected<json::Value, JmesError> Expression::Search(json::Value document, j
   } catch (const std::exception& e) {
     return std::unexpected(JmesError{JmesError::Kind::InvalidValue, e.what(), 0});
   }
-}
-
-std::expected<nlohmann::json, JmesError> Expression::Search(const nlohmann::json& document) const {
-  json::Arena arena;
-  auto found = Search(json::FromNlohmann(document, arena), arena);
-  if (!found) return std::unexpected(std::move(found.error()));
-  return json::ToNlohmann(*found);
-}
-
-std::expected<nlohmann::json, JmesError> Search(std::string_view expression, const nlohmann::json& document) {
-  auto compiled = Expression::Compile(expression);
-  if (!compiled) return std::unexpected(std::move(compiled.error()));
-  return compiled->Search(document);
 }
 
 }  // namespace vexa::platform::jmespath

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/json/document.h"
 
 namespace vexa::platform::jmespath {
@@ -40,8 +38,6 @@ class Expression {
   // the result. The expression itself may go first. Safe to call concurrently with other
   // arenas.
   std::expected<json::Value, JmesError> Search(json::Value document, json::Arena& arena) const;
-  // The same for a small tree; the result is an independent tree.
-  std::expected<nlohmann::json, JmesError> Search(const nlohmann::json& document) const;
 
   const std::string& Text() const;
 
@@ -49,8 +45,5 @@ class Expression {
   explicit Expression(std::shared_ptr<const detail::Program> program);
   std::shared_ptr<const detail::Program> program_;
 };
-
-// Compiles and evaluates in one step.
-std::expected<nlohmann::json, JmesError> Search(std::string_view expression, const nlohmann::json& document);
 
 }  // namespace vexa::platform::jmespath

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/jmespath/ast.h"
 #include "platform/jmespath/value.h"
 
@@ -27,26 +29,39 @@ bool IsContinuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// Literals may be arbitrarily deep JSON; the tree they become must stay within kMaxDepth.
-bool WithinDepth(const Json& root) {
-  std::vector<std::pair<const Json*, int>> pending{{&root, 1}};
+// Literals may be arbitrarily deep JSON; the value they become must stay within kMaxDepth.
+bool WithinDepth(json::Value root) {
+  std::vector<std::pair<json::Value, int>> pending{{root, 1}};
   while (!pending.empty()) {
-    auto [json, depth] = pending.back();
+    auto [value, depth] = pending.back();
     pending.pop_back();
     if (depth > kMaxDepth) return false;
-    if (json->is_array() || json->is_object()) {
-      for (const Json& child : *json) pending.emplace_back(&child, depth + 1);
-    }
+    for (const json::Value& element : value.Elements()) pending.emplace_back(element, depth + 1);
+    for (const json::Member& member : value.Members()) pending.emplace_back(member.value, depth + 1);
   }
   return true;
 }
 
-// Numbers are held as doubles, whatever form the literal text had.
-void NormalizeNumbers(Json& json) {
-  if (json.is_number_integer()) {
-    json = Json(json.get<double>());
-  } else if (json.is_array() || json.is_object()) {
-    for (Json& child : json) NormalizeNumbers(child);
+// Numbers are held as doubles, whatever form the literal text had. The literal's own document is
+// changed in place.
+void NormalizeNumbers(json::Document& document) {
+  if (document.root().IsInteger()) {
+    document.SetRoot(json::Value::Double(document.root().AsDouble()));
+    return;
+  }
+  std::vector<json::Value> pending{document.root()};
+  const auto visit = [&pending](const json::Value& child) {
+    if (child.IsInteger()) {
+      const_cast<json::Value&>(child) = json::Value::Double(child.AsDouble());
+    } else if (child.IsArray() || child.IsObject()) {
+      pending.push_back(child);
+    }
+  };
+  while (!pending.empty()) {
+    const json::Value value = pending.back();
+    pending.pop_back();
+    for (const json::Value& element : value.Elements()) visit(element);
+    for (const json::Member& member : value.Members()) visit(member.value);
   }
 }
 
@@ -183,7 +198,7 @@ class Lexer {
   Token QuotedIdentifier() {
     std::size_t end = FindClosing('"', "quoted identifier");
     std::string_view source = text_.substr(pos_, end + 1 - pos_);
-    Json parsed = Json::parse(source, nullptr, false);
+    nlohmann::json parsed = nlohmann::json::parse(source, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_string()) {
       ThrowSyntaxError(text_, pos_, "invalid quoted identifier " + std::string(source));
     }
@@ -212,7 +227,7 @@ class Lexer {
     token.kind = TokenKind::Literal;
     token.position = pos_;
     token.length = end + 1 - pos_;
-    token.literal = Json(std::move(value));
+    token.literal = json::OwnedValue(json::Value::String(value));
     pos_ = end + 1;
     return token;
   }
@@ -228,19 +243,21 @@ class Lexer {
         source += text_[i];
       }
     }
-    Json parsed = Json::parse(source, nullptr, false);
-    if (parsed.is_discarded()) {
+    // The reference parser tells text that is no JSON from JSON that is merely too deep, which
+    // the document parser refuses alike.
+    if (!nlohmann::json::accept(source)) {
       ThrowSyntaxError(text_, pos_, "invalid JSON in literal `" + source + "`");
     }
-    if (!WithinDepth(parsed)) {
+    auto parsed = json::ParseDocument(source);
+    if (!parsed || !WithinDepth(parsed->root())) {
       ThrowSyntaxError(text_, pos_, "literal nested deeper than " + std::to_string(kMaxDepth) + " levels");
     }
-    NormalizeNumbers(parsed);
+    NormalizeNumbers(*parsed);
     Token token;
     token.kind = TokenKind::Literal;
     token.position = pos_;
     token.length = end + 1 - pos_;
-    token.literal = std::move(parsed);
+    token.literal = json::OwnedValue(parsed->root());
     pos_ = end + 1;
     return token;
   }
@@ -320,7 +337,8 @@ std::string DescribeToken(const Token& token) {
     case TokenKind::UnquotedIdentifier:
     case TokenKind::QuotedIdentifier:
       if (token.text.size() <= 40)
-        return DescribeToken(token.kind) + " " + Json(token.text).dump(-1, ' ', false, Json::error_handler_t::replace);
+        return DescribeToken(token.kind) + " " +
+               nlohmann::json(token.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       return DescribeToken(token.kind);
     case TokenKind::Number:
       return "number " + std::to_string(token.number);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "platform/json/document.h"
 
 namespace vexa::platform::jmespath::detail {
 
@@ -48,7 +48,7 @@ struct Token {
   std::size_t position = 0;  // byte offset of the token's first character
   std::size_t length = 0;    // bytes of source text
   std::string text;          // identifier name
-  nlohmann::json literal;    // Literal
+  json::OwnedValue literal;  // Literal
   std::int64_t number = 0;   // Number, clamped to +-2^62
 };
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/json/json_type.h"
+#include "platform/json/write_text.h"
 
 #include <bit>
 #include <cstddef>
@@ -197,5 +198,28 @@ JsonType TypeOf(Value value);
 
 // Structural equality: numbers compare by value across their kinds.
 bool Equal(Value a, Value b);
+
+// A copy of the value whose arrays, objects and texts are in `arena`; no stack per level of
+// nesting.
+Value DeepCopy(Value value, Arena& arena);
+
+// A number as the reference parser's own writer shows it in messages ("100.0", "1e-07", "-0.0"),
+// which decoding errors have always quoted.
+std::string ReferenceNumberText(Value number);
+
+// A JSON value that keeps what it refers to: a copy of a value of another document, in storage of
+// its own that copies share (it never changes). For the free-form members of models.
+class OwnedValue {
+ public:
+  OwnedValue() = default;  // null
+  explicit OwnedValue(Value from);
+
+  Value get() const { return value_; }
+  friend bool operator==(const OwnedValue& a, const OwnedValue& b) { return Equal(a.value_, b.value_); }
+
+ private:
+  std::shared_ptr<const Arena> storage_;
+  Value value_;
+};
 
 }  // namespace vexa::platform::json

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/json/document.h"
 #include "platform/json/json.h"
 #include "platform/text/text.h"
 
@@ -317,6 +318,24 @@ std::string WriteIndented(const nlohmann::json& value, int indent) {
   std::string out;
   AppendIndented(out, value, indent < 0 ? 0 : indent, 0);
   return out;
+}
+
+std::string ReferenceNumberText(Value number) {
+  switch (number.kind()) {
+    case Kind::kInt:
+      return nlohmann::json(number.AsInt()).dump();
+    case Kind::kUint:
+      return nlohmann::json(number.AsUint()).dump();
+    case Kind::kDouble:
+      return nlohmann::json(number.AsDouble()).dump();
+    case Kind::kNull:
+    case Kind::kBool:
+    case Kind::kString:
+    case Kind::kArray:
+    case Kind::kObject:
+      break;
+  }
+  return {};
 }
 
 JsonType TypeOf(const nlohmann::json& value) {

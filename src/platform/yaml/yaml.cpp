@@ -8,8 +8,6 @@
 
 #include <utf8proc.h>
 
-#include "platform/json/nlohmann_bridge.h"
-
 namespace vexa::platform::yaml {
 namespace {
 
@@ -102,11 +100,6 @@ std::string FormatShortestG(double value) {
   auto [fixedEnd, fixedEc] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   if (fixedEc != std::errc()) return std::string(scientific);
   return std::string(buffer, static_cast<size_t>(fixedEnd - buffer));
-}
-
-Result<std::string> Write(const nlohmann::json& value) {
-  json::Arena arena;
-  return Write(json::FromNlohmann(value, arena));
 }
 
 Result<std::string> FromJson(std::string_view jsonText) {

@@ -16,8 +16,6 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/json/document.h"
 #include "platform/result.h"
 
@@ -26,8 +24,6 @@ namespace vexa::platform::yaml {
 // The YAML document for the value, ending with a line break. Fails when a string or key is not
 // UTF-8.
 [[nodiscard]] Result<std::string> Write(json::Value value);
-// The same for a small tree.
-[[nodiscard]] Result<std::string> Write(const nlohmann::json& value);
 
 // The same for a JSON text; fails when the text is no JSON.
 [[nodiscard]] Result<std::string> FromJson(std::string_view jsonText);

@@ -9,12 +9,23 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/jmespath/jmespath.h"
+#include "support/tree_values.h"
 
 namespace vexa::platform::jmespath {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+
+// The query over the suite's document, the result as a tree: the engine itself works on
+// documents.
+std::expected<json, JmesError> SearchTree(const Expression& expression, const json& tree) {
+  const platform::json::Document document = testing::DocumentOf(tree);
+  platform::json::Arena arena;
+  auto found = expression.Search(document.root(), arena);
+  if (!found) return std::unexpected(found.error());
+  return testing::TreeOf(*found);
+}
 
 fs::path SuiteDir() {
   return fs::path(VEXA_TEST_DATA_DIR) / "jmespath-compliance";
@@ -62,7 +73,7 @@ TEST_P(ComplianceFile, EveryCaseGivesTheExpectedResultOrError) {
       if (testCase.contains("bench")) {
         // Benchmark cases carry no expected value; they must still compile and run.
         ASSERT_TRUE(compiled.has_value()) << where << "\n  " << compiled.error().message;
-        EXPECT_TRUE(compiled->Search(given).has_value()) << where;
+        EXPECT_TRUE(SearchTree(*compiled, given).has_value()) << where;
         continue;
       }
       ++checked;
@@ -73,7 +84,7 @@ TEST_P(ComplianceFile, EveryCaseGivesTheExpectedResultOrError) {
                         << "\n  but compiling failed: " << compiled.error().message;
           continue;
         }
-        auto actual = compiled->Search(given);
+        auto actual = SearchTree(*compiled, given);
         // nlohmann compares numbers by value, so 1 and 1.0 are equal here, as in the language.
         EXPECT_TRUE(actual.has_value() && *actual == expected)
             << where << "\n  expected " << Shorten(expected) << "\n  actual   " << Describe(actual);
@@ -91,7 +102,7 @@ TEST_P(ComplianceFile, EveryCaseGivesTheExpectedResultOrError) {
       if (!compiled) {
         seen = std::string(KindName(compiled.error().kind));
       } else {
-        auto actual = compiled->Search(given);
+        auto actual = SearchTree(*compiled, given);
         seen = actual ? "result " + Shorten(*actual) : std::string(KindName(actual.error().kind));
       }
       EXPECT_EQ(seen, kind) << where;

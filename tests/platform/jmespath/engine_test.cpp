@@ -1,5 +1,7 @@
 // What the compliance suite does not reach: hostile input, error kinds and texts, results that
 // refer to the document, number text.
+#include <array>
+#include <expected>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -12,12 +14,39 @@
 
 #include "platform/jmespath/jmespath.h"
 #include "platform/json/document.h"
+#include "support/tree_values.h"
 
 namespace vexa::platform::jmespath {
 namespace {
 
 using nlohmann::json;
 using Kind = JmesError::Kind;
+
+// The query over a small tree, the result as a tree: the engine itself works on documents.
+std::expected<json, JmesError> SearchTree(const Expression& expression, const json& tree) {
+  const platform::json::Document document = testing::DocumentOf(tree);
+  platform::json::Arena arena;
+  auto found = expression.Search(document.root(), arena);
+  if (!found) return std::unexpected(found.error());
+  return testing::TreeOf(*found);
+}
+
+std::expected<json, JmesError> Search(std::string_view text, const json& tree) {
+  auto compiled = Expression::Compile(text);
+  if (!compiled) return std::unexpected(compiled.error());
+  return SearchTree(*compiled, tree);
+}
+
+// `depth` arrays, each holding the next, around `innermost`.
+platform::json::Value NestedArrays(int depth, platform::json::Value innermost, platform::json::Arena& arena) {
+  platform::json::Value value = innermost;
+  for (int i = 0; i < depth; ++i) {
+    std::span<platform::json::Value> slot = arena.NewValues(1);
+    slot[0] = value;
+    value = platform::json::Value::Array(slot);
+  }
+  return value;
+}
 
 std::string Repeat(const std::string& text, int times) {
   std::string out;
@@ -85,23 +114,28 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"HugeNegativeIndex", "a[-99999999999999999999]", json(nullptr)}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
+// Values deeper than any parser makes them: a query must not recurse over them either.
 TEST(HostileDocument, DeeplyNestedDocumentsCompareAndBecomeTextWithoutCrashing) {
   const int depth = 200000;
-  std::string text = Repeat("[", depth) + Repeat("]", depth);
-  json doc = json::parse(text);
-  auto equal = Search("@ == @", doc);
-  ASSERT_TRUE(equal.has_value()) << equal.error().message;
-  EXPECT_EQ(*equal, json(true));
+  platform::json::Arena arena;
+  const platform::json::Value doc = NestedArrays(depth - 1, platform::json::Value::Array({}), arena);
+  const auto run = [&arena](std::string_view expression, platform::json::Value value) {
+    auto compiled = Expression::Compile(expression);
+    EXPECT_TRUE(compiled.has_value());
+    auto found = compiled->Search(value, arena);
+    EXPECT_TRUE(found.has_value()) << found.error().message;
+    return found.value_or(platform::json::Value());
+  };
+  EXPECT_TRUE(run("@ == @", doc).AsBool());
   // Two documents that differ only at the bottom.
-  json pair = json::parse("{\"x\": " + Repeat("[", depth) + "1" + Repeat("]", depth) +
-                          ", \"y\": " + Repeat("[", depth) + "2" + Repeat("]", depth) + "}");
-  auto differs = Search("x == y", pair);
-  ASSERT_TRUE(differs.has_value()) << differs.error().message;
-  EXPECT_EQ(*differs, json(false));
+  std::array<platform::json::Member, 2> members{
+      platform::json::Member{"x", NestedArrays(depth, platform::json::Value::Int(1), arena)},
+      platform::json::Member{"y", NestedArrays(depth, platform::json::Value::Int(2), arena)}};
+  const platform::json::Value pair = platform::json::Value::Object(members);
+  const platform::json::Value differs = run("x == y", pair);
+  EXPECT_TRUE(differs.IsBool() && !differs.AsBool());
 
-  auto written = Search("to_string(@)", doc);
-  ASSERT_TRUE(written.has_value()) << written.error().message;
-  EXPECT_EQ(*written, json(text));
+  EXPECT_EQ(run("to_string(@)", doc).AsString(), Repeat("[", depth) + Repeat("]", depth));
 }
 
 // Each `[@, @]` doubles the result while the expression grows by a few characters only.
@@ -182,7 +216,7 @@ TEST_P(ErrorKinds, CarryTheKindAndAPlainMessage) {
   if (!compiled) {
     error = compiled.error();
   } else {
-    auto result = compiled->Search(doc);
+    auto result = SearchTree(*compiled, doc);
     ASSERT_FALSE(result.has_value()) << "got " << result->dump();
     error = result.error();
   }
@@ -331,8 +365,8 @@ TEST(Evaluation, OneCompiledExpressionServesManyDocuments) {
   ASSERT_TRUE(compiled.has_value());
   json first = json::parse(R"({"people": [{"name": "z", "age": 40}, {"name": "b", "age": 31}]})");
   json second = json::parse(R"({"people": [{"name": "y", "age": 20}]})");
-  EXPECT_EQ(compiled->Search(first).value(), json::parse(R"(["b", "z"])"));
-  EXPECT_EQ(compiled->Search(second).value(), json::array());
+  EXPECT_EQ(SearchTree(*compiled, first).value(), json::parse(R"(["b", "z"])"));
+  EXPECT_EQ(SearchTree(*compiled, second).value(), json::array());
   EXPECT_EQ(compiled->Text(), "people[?age > `30`].name | sort(@)");
 }
 
@@ -341,7 +375,12 @@ TEST(Numbers, IntegersInTheDocumentEqualDoublesInTheExpression) {
   EXPECT_EQ(Search("n == `3.0`", doc).value(), json(true));
   EXPECT_EQ(Search("u == `18446744073709551615.0`", doc).value(), json(true));
   EXPECT_EQ(Search("[n, f] | sort(@)", doc).value(), json::parse("[2.5, 3]"));
-  EXPECT_TRUE(Search("length(@)", doc).value().is_number_float());
+  // The count comes out as a number of the language, which is a double.
+  const platform::json::Document document = testing::DocumentOf(doc);
+  platform::json::Arena arena;
+  auto length = Expression::Compile("length(@)")->Search(document.root(), arena);
+  ASSERT_TRUE(length.has_value());
+  EXPECT_EQ(length->kind(), platform::json::Kind::kDouble);
 }
 
 struct TextCase {

@@ -14,8 +14,8 @@
 
 #include "libyaml_writer.h"
 #include "platform/json/document.h"
-#include "platform/json/nlohmann_bridge.h"
 #include "platform/yaml/yaml.h"
+#include "support/tree_values.h"
 
 namespace vexa::platform::yaml {
 namespace {
@@ -38,7 +38,7 @@ void expectSameAsLibyaml(Value value, const std::string& label) {
 
 void expectSameAsLibyaml(const json& value, const std::string& label) {
   platform::json::Arena arena;
-  expectSameAsLibyaml(platform::json::FromNlohmann(value, arena), label);
+  expectSameAsLibyaml(vexa::testing::ValueOf(value, arena), label);
 }
 
 // The places a text can take in a document: as a whole, as values and keys at several depths,
@@ -364,7 +364,8 @@ TEST(YamlEmitter, RejectsTextThatIsNotUtf8LikeLibyaml) {
       "ok\xE2\x82"};
   for (const std::string& text : texts) {
     expectSameInEveryPlace(text);
-    const auto out = Write(json{{"fine", "x"}, {"k", text}});
+    platform::json::Arena arena;
+    const auto out = Write(vexa::testing::ValueOf(json{{"fine", "x"}, {"k", text}}, arena));
     ASSERT_FALSE(out.has_value()) << describe(text);
     EXPECT_EQ(out.error().message, "yaml: invalid UTF-8 or out of memory");
   }
@@ -658,7 +659,7 @@ TEST(YamlEmitter, HandsALargeDocumentOverInPieces) {
     list.push_back(json{{"coveredText", "diabetes mellitus type " + std::to_string(i % 3)}, {"begin", i}});
   }
   platform::json::Arena arena;
-  const Value value = platform::json::FromNlohmann(json{{"concepts", list}}, arena);
+  const Value value = vexa::testing::ValueOf(json{{"concepts", list}}, arena);
   const auto whole = Write(value);
   ASSERT_TRUE(whole.has_value());
   ASSERT_GT(whole->size(), std::size_t{2} << 20);
@@ -685,7 +686,7 @@ TEST(YamlEmitter, ReportsFailuresOfWritingInPieces) {
   platform::json::Arena arena;
   // A refused piece stops the writing.
   int calls = 0;
-  const auto refused = WriteTo(platform::json::FromNlohmann(json{{"a", 1}}, arena), [&](std::string_view) {
+  const auto refused = WriteTo(vexa::testing::ValueOf(json{{"a", 1}}, arena), [&](std::string_view) {
     ++calls;
     return false;
   });
@@ -698,7 +699,7 @@ TEST(YamlEmitter, ReportsFailuresOfWritingInPieces) {
   for (int i = 0; i < 100000; ++i) big.push_back("filler text " + std::to_string(i));
   for (const json& bad : {json{{"list", big}, {"zz", "\xFF"}}, json{{"list", big}, {"\xFF", 1}}}) {
     calls = 0;
-    const auto failed = WriteTo(platform::json::FromNlohmann(bad, arena), [&](std::string_view) {
+    const auto failed = WriteTo(vexa::testing::ValueOf(bad, arena), [&](std::string_view) {
       ++calls;
       return true;
     });

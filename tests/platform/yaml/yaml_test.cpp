@@ -5,9 +5,16 @@
 #include <vector>
 
 #include "platform/yaml/yaml.h"
+#include "support/tree_values.h"
 
 namespace vexa::platform::yaml {
 namespace {
+
+// The writer over a small tree.
+Result<std::string> WriteTree(const nlohmann::json& tree) {
+  json::Arena arena;
+  return Write(vexa::testing::ValueOf(tree, arena));
+}
 
 std::string yamlOf(const std::string& jsonText) {
   auto out = FromJson(jsonText);
@@ -88,7 +95,7 @@ TEST(YamlWriter, QuotesStringsThatWouldReadAsAnotherType) {
   };
   for (const auto& c : cases) {
     nlohmann::json value = c.text;
-    auto out = Write(value);
+    auto out = WriteTree(value);
     ASSERT_TRUE(out.has_value()) << c.text;
     EXPECT_EQ(*out, c.yaml) << c.text;
   }
@@ -124,7 +131,7 @@ TEST(YamlWriter, WritesNumbersAsTheirJsonTextReadsBack) {
       {-2.5, "-2.5\n"},
   };
   for (const auto& c : cases) {
-    auto out = Write(c.value);
+    auto out = WriteTree(c.value);
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(*out, c.yaml) << c.value.dump();
   }

@@ -11,7 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "client/zanticzqxv1/zantic_zqx_v1.h"
-#include "core/unmarshal.h"
+#include "core/model_walk.h"
+#include "platform/json/document.h"
 #include "platform/json/json.h"
 #include "plugin/commands/command_harness.h"
 
@@ -75,7 +76,9 @@ std::string parseError(const std::string& text) {
 template <class Model>
 std::string modelError(const std::string& element) {
   std::optional<Model> model;
-  auto decoded = core::UnmarshalAs<Model>(Json::parse(element), model);
+  auto parsed = platform::json::ParseDocument(element);
+  if (!parsed) return parsed.error().message;
+  auto decoded = core::UnmarshalAs<Model>(parsed->root(), model);
   return decoded ? std::string("(decoded)") : decoded.error().message;
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/json/json.h"
+#include "platform/json/document.h"
 #include "platform/os/files.h"
 #include "plugin/commands/zanticzqxv1/zantic_group.h"
 
@@ -71,21 +71,22 @@ Result<void> RefusePositionalArguments(const platform::cmdtree::Command& command
       "\" takes no arguments besides its flags (a boolean flag takes its value after \"=\", as in --flag=false)");
 }
 
-Result<std::vector<nlohmann::json>> ParseJsonArrayFlag(output::Utilities& utilities, const std::string& value,
-                                                       const std::string& label) {
+Result<platform::json::Document> ParseJsonArrayFlag(output::Utilities& utilities, const std::string& value,
+                                                    const std::string& label) {
   auto bytes = utilities.GetJsonStringAsBytes(value);
   if (!bytes) return std::unexpected(bytes.error());
   const std::string message = "Error parsing flag '" + label + "' as JSON";
-  auto parsed = platform::json::Parse(*bytes);
+  auto parsed = platform::json::ParseDocument(std::move(*bytes));
   if (!parsed) return std::unexpected(output::WithContext(message, parsed.error(), ErrorKind::kLocalInput));
-  if (!parsed->is_array()) {
+  if (!parsed->root().IsArray()) {
     return std::unexpected(output::WithContext(
         message,
-        Error("expected a JSON array but found " +
-              std::string(platform::json::TypeName(platform::json::TypeOf(*parsed), platform::json::kTypeWords))),
+        Error(
+            "expected a JSON array but found " +
+            std::string(platform::json::TypeName(platform::json::TypeOf(parsed->root()), platform::json::kTypeWords))),
         ErrorKind::kLocalInput));
   }
-  return std::move(parsed->get_ref<nlohmann::json::array_t&>());
+  return std::move(*parsed);
 }
 
 Result<void> CheckPathValue(const std::string& name, const std::string& value) {

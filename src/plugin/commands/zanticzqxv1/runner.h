@@ -12,8 +12,8 @@
 
 #include "client/zanticzqxv1/zantic_zqx_v1.h"
 #include "core/detailed_response.h"
+#include "core/model_walk.h"
 #include "core/service_error.h"
-#include "core/unmarshal.h"
 #include "output/utilities.h"
 #include "platform/cmdtree/command.h"
 #include "plugin/commands/zanticzqxv1/zantic_group.h"
@@ -190,8 +190,8 @@ OperationFlag<Options> BoolFlag(std::string name, std::string usage, std::functi
 
 // Decodes a flag value (or the file named after "@") as a JSON array of raw values; the error
 // "Error parsing flag '<label>' as JSON" when it is not one.
-Result<std::vector<nlohmann::json>> ParseJsonArrayFlag(output::Utilities& utilities, const std::string& value,
-                                                       const std::string& label);
+Result<platform::json::Document> ParseJsonArrayFlag(output::Utilities& utilities, const std::string& value,
+                                                    const std::string& label);
 // "Error parsing flag '<label>' as model '<model>'" with the decoder's error.
 Error ModelError(const Error& error, const std::string& label, const std::string& model);
 
@@ -201,11 +201,11 @@ OperationFlag<Options> JsonListFlag(std::string name, std::string usage, std::st
                                     std::function<void(Options&, std::vector<Model>)> set) {
   return {std::move(name), std::move(usage), false, false,
           [set, label](Options& o, const std::string& text, bool, output::Utilities& u) -> Result<void> {
-            auto raws = ParseJsonArrayFlag(u, text, label);
-            if (!raws) return std::unexpected(raws.error());
+            auto parsed = ParseJsonArrayFlag(u, text, label);
+            if (!parsed) return std::unexpected(parsed.error());
             std::vector<Model> models;
-            models.reserve(raws->size());
-            for (const auto& raw : *raws) {
+            models.reserve(parsed->root().Size());
+            for (const auto& raw : parsed->root().Elements()) {
               std::optional<Model> model;
               if (auto decoded = core::UnmarshalAs<Model>(raw, model); !decoded) {
                 return std::unexpected(ModelError(decoded.error(), label, std::string(Model::kTypeName)));

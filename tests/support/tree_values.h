@@ -1,102 +1,110 @@
-#include "platform/json/nlohmann_bridge.h"
+// Small trees in tests, for values that are easiest to write as nlohmann literals, and the
+// program's documents: both ways, member for member (no JSON text in between, so that texts that
+// are no UTF-8 and numbers of every kind come through as they are).
+#pragma once
 
 #include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
 
-namespace vexa::platform::json {
+#include <nlohmann/json.hpp>
+
+#include "platform/json/document.h"
+
+namespace vexa::testing {
 
 // Containers are allocated whole before their children are filled in, so one list of pending
 // (source, destination) pairs replaces the call stack.
-Value FromNlohmann(const nlohmann::json& value, Arena& arena) {
-  Value root;
-  std::vector<std::pair<const nlohmann::json*, Value*>> pending{{&value, &root}};
+inline platform::json::Value ValueOf(const nlohmann::json& value, platform::json::Arena& arena) {
+  platform::json::Value root;
+  std::vector<std::pair<const nlohmann::json*, platform::json::Value*>> pending{{&value, &root}};
   while (!pending.empty()) {
     auto [from, to] = pending.back();
     pending.pop_back();
     switch (from->type()) {
       case nlohmann::json::value_t::boolean:
-        *to = Value::Bool(from->get<bool>());
+        *to = platform::json::Value::Bool(from->get<bool>());
         break;
       case nlohmann::json::value_t::number_integer:
-        *to = Value::Int(from->get<std::int64_t>());
+        *to = platform::json::Value::Int(from->get<std::int64_t>());
         break;
       case nlohmann::json::value_t::number_unsigned:
-        *to = Value::Uint(from->get<std::uint64_t>());
+        *to = platform::json::Value::Uint(from->get<std::uint64_t>());
         break;
       case nlohmann::json::value_t::number_float:
-        *to = Value::Double(from->get<double>());
+        *to = platform::json::Value::Double(from->get<double>());
         break;
       case nlohmann::json::value_t::string:
-        *to = Value::String(arena.CopyString(from->get_ref<const std::string&>()));
+        *to = platform::json::Value::String(arena.CopyString(from->get_ref<const std::string&>()));
         break;
       case nlohmann::json::value_t::array: {
         const auto& elements = from->get_ref<const nlohmann::json::array_t&>();
-        std::span<Value> out = arena.NewValues(elements.size());
+        std::span<platform::json::Value> out = arena.NewValues(elements.size());
         for (std::size_t i = 0; i < elements.size(); ++i) pending.emplace_back(&elements[i], &out[i]);
-        *to = Value::Array(out);
+        *to = platform::json::Value::Array(out);
         break;
       }
       case nlohmann::json::value_t::object: {
         // std::map order is byte order with unique names: what an object needs.
         const auto& members = from->get_ref<const nlohmann::json::object_t&>();
-        std::span<Member> out = arena.NewMembers(members.size());
+        std::span<platform::json::Member> out = arena.NewMembers(members.size());
         std::size_t i = 0;
         for (const auto& [key, member] : members) {
           out[i].key = arena.CopyString(key);
           pending.emplace_back(&member, &out[i].value);
           ++i;
         }
-        *to = Value::Object(out);
+        *to = platform::json::Value::Object(out);
         break;
       }
       case nlohmann::json::value_t::null:
       case nlohmann::json::value_t::binary:
       case nlohmann::json::value_t::discarded:
-        *to = Value::Null();
+        *to = platform::json::Value::Null();
         break;
     }
   }
   return root;
 }
 
-nlohmann::json ToNlohmann(Value value) {
+inline nlohmann::json TreeOf(platform::json::Value value) {
   nlohmann::json root;
-  std::vector<std::pair<Value, nlohmann::json*>> pending{{value, &root}};
+  std::vector<std::pair<platform::json::Value, nlohmann::json*>> pending{{value, &root}};
   while (!pending.empty()) {
     auto [from, to] = pending.back();
     pending.pop_back();
     switch (from.kind()) {
-      case Kind::kNull:
+      case platform::json::Kind::kNull:
         *to = nullptr;
         break;
-      case Kind::kBool:
+      case platform::json::Kind::kBool:
         *to = from.AsBool();
         break;
-      case Kind::kInt:
+      case platform::json::Kind::kInt:
         *to = from.AsInt();
         break;
-      case Kind::kUint:
+      case platform::json::Kind::kUint:
         *to = from.AsUint();
         break;
-      case Kind::kDouble:
+      case platform::json::Kind::kDouble:
         *to = from.AsDouble();
         break;
-      case Kind::kString:
+      case platform::json::Kind::kString:
         *to = std::string(from.AsString());
         break;
-      case Kind::kArray: {
+      case platform::json::Kind::kArray: {
         *to = nlohmann::json::array();
         auto& elements = to->get_ref<nlohmann::json::array_t&>();
         elements.resize(from.Size());  // no later growth: the addresses below stay valid
-        std::span<const Value> source = from.Elements();
+        std::span<const platform::json::Value> source = from.Elements();
         for (std::size_t i = 0; i < source.size(); ++i) pending.emplace_back(source[i], &elements[i]);
         break;
       }
-      case Kind::kObject: {
+      case platform::json::Kind::kObject: {
         *to = nlohmann::json::object();
         auto& members = to->get_ref<nlohmann::json::object_t&>();
-        for (const Member& member : from.Members()) {
+        for (const platform::json::Member& member : from.Members()) {
           // Map nodes never move, so the slot can be filled later.
           nlohmann::json& slot = members[std::string(member.key)];
           pending.emplace_back(member.value, &slot);
@@ -108,4 +116,11 @@ nlohmann::json ToNlohmann(Value value) {
   return root;
 }
 
-}  // namespace vexa::platform::json
+// The tree as a document of its own.
+inline platform::json::Document DocumentOf(const nlohmann::json& tree) {
+  platform::json::Document document;
+  document.SetRoot(ValueOf(tree, document.arena()));
+  return document;
+}
+
+}  // namespace vexa::testing

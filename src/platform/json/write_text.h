@@ -1,0 +1,25 @@
+// The text rules that every JSON writer of the program shares, whatever holds the value: object
+// members in ascending byte order of their names, "<", ">", "&", U+2028 and U+2029 escaped,
+// doubles in the shortest text that reads back to the same value (written as ECMAScript writes
+// numbers), integers as integers, and invalid UTF-8 inside strings replaced by U+FFFD.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vexa::platform::json {
+
+// Nesting deeper than this is refused by the parsers, so that no later walk over a parsed value
+// (copy, decode, query, write, render) can run out of a 1 MiB stack, the main thread's stack on
+// Windows. Real answers nest a few dozen levels.
+inline constexpr std::size_t kMaxDepth = 512;
+
+// One JSON string literal for `text`, with the escapes above.
+void AppendQuoted(std::string& out, std::string_view text);
+
+// A number as ECMAScript's Number::toString writes it (1e+21, 1e-7, 0.5, 1000000). NaN and the
+// infinities have no JSON form and are written as null.
+void AppendDouble(std::string& out, double value);
+
+}  // namespace vexa::platform::json
