@@ -162,23 +162,18 @@ Result<void> WalkFields(const Value& raw, M& model, OnPlain&& onPlain, OnModel&&
   if (guard.TooDeep()) {
     return Fail("models nested deeper than " + std::to_string(kMaxModelDepth) + " levels");
   }
-  Result<void> status;
-  std::size_t index = 0;
-  ForEachField<M>([&](const auto& field) {
-    const std::size_t at = index++;
-    if (!status || field.json.empty()) return;
-    using T = typename std::decay_t<decltype(field)>::ValueType;
-    T& slot = model.*(field.member);
-    const Value* member = raw.Find(field.json);
-    if constexpr (ShapeOf<typename Unwrapped<T>::type>() == ModelShape::kNone) {
-      status = DecodeMember(member, field.json, slot);
-      if (status) onPlain(at, field, member);
-    } else {
-      static_assert(IsOptional<T>::value, "model-valued fields are optional");
-      status = onModel(at, field, member, slot);
-    }
-  });
-  return status;
+  return platform::json::VisitMembers(
+      raw, model, [&](std::size_t at, const auto& field, const Value* member, auto& slot) -> Result<void> {
+        using T = std::decay_t<decltype(slot)>;
+        if constexpr (ShapeOf<typename Unwrapped<T>::type>() == ModelShape::kNone) {
+          if (auto decoded = DecodeMember(member, field.json, slot); !decoded) return decoded;
+          onPlain(at, field, member);
+          return {};
+        } else {
+          static_assert(IsOptional<T>::value, "model-valued fields are optional");
+          return onModel(at, field, member, slot);
+        }
+      });
 }
 
 // A null Unmarshaller stands for this one: a model's own field list, decoded in place.

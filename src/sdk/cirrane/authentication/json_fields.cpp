@@ -1,5 +1,7 @@
 #include "sdk/cirrane/authentication/json_fields.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/json/json.h"
 
 namespace vexa::sdk::cirrane::authentication::json_fields {

@@ -1,122 +1,10 @@
 #include "sdk/cirrane/models/records.h"
 
-#include "sdk/cirrane/models/json_codec.h"
+#include "platform/json/document.h"
+#include "platform/json/json.h"
+#include "sdk/cirrane/models/record_codec.h"
 
 namespace vexa::sdk::cirrane::models {
-
-using codec::FieldFlag;
-using codec::kOmitEmpty;
-using codec::kPlain;
-using codec::RecordOf;
-
-// One field list per record; keys are written in this order.
-
-template <RecordOf<Account> Self, class V>
-void visitFields(Self& r, V&& v) {
-  v("GUID", r.GUID, kPlain);
-  v("Name", r.Name, kPlain);
-  v("Owner", r.Owner, kPlain);
-}
-
-template <RecordOf<ResourceGroup> Self, class V>
-void visitFields(Self& r, V&& v) {
-  v("GUID", r.GUID, kPlain);
-  v("Name", r.Name, kPlain);
-  v("State", r.State, kPlain);
-  v("Default", r.Default, kPlain);
-  v("QuotaID", r.QuotaID, kPlain);
-}
-
-template <RecordOf<PluginRepo> Self, class V>
-void visitFields(Self& r, V&& v) {
-  v("Name", r.Name, kPlain);
-  v("URL", r.URL, kPlain);
-}
-
-template <RecordOf<QuotaFields> Self, class V>
-void visitFields(Self& r, V&& v) {
-  v("guid", r.GUID, kOmitEmpty);
-  v("name", r.Name, kPlain);
-  v("memory_limit", r.MemoryLimit, kPlain);
-  v("instance_memory_limit", r.InstanceMemoryLimit, kPlain);
-  v("total_routes", r.RoutesLimit, kPlain);
-  v("total_services", r.ServicesLimit, kPlain);
-  v("non_basic_services_allowed", r.NonBasicServicesAllowed, kPlain);
-  v("app_instance_limit", r.AppInstanceLimit, kPlain);
-}
-
-template <RecordOf<OrganizationFields> Self, class V>
-void visitFields(Self& r, V&& v) {
-  v("GUID", r.GUID, kPlain);
-  v("Name", r.Name, kPlain);
-  v("QuotaDefinition", r.QuotaDefinition, kPlain);
-}
-
-template <RecordOf<SpaceFields> Self, class V>
-void visitFields(Self& r, V&& v) {
-  v("GUID", r.GUID, kPlain);
-  v("Name", r.Name, kPlain);
-  v("AllowSSH", r.AllowSSH, kPlain);
-}
-
-template <RecordOf<CirraneConfigData> Self, class V>
-void visitFields(Self& r, V&& v) {
-  v("APIEndpoint", r.APIEndpoint, kPlain);
-  v("ConsoleEndpoint", r.ConsoleEndpoint, kPlain);
-  v("CloudType", r.CloudType, kPlain);
-  v("CloudName", r.CloudName, kPlain);
-  v("Region", r.Region, kPlain);
-  v("RegionID", r.RegionID, kPlain);
-  v("IAMEndpoint", r.IAMEndpoint, kPlain);
-  v("IAMToken", r.IAMToken, kPlain);
-  v("IAMRefreshToken", r.IAMRefreshToken, kPlain);
-  v("Account", r.Account, kPlain);
-  v("ResourceGroup", r.ResourceGroup, kPlain);
-  v("LoginAt", r.LoginAt, kPlain);
-  v("FerrowTargeted", r.FerrowTargeted, kPlain);
-  v("FerrowEnvID", r.FerrowEnvID, kPlain);
-  v("PluginRepos", r.PluginRepos, kPlain);
-  v("SSLDisabled", r.SSLDisabled, kPlain);
-  v("Locale", r.Locale, kPlain);
-  v("Trace", r.Trace, kPlain);
-  v("ColorEnabled", r.ColorEnabled, kPlain);
-  v("HTTPTimeout", r.HTTPTimeout, kPlain);
-  v("CLIInfoEndpoint", r.CLIInfoEndpoint, kPlain);
-  v("CheckCLIVersionDisabled", r.CheckCLIVersionDisabled, kPlain);
-  v("UsageStatsDisabled", r.UsageStatsDisabled, kPlain);
-  v("SDKVersion", r.SDKVersion, kPlain);
-  v("UpdateCheckInterval", r.UpdateCheckInterval, kPlain);
-  v("UpdateRetryCheckInterval", r.UpdateRetryCheckInterval, kPlain);
-  v("UpdateNotificationInterval", r.UpdateNotificationInterval, kPlain);
-}
-
-template <RecordOf<CFConfigData> Self, class V>
-void visitFields(Self& r, V&& v) {
-  v("ConfigVersion", r.ConfigVersion, kPlain);
-  v("Target", r.Target, kPlain);
-  v("APIVersion", r.APIVersion, kPlain);
-  v("AuthorizationEndpoint", r.AuthorizationEndpoint, kPlain);
-  v("LoggregatorEndpoint", r.LoggregatorEndpoint, kPlain);
-  v("DopplerEndpoint", r.DopplerEndpoint, kPlain);
-  v("UaaEndpoint", r.UaaEndpoint, kPlain);
-  v("RoutingAPIEndpoint", r.RoutingAPIEndpoint, kPlain);
-  v("LoginAt", r.LoginAt, kPlain);
-  v("AccessToken", r.AccessToken, kPlain);
-  v("RefreshToken", r.RefreshToken, kPlain);
-  v("UAAOAuthClient", r.UAAOAuthClient, kPlain);
-  v("UAAOAuthClientSecret", r.UAAOAuthClientSecret, kPlain);
-  v("SSHOAuthClient", r.SSHOAuthClient, kPlain);
-  v("OrganizationFields", r.OrganizationFields, kPlain);
-  v("SpaceFields", r.SpaceFields, kPlain);
-  v("SSLDisabled", r.SSLDisabled, kPlain);
-  v("AsyncTimeout", r.AsyncTimeout, kPlain);
-  v("Trace", r.Trace, kPlain);
-  v("ColorEnabled", r.ColorEnabled, kPlain);
-  v("Locale", r.Locale, kPlain);
-  v("PluginRepos", r.PluginRepos, kPlain);
-  v("MinCLIVersion", r.MinCLIVersion, kPlain);
-  v("MinRecommendedCLIVersion", r.MinRecommendedCLIVersion, kPlain);
-}
 
 namespace {
 
@@ -142,15 +30,46 @@ std::string escapeForHTML(const std::string& text) {
   return out;
 }
 
+// The typed form of a record: its fields in the order of its field list, a text marked
+// OmitEmptyText left out when empty.
+template <class T>
+Result<void> encodeValue(nlohmann::ordered_json& out, const T& value) {
+  if constexpr (std::is_same_v<T, std::chrono::nanoseconds>) {
+    out = static_cast<int64_t>(value.count());
+  } else if constexpr (std::is_same_v<T, Time>) {
+    auto text = FormatRFC3339(value);
+    if (!text) return std::unexpected(text.error());
+    out = *text;
+  } else if constexpr (platform::json::IsVector<T>::value) {
+    out = nlohmann::ordered_json::array();
+    for (const auto& item : value) {
+      nlohmann::ordered_json element;
+      if (auto encoded = encodeValue(element, item); !encoded) return encoded;
+      out.push_back(std::move(element));
+    }
+  } else if constexpr (platform::json::HasFieldList<T>) {
+    out = nlohmann::ordered_json::object();
+    Result<void> status;
+    platform::json::ForEachField<T>([&](const auto& field) {
+      if (!status) return;
+      const auto& member = value.*(field.member);
+      if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::string>) {
+        if (field.Has(platform::json::kOmitEmptyText) && member.empty()) return;
+      }
+      status = encodeValue(out[std::string(std::string_view(field.json))], member);
+    });
+    return status;
+  } else {
+    out = value;
+  }
+  return {};
+}
+
 template <class Record>
 Result<nlohmann::ordered_json> encodeRecord(const Record& record) {
-  try {
-    nlohmann::ordered_json out;
-    codec::encodeValue(out, record);
-    return out;
-  } catch (const codec::CodecError& e) {
-    return Fail(e.what());
-  }
+  nlohmann::ordered_json out;
+  if (auto encoded = encodeValue(out, record); !encoded) return std::unexpected(encoded.error());
+  return out;
 }
 
 template <class Record>
@@ -165,7 +84,9 @@ Result<nlohmann::json> parseObject(const std::string& bytes) {
     auto value = nlohmann::json::parse(bytes);
     if (value.is_null()) return nlohmann::json::object();
     if (!value.is_object()) {
-      return Fail(std::string("json: cannot unmarshal ") + codec::kindOf(value) + " into a configuration record");
+      return Fail(std::string("json: cannot unmarshal ") +
+                  std::string(platform::json::TypeName(platform::json::TypeOf(value), codec::kCodecTypeWords)) +
+                  " into a configuration record");
     }
     return value;
   } catch (const std::exception& e) {
@@ -173,16 +94,13 @@ Result<nlohmann::json> parseObject(const std::string& bytes) {
   }
 }
 
+// The typed fields of the file's text, which the raw map was read from already.
 template <class Record>
-Result<void> decodeInto(const nlohmann::json& object, Record& record) {
-  try {
-    codec::decodeValue(object, record, "");
-    return {};
-  } catch (const codec::CodecError& e) {
-    return Fail(e.what());
-  } catch (const std::exception& e) {
-    return Fail(JSONErrorText(e));
-  }
+Result<void> decodeInto(const std::string& bytes, Record& record) {
+  auto parsed = platform::json::ParseDocument(bytes);
+  if (!parsed) return std::unexpected(parsed.error());
+  if (parsed->root().IsNull()) return {};
+  return codec::DecodeRecord(parsed->root(), record, "");
 }
 
 template <class Record>
@@ -225,7 +143,7 @@ Result<void> CirraneConfigData::Unmarshal(const std::string& bytes) {
   if (!object) return std::unexpected(object.error());
   // Decode into a copy: a file that fails half-way leaves the record as it was.
   CirraneConfigData decoded = *this;
-  auto done = decodeInto(*object, decoded);
+  auto done = decodeInto(bytes, decoded);
   if (!done) return done;
   *this = std::move(decoded);
   raw = std::move(*object);
@@ -246,7 +164,7 @@ Result<void> CFConfigData::Unmarshal(const std::string& bytes) {
   auto object = parseObject(bytes);
   if (!object) return std::unexpected(object.error());
   CFConfigData decoded = *this;
-  auto done = decodeInto(*object, decoded);
+  auto done = decodeInto(bytes, decoded);
   if (!done) return done;
   if (decoded.ConfigVersion != kCurrentVersion) {
     // A file of another format version is treated as empty.

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/field_list.h"
 #include "sdk/cirrane/models/persistor.h"
 #include "sdk/cirrane/models/time.h"
 
@@ -19,6 +21,11 @@ struct Account {
   std::string GUID;
   std::string Name;
   std::string Owner;
+  static constexpr auto Fields() {
+    using R = Account;
+    return std::tuple{platform::json::MemberField("GUID", &R::GUID), platform::json::MemberField("Name", &R::Name),
+                      platform::json::MemberField("Owner", &R::Owner)};
+  }
   friend bool operator==(const Account&, const Account&) = default;
 };
 
@@ -28,12 +35,23 @@ struct ResourceGroup {
   std::string State;
   bool Default = false;
   std::string QuotaID;
+  static constexpr auto Fields() {
+    using R = ResourceGroup;
+    return std::tuple{platform::json::MemberField("GUID", &R::GUID), platform::json::MemberField("Name", &R::Name),
+                      platform::json::MemberField("State", &R::State),
+                      platform::json::MemberField("Default", &R::Default),
+                      platform::json::MemberField("QuotaID", &R::QuotaID)};
+  }
   friend bool operator==(const ResourceGroup&, const ResourceGroup&) = default;
 };
 
 struct PluginRepo {
   std::string Name;
   std::string URL;
+  static constexpr auto Fields() {
+    using R = PluginRepo;
+    return std::tuple{platform::json::MemberField("Name", &R::Name), platform::json::MemberField("URL", &R::URL)};
+  }
   friend bool operator==(const PluginRepo&, const PluginRepo&) = default;
 };
 
@@ -53,6 +71,17 @@ struct QuotaFields {
   int64_t ServicesLimit = 0;
   bool NonBasicServicesAllowed = false;
   int64_t AppInstanceLimit = 0;
+  static constexpr auto Fields() {
+    using R = QuotaFields;
+    return std::tuple{platform::json::MemberField("guid", &R::GUID).OmitEmptyText(),
+                      platform::json::MemberField("name", &R::Name),
+                      platform::json::MemberField("memory_limit", &R::MemoryLimit),
+                      platform::json::MemberField("instance_memory_limit", &R::InstanceMemoryLimit),
+                      platform::json::MemberField("total_routes", &R::RoutesLimit),
+                      platform::json::MemberField("total_services", &R::ServicesLimit),
+                      platform::json::MemberField("non_basic_services_allowed", &R::NonBasicServicesAllowed),
+                      platform::json::MemberField("app_instance_limit", &R::AppInstanceLimit)};
+  }
   friend bool operator==(const QuotaFields&, const QuotaFields&) = default;
 };
 
@@ -60,6 +89,11 @@ struct OrganizationFields {
   std::string GUID;
   std::string Name;
   QuotaFields QuotaDefinition;
+  static constexpr auto Fields() {
+    using R = OrganizationFields;
+    return std::tuple{platform::json::MemberField("GUID", &R::GUID), platform::json::MemberField("Name", &R::Name),
+                      platform::json::MemberField("QuotaDefinition", &R::QuotaDefinition)};
+  }
   friend bool operator==(const OrganizationFields&, const OrganizationFields&) = default;
 };
 
@@ -67,6 +101,11 @@ struct SpaceFields {
   std::string GUID;
   std::string Name;
   bool AllowSSH = false;
+  static constexpr auto Fields() {
+    using R = SpaceFields;
+    return std::tuple{platform::json::MemberField("GUID", &R::GUID), platform::json::MemberField("Name", &R::Name),
+                      platform::json::MemberField("AllowSSH", &R::AllowSSH)};
+  }
   friend bool operator==(const SpaceFields&, const SpaceFields&) = default;
 };
 
@@ -102,6 +141,38 @@ struct CirraneConfigData : DataInterface {
   std::chrono::nanoseconds UpdateCheckInterval{0};
   std::chrono::nanoseconds UpdateRetryCheckInterval{0};
   std::chrono::nanoseconds UpdateNotificationInterval{0};
+
+  // Written in this order.
+  static constexpr auto Fields() {
+    using R = CirraneConfigData;
+    return std::tuple{platform::json::MemberField("APIEndpoint", &R::APIEndpoint),
+                      platform::json::MemberField("ConsoleEndpoint", &R::ConsoleEndpoint),
+                      platform::json::MemberField("CloudType", &R::CloudType),
+                      platform::json::MemberField("CloudName", &R::CloudName),
+                      platform::json::MemberField("Region", &R::Region),
+                      platform::json::MemberField("RegionID", &R::RegionID),
+                      platform::json::MemberField("IAMEndpoint", &R::IAMEndpoint),
+                      platform::json::MemberField("IAMToken", &R::IAMToken),
+                      platform::json::MemberField("IAMRefreshToken", &R::IAMRefreshToken),
+                      platform::json::MemberField("Account", &R::Account),
+                      platform::json::MemberField("ResourceGroup", &R::ResourceGroup),
+                      platform::json::MemberField("LoginAt", &R::LoginAt),
+                      platform::json::MemberField("FerrowTargeted", &R::FerrowTargeted),
+                      platform::json::MemberField("FerrowEnvID", &R::FerrowEnvID),
+                      platform::json::MemberField("PluginRepos", &R::PluginRepos),
+                      platform::json::MemberField("SSLDisabled", &R::SSLDisabled),
+                      platform::json::MemberField("Locale", &R::Locale),
+                      platform::json::MemberField("Trace", &R::Trace),
+                      platform::json::MemberField("ColorEnabled", &R::ColorEnabled),
+                      platform::json::MemberField("HTTPTimeout", &R::HTTPTimeout),
+                      platform::json::MemberField("CLIInfoEndpoint", &R::CLIInfoEndpoint),
+                      platform::json::MemberField("CheckCLIVersionDisabled", &R::CheckCLIVersionDisabled),
+                      platform::json::MemberField("UsageStatsDisabled", &R::UsageStatsDisabled),
+                      platform::json::MemberField("SDKVersion", &R::SDKVersion),
+                      platform::json::MemberField("UpdateCheckInterval", &R::UpdateCheckInterval),
+                      platform::json::MemberField("UpdateRetryCheckInterval", &R::UpdateRetryCheckInterval),
+                      platform::json::MemberField("UpdateNotificationInterval", &R::UpdateNotificationInterval)};
+  }
 
   RawMap raw = RawMap::object();
   // True once the raw map came from a decoded file (not when the store created the file).
@@ -142,6 +213,35 @@ struct CFConfigData : DataInterface {
   std::vector<PluginRepo> PluginRepos;
   std::string MinCLIVersion;
   std::string MinRecommendedCLIVersion;
+
+  // Written in this order.
+  static constexpr auto Fields() {
+    using R = CFConfigData;
+    return std::tuple{platform::json::MemberField("ConfigVersion", &R::ConfigVersion),
+                      platform::json::MemberField("Target", &R::Target),
+                      platform::json::MemberField("APIVersion", &R::APIVersion),
+                      platform::json::MemberField("AuthorizationEndpoint", &R::AuthorizationEndpoint),
+                      platform::json::MemberField("LoggregatorEndpoint", &R::LoggregatorEndpoint),
+                      platform::json::MemberField("DopplerEndpoint", &R::DopplerEndpoint),
+                      platform::json::MemberField("UaaEndpoint", &R::UaaEndpoint),
+                      platform::json::MemberField("RoutingAPIEndpoint", &R::RoutingAPIEndpoint),
+                      platform::json::MemberField("LoginAt", &R::LoginAt),
+                      platform::json::MemberField("AccessToken", &R::AccessToken),
+                      platform::json::MemberField("RefreshToken", &R::RefreshToken),
+                      platform::json::MemberField("UAAOAuthClient", &R::UAAOAuthClient),
+                      platform::json::MemberField("UAAOAuthClientSecret", &R::UAAOAuthClientSecret),
+                      platform::json::MemberField("SSHOAuthClient", &R::SSHOAuthClient),
+                      platform::json::MemberField("OrganizationFields", &R::OrganizationFields),
+                      platform::json::MemberField("SpaceFields", &R::SpaceFields),
+                      platform::json::MemberField("SSLDisabled", &R::SSLDisabled),
+                      platform::json::MemberField("AsyncTimeout", &R::AsyncTimeout),
+                      platform::json::MemberField("Trace", &R::Trace),
+                      platform::json::MemberField("ColorEnabled", &R::ColorEnabled),
+                      platform::json::MemberField("Locale", &R::Locale),
+                      platform::json::MemberField("PluginRepos", &R::PluginRepos),
+                      platform::json::MemberField("MinCLIVersion", &R::MinCLIVersion),
+                      platform::json::MemberField("MinRecommendedCLIVersion", &R::MinRecommendedCLIVersion)};
+  }
 
   RawMap raw = RawMap::object();
   bool rawFromFile = false;

@@ -5,7 +5,9 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 
+#include "platform/json/field_list.h"
 #include "sdk/cirrane/models/time.h"
 
 namespace vexa::sdk::cirrane::models {
@@ -14,6 +16,13 @@ struct AccountsInfo {
   std::string AccountID;      // "bss"
   std::string VarnAccountID;  // "varn"
   bool Valid = false;         // "valid"
+
+  static constexpr auto Fields() {
+    using R = AccountsInfo;
+    return std::tuple{platform::json::MemberField("bss", &R::AccountID),
+                      platform::json::MemberField("varn", &R::VarnAccountID),
+                      platform::json::MemberField("valid", &R::Valid)};
+  }
 };
 
 struct IAMTokenInfo {
@@ -33,6 +42,27 @@ struct IAMTokenInfo {
   std::string Scope;        // "scope"
   Time Expiry;              // "exp", whole seconds, local time
   Time IssueAt;             // "iat", whole seconds, local time
+
+  static constexpr auto Fields() {
+    using R = IAMTokenInfo;
+    using platform::json::MemberField;
+    return std::tuple{MemberField("iam_id", &R::IAMID),
+                      MemberField("id", &R::ID),
+                      MemberField("realmid", &R::RealmID),
+                      MemberField("identifier", &R::Identifier),
+                      MemberField("given_name", &R::Firstname),
+                      MemberField("family_name", &R::Lastname),
+                      MemberField("name", &R::Fullname),
+                      MemberField("email", &R::UserEmail),
+                      MemberField("account", &R::Accounts),
+                      MemberField("sub", &R::Subject),
+                      MemberField("sub_type", &R::SubjectType),
+                      MemberField("iss", &R::Issuer),
+                      MemberField("grant_type", &R::GrantType),
+                      MemberField("scope", &R::Scope),
+                      MemberField("exp", &R::Expiry).UnixSeconds(),
+                      MemberField("iat", &R::IssueAt).UnixSeconds()};
+  }
 };
 
 struct UAATokenInfo {
@@ -41,6 +71,14 @@ struct UAATokenInfo {
   std::string UserGUID;  // "user_id"
   Time Expiry;
   Time IssueAt;
+
+  static constexpr auto Fields() {
+    using R = UAATokenInfo;
+    using platform::json::MemberField;
+    return std::tuple{MemberField("user_name", &R::Username), MemberField("email", &R::Email),
+                      MemberField("user_id", &R::UserGUID), MemberField("exp", &R::Expiry).UnixSeconds(),
+                      MemberField("iat", &R::IssueAt).UnixSeconds()};
+  }
 };
 
 IAMTokenInfo NewIAMTokenInfo(const std::string& token);
