@@ -1,33 +1,18 @@
 #include "output/utilities.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <type_traits>
 #include <utility>
 #include <variant>
 
-#include "core/token_authenticator.h"
-#include "output/table_data.h"
-#include "platform/jmespath/jmespath.h"
-#include "platform/json/document.h"
 #include "platform/os/exit.h"
 #include "platform/os/files.h"
-#include "platform/yaml/yaml.h"
 
 namespace vexa::output {
 namespace {
-
-std::string lowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 std::string systemError(const char* op, const std::string& path, int code) {
   return std::string(op) + " " + path + ": " + std::strerror(code);
@@ -44,13 +29,6 @@ std::string CutServiceText(std::string text) {
   text.resize(cut);
   text += "\n... (cut: " + std::to_string(total) + " bytes in all, the first " + std::to_string(cut) + " shown)";
   return text;
-}
-
-Format ParseOutputFormat(std::string_view text) {
-  const std::string lower = lowerAscii(std::string(text));
-  if (lower == "json") return Format::kJson;
-  if (lower == "yaml") return Format::kYaml;
-  return Format::kTable;
 }
 
 Error WithContext(const std::string& message, const Error& cause, ErrorKind kind) {
@@ -138,37 +116,7 @@ void Utils::Ok() {
 }
 
 platform::json::Value Utils::ProcessResponse(const core::ResultValue& result, platform::json::Arena& arena) {
-  using platform::json::Value;
-  return std::visit(
-      [&arena](const auto& value) -> Value {
-        using T = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, std::monostate>) {
-          return Value::Null();
-        } else if constexpr (std::is_same_v<T, core::Bytes>) {
-          // Bytes are written as JSON writes them: one Base64 string.
-          return Value::String(arena.CopyString(
-              core::Base64Encode(std::string_view(reinterpret_cast<const char*>(value.data()), value.size()))));
-        } else if constexpr (std::is_same_v<T, core::JsonDocument>) {
-          return value ? value->root() : Value::Null();
-        } else {
-          static_assert(std::is_same_v<T, core::ModelResult>);
-          return value ? value->Build(arena) : Value::Null();
-        }
-      },
-      result);
-}
-
-void Utils::sayLarge(const std::function<void(std::string&, const platform::json::Spill&)>& write) {
-  // The text goes out in large pieces as it is written, then the line end, as Say writes it.
-  std::ostream& out = ui_.Writer();
-  platform::json::Spill spill;
-  spill.flush = [&out](std::string_view piece) { out.write(piece.data(), static_cast<std::streamsize>(piece.size())); };
-  std::string text;
-  text.reserve(spill.chunk + (spill.chunk >> 2));
-  write(text, spill);
-  text += '\n';
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.flush();
+  return AsValue(result, arena);
 }
 
 Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, const std::string& query) {
@@ -178,64 +126,7 @@ Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, 
 }
 
 Result<void> Utils::Print(const core::ResultValue& result, Format format, const Query& query) {
-  // Without a query, JSON is written straight from the typed model or the parsed answer.
-  if (query.Empty() && format == Format::kJson) {
-    if (const auto* model = std::get_if<core::ModelResult>(&result); model && *model) {
-      sayLarge(
-          [&](std::string& text, const platform::json::Spill& spill) { (*model)->AppendIndented(text, 2, spill); });
-      return {};
-    }
-    if (const auto* document = std::get_if<core::JsonDocument>(&result); document && *document) {
-      sayLarge([&](std::string& text, const platform::json::Spill& spill) {
-        platform::json::AppendIndented(text, (*document)->root(), 2, 0, spill);
-      });
-      return {};
-    }
-  }
-  platform::json::Arena arena;
-  platform::json::Value value = ProcessResponse(result, arena);
-  if (query.Problem()) return std::unexpected(*query.Problem());
-  if (const auto* expression = query.Expression()) {
-    auto found = expression->Search(value, arena);
-    if (!found) {
-      return std::unexpected(WithContext("Error applying the JmesPath query to the result",
-                                         Error(found.error().message), ErrorKind::kLocalInput));
-    }
-    value = *found;
-  }
-
-  switch (format) {
-    case Format::kJson:
-      sayLarge([&](std::string& text, const platform::json::Spill& spill) {
-        platform::json::AppendIndented(text, value, 2, 0, spill);
-      });
-      return {};
-    case Format::kYaml: {
-      // Handed to standard output as it is written; a text that cannot be written fails before
-      // anything is shown.
-      std::ostream& out = ui_.Writer();
-      auto written = platform::yaml::WriteTo(value, [&out](std::string_view piece) {
-        out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-        return true;  // as Say: a failing standard output does not change the outcome
-      });
-      if (!written) {
-        return std::unexpected(
-            WithContext("Error converting the result to YAML", written.error(), ErrorKind::kGeneral));
-      }
-      out << '\n';
-      out.flush();
-      return {};
-    }
-    case Format::kTable:
-      break;
-  }
-  auto table = CreateTable(FormatTableData(value, query.Text()), ui_);
-  if (!table) {
-    Say("Nothing to show.");
-    return {};
-  }
-  table->Print();
-  return {};
+  return PrintResult(result, format, query, ui_);
 }
 
 bool Utils::ReadAsFile(const std::string& value) {

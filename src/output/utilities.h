@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "core/detailed_response.h"
 #include "core/service_error.h"
+#include "output/print.h"
 #include "output/query.h"
 #include "platform/json/document.h"
 #include "platform/result.h"
@@ -24,13 +24,6 @@ inline constexpr std::size_t kMaxFileValueBytes = std::size_t{64} << 20;
 // this many bytes (64 KiB), with a note of its full size.
 inline constexpr std::size_t kMaxShownServiceText = std::size_t{64} << 10;
 std::string CutServiceText(std::string text);
-
-// The output format, parsed once from the --output text.
-enum class Format { kTable, kJson, kYaml };
-
-// "json" and "yaml" in any case select those formats; every other text, the empty one
-// included, selects the table.
-Format ParseOutputFormat(std::string_view text);
 
 // A failure with what was being done: "message:\n<the cause's text>", of the given kind.
 Error WithContext(const std::string& message, const Error& cause, ErrorKind kind);
@@ -98,8 +91,7 @@ class Utils : public Utilities {
   void Warning(const std::string& message) override;
   std::optional<Error> WriteFile(std::istream* source, const std::string& fileName) override;
 
-  // The result as a generic JSON value (null for no result): the parsed answer itself, the
-  // model's form or the bytes as a Base64 string, built in `arena` where it must be.
+  // AsValue of the result.
   platform::json::Value ProcessResponse(const core::ResultValue& result, platform::json::Arena& arena);
   // False for "json" and "yaml" in any case, true for every other format.
   static bool OutputIsNotMachineReadable(const std::string& format);
@@ -108,9 +100,6 @@ class Utils : public Utilities {
   sdk::cirrane::terminal::UI& UI() { return ui_; }
 
  private:
-  // Writes a long text to standard output while it is made, followed by a line end.
-  void sayLarge(const std::function<void(std::string&, const platform::json::Spill&)>& write);
-
   sdk::cirrane::terminal::UI& ui_;
 };
 

@@ -1,0 +1,153 @@
+#include "output/print.h"
+
+#include <ostream>
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "output/table_data.h"
+#include "platform/text/text.h"
+#include "platform/yaml/yaml.h"
+
+namespace vexa::output {
+namespace {
+
+using platform::json::Arena;
+using platform::json::Spill;
+using platform::json::Value;
+using sdk::cirrane::terminal::UI;
+
+Error withContext(const std::string& message, const Error& cause, ErrorKind kind) {
+  return Error(message + ":\n" + cause.message, kind);
+}
+
+// Writes a long text to standard output while it is made, followed by a line end.
+template <class Write>
+void writeLarge(std::ostream& out, const Write& write) {
+  Spill spill;
+  spill.flush = [&out](std::string_view piece) { out.write(piece.data(), static_cast<std::streamsize>(piece.size())); };
+  std::string text;
+  text.reserve(spill.chunk + (spill.chunk >> 2));
+  write(text, spill);
+  text += '\n';
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.flush();
+}
+
+// The value that the writers show: the result, reduced by the query when there is one.
+Result<Value> selected(const core::ResultValue& result, const Query& query, Arena& arena) {
+  Value value = AsValue(result, arena);
+  if (query.Problem()) return std::unexpected(*query.Problem());
+  const auto* expression = query.Expression();
+  if (expression == nullptr) return value;
+  auto found = expression->Search(value, arena);
+  if (!found) {
+    return std::unexpected(withContext("Error applying the JmesPath query to the result", Error(found.error().message),
+                                       ErrorKind::kLocalInput));
+  }
+  return *found;
+}
+
+Result<void> writeJson(const core::ResultValue& result, const Query& query, UI& ui) {
+  // Without a query, the typed model or the parsed answer is written as it stands.
+  if (query.Empty()) {
+    if (const auto* model = std::get_if<core::ModelResult>(&result); model && *model) {
+      writeLarge(ui.Writer(), [&](std::string& text, const Spill& spill) { (*model)->AppendIndented(text, 2, spill); });
+      return {};
+    }
+    if (const auto* document = std::get_if<core::JsonDocument>(&result); document && *document) {
+      writeLarge(ui.Writer(), [&](std::string& text, const Spill& spill) {
+        platform::json::AppendIndented(text, (*document)->root(), 2, 0, spill);
+      });
+      return {};
+    }
+  }
+  Arena arena;
+  auto value = selected(result, query, arena);
+  if (!value) return std::unexpected(value.error());
+  writeLarge(ui.Writer(),
+             [&](std::string& text, const Spill& spill) { platform::json::AppendIndented(text, *value, 2, 0, spill); });
+  return {};
+}
+
+Result<void> writeYaml(const core::ResultValue& result, const Query& query, UI& ui) {
+  Arena arena;
+  auto value = selected(result, query, arena);
+  if (!value) return std::unexpected(value.error());
+  // Handed to standard output as it is written; a text that cannot be written fails before
+  // anything is shown.
+  std::ostream& out = ui.Writer();
+  auto written = platform::yaml::WriteTo(*value, [&out](std::string_view piece) {
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    return true;  // a failing standard output does not change the outcome
+  });
+  if (!written)
+    return std::unexpected(withContext("Error converting the result to YAML", written.error(), ErrorKind::kGeneral));
+  out << '\n';
+  out.flush();
+  return {};
+}
+
+Result<void> writeTable(const core::ResultValue& result, const Query& query, UI& ui) {
+  Arena arena;
+  auto value = selected(result, query, arena);
+  if (!value) return std::unexpected(value.error());
+  auto table = CreateTable(FormatTableData(*value, query.Text()), ui);
+  if (!table) {
+    ui.Say("Nothing to show.");
+    return {};
+  }
+  table->Print();
+  return {};
+}
+
+std::string lowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+}  // namespace
+
+Format ParseOutputFormat(std::string_view text) {
+  const std::string lower = lowerAscii(text);
+  if (lower == "json") return Format::kJson;
+  if (lower == "yaml") return Format::kYaml;
+  return Format::kTable;
+}
+
+Value AsValue(const core::ResultValue& result, Arena& arena) {
+  return std::visit(
+      [&arena](const auto& value) -> Value {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return Value::Null();
+        } else if constexpr (std::is_same_v<T, core::Bytes>) {
+          // Bytes are written as JSON writes them: one Base64 string.
+          return Value::String(arena.CopyString(platform::text::Base64Encode(
+              std::string_view(reinterpret_cast<const char*>(value.data()), value.size()))));
+        } else if constexpr (std::is_same_v<T, core::JsonDocument>) {
+          return value ? value->root() : Value::Null();
+        } else {
+          static_assert(std::is_same_v<T, core::ModelResult>);
+          return value ? value->Build(arena) : Value::Null();
+        }
+      },
+      result);
+}
+
+Result<void> PrintResult(const core::ResultValue& result, Format format, const Query& query, UI& ui) {
+  switch (format) {
+    case Format::kJson:
+      return writeJson(result, query, ui);
+    case Format::kYaml:
+      return writeYaml(result, query, ui);
+    case Format::kTable:
+      return writeTable(result, query, ui);
+  }
+  return {};  // not reached: every format has its writer
+}
+
+}  // namespace vexa::output
