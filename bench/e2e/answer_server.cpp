@@ -3,6 +3,9 @@
 // sent in big writes, so that the server is never what a run waits for. The size comes from
 // the first path segment: POST /5mb/api/v1/analyze gets the 5 MB answer. Listens on
 // 127.0.0.1 only, prints its port on the first line, and stops by itself after --seconds.
+// With --bombs it also serves hostile answers: gzip bodies that inflate to 256 MiB (/bomb256/)
+// and to 1088 MiB (/bomb1088/, past the default limit of 1 GiB), and a body that announces
+// 2 GiB and never comes (/oversize/).
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,6 +20,8 @@
 #include <map>
 #include <string>
 #include <thread>
+
+#include <zlib.h>
 
 namespace {
 
@@ -58,6 +63,37 @@ constexpr char kToken[] = R"({"access_token":"bench-token","refresh_token":"not_
                           R"("expires_in":3600,"expiration":4102444800})";
 
 std::map<std::string, std::string> gAnswers;  // "5mb" -> answer; filled before serving
+std::map<std::string, std::string> gBombs;    // "bomb256" -> gzip body; filled before serving
+
+// A gzip body that inflates to `bytes` blanks, made a mebibyte at a time.
+std::string gzipBomb(std::size_t bytes) {
+  z_stream stream{};
+  deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+  const std::string blanks(std::size_t{1} << 20, ' ');
+  std::string out;
+  char buffer[65536];
+  for (std::size_t left = bytes; left > 0 || stream.avail_in > 0;) {
+    if (stream.avail_in == 0) {
+      const std::size_t n = std::min(left, blanks.size());
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(blanks.data()));
+      stream.avail_in = static_cast<uInt>(n);
+      left -= n;
+    }
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    deflate(&stream, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - stream.avail_out);
+  }
+  int status;
+  do {
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    status = deflate(&stream, Z_FINISH);
+    out.append(buffer, sizeof buffer - stream.avail_out);
+  } while (status == Z_OK);
+  deflateEnd(&stream);
+  return out;
+}
 std::atomic<bool> gStop{false};
 
 bool sendAll(int fd, const char* data, std::size_t size) {
@@ -70,11 +106,11 @@ bool sendAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-bool reply(int fd, int status, const std::string& body) {
+bool reply(int fd, int status, const std::string& body, const char* extraHeaders = "") {
   const char* reason = status == 200 ? "OK" : "Not Found";
   const std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason +
-                           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                           "\r\n\r\n";
+                           "\r\nContent-Type: application/json\r\n" + extraHeaders +
+                           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
   return sendAll(fd, head.data(), head.size()) && sendAll(fd, body.data(), body.size());
 }
 
@@ -121,8 +157,17 @@ void serve(int fd) {
     const auto sp2 = head.find(' ', sp1 + 1);
     const std::string target = head.substr(sp1 + 1, sp2 - sp1 - 1);
     bool ok;
+    const std::string first = target.substr(1, target.find('/', 1) - 1);
     if (target.starts_with("/identity/token")) {
       ok = reply(fd, 200, kToken);
+    } else if (gBombs.contains(first)) {
+      ok = reply(fd, 200, gBombs[first], "Content-Encoding: gzip\r\n");
+    } else if (first == "oversize" && !gBombs.empty()) {
+      // Announces 2 GiB, then closes: a client that waits for the body waits for nothing.
+      const std::string head =
+          "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2147483648\r\n\r\n";
+      sendAll(fd, head.data(), head.size());
+      break;
     } else if (const auto slash = target.find('/', 1); slash != std::string::npos &&
                                                        target.find("/v1/analyze") != std::string::npos &&
                                                        gAnswers.contains(target.substr(1, slash - 1))) {
@@ -140,14 +185,21 @@ void serve(int fd) {
 int main(int argc, char** argv) {
   int seconds = 600;
   std::string sizes = "5,10,20";
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool bombs = false;
+  for (int i = 1; i < argc; i += 2) {
     const std::string flag = argv[i];
-    if (flag == "--seconds") {
+    if (flag == "--bombs") {
+      bombs = true;
+      --i;
+    } else if (i + 1 >= argc) {
+      std::cerr << "usage: zantic-answer-server [--seconds N] [--sizes 5,10,20] [--bombs]\n";
+      return 2;
+    } else if (flag == "--seconds") {
       seconds = std::atoi(argv[i + 1]);
     } else if (flag == "--sizes") {
       sizes = argv[i + 1];
     } else {
-      std::cerr << "usage: zantic-answer-server [--seconds N] [--sizes 5,10,20]\n";
+      std::cerr << "usage: zantic-answer-server [--seconds N] [--sizes 5,10,20] [--bombs]\n";
       return 2;
     }
   }
@@ -156,6 +208,11 @@ int main(int argc, char** argv) {
     const int mb = std::atoi(sizes.substr(from, comma - from).c_str());
     if (mb > 0) gAnswers[std::to_string(mb) + "mb"] = makeAnswer(static_cast<std::size_t>(mb) * 1000 * 1000);
     from = comma + 1;
+  }
+
+  if (bombs) {
+    gBombs["bomb256"] = gzipBomb(std::size_t{256} << 20);
+    gBombs["bomb1088"] = gzipBomb(std::size_t{1088} << 20);
   }
 
   const int listener = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -19,6 +19,17 @@ JQ_SELECT = '[.unstructured[0].data.concepts[] | select(.semanticType=="neop")]'
 TEXT = '[{"text":"Patient has lung cancer, but did not smoke. She may consider chemotherapy."}]'
 FLOW = '[{"flow":{"elements":[{"annotator":{"name":"concept_detection"}}],"async":false}}]'
 STARTUP_GOAL_MS = 5.0
+MIB = 1024 * 1024
+LIMIT = 1 << 30  # the default largest answer
+# Hostile answers: name, path on the server, bound on the peak in bytes. Memory while an answer
+# arrives stays within 1.25 times what was received plus a constant; a bomb stops at the limit
+# within 1.1 times the limit plus the same constant; an announced oversize body is refused
+# before any of it is read.
+BOMBS = [
+    ("gzip bomb, 256 MiB", "bomb256", 1.25 * 256 * MIB + 64 * MIB),
+    ("gzip bomb, 1088 MiB", "bomb1088", 1.1 * LIMIT + 64 * MIB),
+    ("announces 2 GiB", "oversize", 64 * MIB),
+]
 
 
 def run_once(argv, cwd, env):
@@ -39,6 +50,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--sizes", default="5,10,20", help="answer sizes in MB")
     parser.add_argument("--startup-rounds", type=int, default=30)
+    parser.add_argument("--bomb-rounds", type=int, default=3, help="runs of each hostile answer (0: none)")
     args = parser.parse_args()
 
     for tool in ("curl", "jq"):
@@ -50,7 +62,8 @@ def main():
 
     work = tempfile.mkdtemp(prefix="vexa-bench-")
     server = subprocess.Popen(
-        [os.path.join(build, "zantic-answer-server"), "--seconds", "3600", "--sizes", args.sizes],
+        [os.path.join(build, "zantic-answer-server"), "--seconds", "3600", "--sizes", args.sizes]
+        + (["--bombs"] if args.bomb_rounds > 0 else []),
         stdout=subprocess.PIPE, text=True)
     try:
         port = int(server.stdout.readline())
@@ -69,6 +82,12 @@ def main():
             os.makedirs(folders[mb])
             with open(os.path.join(folders[mb], "orvane-credentials.env"), "w") as f:
                 f.write(f"ZQX_SERVICE_URL={base}/{mb}mb/api\nZQX_SERVICE_APIKEY=bench-key\n"
+                        "ZQX_SERVICE_VERSION=2023-06-01\n")
+        for _, path, _ in BOMBS:
+            folders[path] = os.path.join(work, path)
+            os.makedirs(folders[path])
+            with open(os.path.join(folders[path], "orvane-credentials.env"), "w") as f:
+                f.write(f"ZQX_SERVICE_URL={base}/{path}/api\nZQX_SERVICE_APIKEY=bench-key\n"
                         "ZQX_SERVICE_VERSION=2023-06-01\n")
 
         def curl(mb):
@@ -104,6 +123,13 @@ def main():
                         times.setdefault((name, mb, side), []).append(seconds)
                         peaks.setdefault((name, mb, side), []).append(peak)
             print(f"bench: round {round_number + 1} of {args.rounds} done", file=sys.stderr)
+        for name, path, _ in BOMBS:
+            for _ in range(args.bomb_rounds):
+                seconds, peak, status = run_once(analyze + ["--output", "json"], folders[path], env)
+                if status != 1:
+                    failures.append(f"{name}: exit status {status}, expected 1")
+                times.setdefault((name, 0, "vexa"), []).append(seconds)
+                peaks.setdefault((name, 0, "vexa"), []).append(peak)
         for name, argv, expected in startup_commands:
             for _ in range(args.startup_rounds):
                 seconds, peak, status = run_once(argv, folders[sizes[0]], env)
@@ -134,7 +160,7 @@ def main():
             met = None
             scale = ""
             if mb == largest:
-                met = per_answer <= 4.0 and ratio <= goal
+                met = per_answer <= 2.0 and ratio <= goal
                 if largest != smallest:
                     growth = mine / statistics.median(times[(name, smallest, "vexa")])
                     scale = f"{growth:.2f}"
@@ -146,6 +172,13 @@ def main():
                          "" if met is None else ("yes" if met else "NO"),
                          f"{peak / mib:.0f} MiB", f"{peer_peak / mib:.0f} MiB",
                          f"{per_answer:.1f}", scale))
+    for name, _, bound in BOMBS if args.bomb_rounds > 0 else []:
+        mine = statistics.median(times[(name, 0, "vexa")])
+        peak = max(peaks[(name, 0, "vexa")])
+        met = peak <= bound
+        all_met = all_met and met
+        rows.append((name, "-", f"{mine * 1000:.0f} ms", "-", "-", f"peak <= {bound / mib:.0f} MiB",
+                     "yes" if met else "NO", f"{peak / mib:.0f} MiB", "-", "-", ""))
     for name, _, _ in startup_commands:
         mine = statistics.median(times[(name, 0, "vexa")])
         reference = name.endswith("(reference)")
@@ -163,8 +196,9 @@ def main():
         if index == 0:
             print("-|-".join("-" * width for width in widths))
     print(f"\n{args.rounds} rounds in turn (startup: {args.startup_rounds} runs each); "
-          f"ratio = vexa / peer median; goals (peak/answer <= 4 too) at {largest} MB; "
-          f"big/small = {largest} MB / {smallest} MB vexa median, goal <= 4.4.")
+          f"ratio = vexa / peer median; goals (peak/answer <= 2 too) at {largest} MB; "
+          f"big/small = {largest} MB / {smallest} MB vexa median, goal <= 4.4; "
+          f"hostile answers: {args.bomb_rounds} runs each, the highest peak.")
     for failure in failures:
         print(f"bench: FAILED RUN: {failure}")
     print("bench: every goal met" if all_met and not failures else "bench: some goals not met")

@@ -1,5 +1,6 @@
 #include "core/base_service.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <vector>
@@ -7,12 +8,34 @@
 #include "core/config_utils.h"
 #include "core/helpers.h"
 #include "platform/json/document.h"
+#include "platform/os/pages.h"
 
 namespace vexa::core {
 namespace {
 
 Bytes toBytes(const std::string& body) {
   return Bytes(body.begin(), body.end());
+}
+
+// The body as bytes, in pieces, letting the system take back each copied piece of the text, so
+// that a large body is not held twice; the text is gone afterwards.
+Bytes takeBytes(std::string& body) {
+  constexpr std::size_t kPiece = std::size_t{4} << 20;
+  Bytes bytes;
+  bytes.reserve(body.size());
+  for (std::size_t at = 0; at < body.size(); at += kPiece) {
+    const std::size_t n = std::min(kPiece, body.size() - at);
+    bytes.insert(bytes.end(), body.begin() + static_cast<std::ptrdiff_t>(at),
+                 body.begin() + static_cast<std::ptrdiff_t>(at + n));
+    platform::os::ReleasePages(body.data() + at, n);
+  }
+  body = std::string();
+  return bytes;
+}
+
+// Whether a JSON text may start with this character (after white space).
+bool couldStartJson(char c) {
+  return c == '{' || c == '[' || c == '"' || c == '-' || (c >= '0' && c <= '9') || c == 't' || c == 'f' || c == 'n';
 }
 
 // The message of a decoded error body; the first rule that applies wins. An "errors" list
@@ -192,7 +215,7 @@ ServiceResult<DetailedResponse> BaseService::Request(core::Request& request, Res
         return FailService(std::move(message), response);
       }
     }
-    response->RawResult = toBytes(answer.body);
+    response->RawResult = takeBytes(answer.body);
     return FailService(platform::http::StatusText(answer.statusCode), response);
   }
 
@@ -205,11 +228,13 @@ ServiceResult<DetailedResponse> BaseService::Request(core::Request& request, Res
     return std::move(*response);
   }
   if (IsJSONMimeType(contentType)) {
-    // The parse takes the body over once it succeeds. An answer that must be an object but may
-    // not be one is parsed from a copy, so that a refused one keeps its exact bytes.
+    // The parse takes the body over once it succeeds, and leaves it as it was when it fails. An
+    // answer that must be an object but may parse as something else is parsed from a copy, so
+    // that a refused one keeps its exact bytes; one that cannot parse at all (nothing, or no
+    // JSON at its start) needs no copy.
     const auto first = answer.body.find_first_not_of(" \t\r\n");
-    const bool copy =
-        std::holds_alternative<DecodeJSONObject>(result) && (first == std::string::npos || answer.body[first] != '{');
+    const bool copy = std::holds_alternative<DecodeJSONObject>(result) && first != std::string::npos &&
+                      answer.body[first] != '{' && couldStartJson(answer.body[first]);
     auto decoded = copy ? platform::json::ParseDocument(answer.body) : platform::json::ParseDocumentFrom(answer.body);
     std::optional<std::string> undecodable;
     if (!decoded) {
@@ -221,7 +246,7 @@ ServiceResult<DetailedResponse> BaseService::Request(core::Request& request, Res
                     std::string(platform::json::TypeName(platform::json::TypeOf(decoded->root())));
     }
     if (undecodable) {
-      response->RawResult = toBytes(answer.body);
+      response->RawResult = takeBytes(answer.body);
       return FailService("An error occurred while unmarshalling the response body: " + *undecodable, response);
     }
     response->Result = std::make_shared<const platform::json::Document>(std::move(*decoded));

@@ -1,5 +1,6 @@
 #include "output/utilities.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,8 +22,12 @@ std::string systemError(const char* op, const std::string& path, int code) {
 }  // namespace
 
 std::string CutServiceText(std::string text) {
-  if (text.size() <= kMaxShownServiceText) return text;
   const std::size_t total = text.size();
+  return CutServiceText(std::move(text), total);
+}
+
+std::string CutServiceText(std::string text, std::size_t total) {
+  if (total <= kMaxShownServiceText) return text;
   std::size_t cut = kMaxShownServiceText;
   // Not inside a UTF-8 sequence: back up over continuation bytes.
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
@@ -88,7 +93,11 @@ GetResultOutcome Utils::GetResult(const core::DetailedResponse* response,
   }
   // An empty body is no body: the error's own text says more than a blank line.
   if (response->RawResult && !response->RawResult->empty()) {
-    outcome.error = Error(CutServiceText(std::string(response->RawResult->begin(), response->RawResult->end())));
+    // Only what is shown is copied: the body may be large.
+    const auto& raw = *response->RawResult;
+    const std::size_t shown = std::min(raw.size(), kMaxShownServiceText + 1);
+    std::string text(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(shown));
+    outcome.error = Error(CutServiceText(std::move(text), raw.size()));
     return outcome;
   }
   outcome.error = Error(CutServiceText(error->message));

@@ -24,6 +24,9 @@ inline constexpr std::size_t kMaxFileValueBytes = std::size_t{64} << 20;
 // this many bytes (64 KiB), with a note of its full size.
 inline constexpr std::size_t kMaxShownServiceText = std::size_t{64} << 10;
 std::string CutServiceText(std::string text);
+// The same for the first bytes of a longer text of `total` bytes (at least the shown part and
+// the byte after it).
+std::string CutServiceText(std::string text, std::size_t total);
 
 // A failure with what was being done: "message:\n<the cause's text>", of the given kind.
 Error WithContext(const std::string& message, const Error& cause, ErrorKind kind);

@@ -20,7 +20,8 @@ TEST_F(HostileAnswers, AnAnswerPastTheConfiguredLimitStopsWithAMessageNamingIt) 
   auto r = Vexa({"zantic", "annotators", "--output", "json"}, {{"ZANTIC_ZQX_MAX_ANSWER_BYTES", "4096"}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("the answer is larger than the limit of 4096 bytes (set with "
+  // The length is announced, so the answer is refused before its body is read.
+  EXPECT_NE(r.err.find("the answer announces 5008 bytes, more than the limit of 4096 bytes (set with "
                        "ZANTIC_ZQX_MAX_ANSWER_BYTES)"),
             std::string::npos)
       << r.err;

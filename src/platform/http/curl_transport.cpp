@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/http/body_buffer.h"
 #include "platform/http/curl_api.h"
 #include "platform/http/server_check.h"
 #include "platform/http/tls_trust.h"
@@ -82,11 +83,18 @@ class HeaderList {
 };
 
 struct Exchange {
+  explicit Exchange(std::size_t limit) : maxBodyBytes(limit), body(limit) {}
+
   Response response;
   bool headersDone = false;
+  int status = 0;       // of the latest status line
+  bool noBody = false;  // a HEAD request: the length describes a body that does not come
   std::istream* upload = nullptr;
   std::size_t maxBodyBytes = 0;
+  BodyBuffer body;
   bool bodyTooLarge = false;
+  // The length that the headers announced when it was past the limit: refused before the body.
+  std::optional<std::size_t> announcedTooLarge;
   // The answer as it came, for the trace: status line and headers in order.
   bool keepRaw = false;
   std::string statusLine;
@@ -126,6 +134,18 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(first, last - first + 1));
 }
 
+bool acceptAnnouncedLength(Exchange& exchange, int status);
+
+// The code of a status line ("HTTP/1.1 200 OK" -> 200); 0 when it has none.
+int statusOf(std::string_view line) {
+  const auto space = line.find(' ');
+  if (space == std::string_view::npos) return 0;
+  int status = 0;
+  const char* first = line.data() + space + 1;
+  const auto [end, ec] = std::from_chars(first, line.data() + line.size(), status);
+  return ec == std::errc() && end == first + 3 ? status : 0;
+}
+
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
   const std::string_view line(data, size * count);
@@ -133,12 +153,14 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     // A new status line: an interim answer (100 Continue) was before it.
     exchange.response.headers.clear();
     exchange.headersDone = false;
+    exchange.status = statusOf(line);
     if (exchange.keepRaw) {
       exchange.statusLine = trim(line);
       exchange.rawHeaders.clear();
     }
   } else if (line == "\r\n" || line == "\n") {
     exchange.headersDone = true;
+    if (!acceptAnnouncedLength(exchange, exchange.status)) return 0;  // stops the transfer here
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
     exchange.response.headers[CanonicalHeaderKey(trim(line.substr(0, colon)))].push_back(trim(line.substr(colon + 1)));
     if (exchange.keepRaw) {
@@ -148,28 +170,47 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-// Sizes the body buffer once from the announced length, so that a large answer is not copied
-// again each time the buffer grows. Only up to a bound: a length is a claim, not bytes received.
-constexpr std::size_t kMaxBodyReserve = std::size_t{128} << 20;
-void reserveBody(Exchange& exchange) {
+// The Content-Length of the answer, when it has one that reads as a number.
+std::optional<std::size_t> announcedLength(const Exchange& exchange) {
   const auto it = exchange.response.headers.find("Content-Length");
-  if (it == exchange.response.headers.end() || it->second.empty()) return;
+  if (it == exchange.response.headers.end() || it->second.empty()) return std::nullopt;
   std::size_t announced = 0;
   const std::string& text = it->second.front();
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), announced);
-  if (ec != std::errc() || end != text.data() + text.size()) return;
-  exchange.response.body.reserve(std::min({announced, exchange.maxBodyBytes, kMaxBodyReserve}));
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return announced;
+}
+
+// Whether the body is sent as it is, so that its announced length is the length it will have.
+bool identityCoded(const Exchange& exchange) {
+  const auto it = exchange.response.headers.find("Content-Encoding");
+  if (it == exchange.response.headers.end()) return true;
+  return std::all_of(it->second.begin(), it->second.end(), [](const std::string& coding) {
+    return coding.empty() || coding == "identity" || coding == "Identity" || coding == "IDENTITY";
+  });
+}
+
+// At the end of a final answer's headers: a body announced past the limit is refused before
+// any of it is read. A coded body's length is not the length it has once decoded, which is what
+// the limit counts; it is checked while it arrives.
+bool acceptAnnouncedLength(Exchange& exchange, int status) {
+  if (exchange.noBody || status < 200 || status == 204 || status == 304) return true;
+  const auto announced = announcedLength(exchange);
+  if (!announced || *announced <= exchange.maxBodyBytes || !identityCoded(exchange)) return true;
+  exchange.announcedTooLarge = *announced;
+  return false;
 }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
   const size_t bytes = size * count;
-  if (bytes > exchange.maxBodyBytes - exchange.response.body.size()) {
+  if (exchange.body.Size() == 0) {
+    if (const auto announced = announcedLength(exchange)) exchange.body.Expect(*announced);
+  }
+  if (!exchange.body.Append(std::string_view(data, bytes))) {
     exchange.bodyTooLarge = true;
     return 0;  // anything but `bytes` makes libcurl stop the transfer
   }
-  if (exchange.response.body.empty()) reserveBody(exchange);
-  exchange.response.body.append(data, bytes);
   return bytes;
 }
 
@@ -298,9 +339,9 @@ class CurlTransport final : public Transport {
     if (handle_ == nullptr) {
       return std::unexpected(Failure{FailureKind::kConnection, where + "no HTTP handle"});
     }
-    Exchange exchange;
     const BodyLimit limit = MaxBodyBytes();
-    exchange.maxBodyBytes = limit.bytes;
+    Exchange exchange(limit.bytes);
+    exchange.noBody = request.method == "HEAD";
     Trace* const trace = options_.trace.get();
     exchange.keepRaw = trace != nullptr;
     // Set every time: libcurl on its own would read only some of the variables (it ignores
@@ -401,12 +442,23 @@ class CurlTransport final : public Transport {
     }
     const CURLcode code = api.easyPerform(h);
     setOption(api, h, CURLOPT_HTTPHEADER, nullptr);
-    if (exchange.bodyTooLarge) {
-      std::string text = where + "the answer is larger than the limit of " + std::to_string(limit.bytes) + " bytes";
-      if (!limit.setting.empty()) text += " (set with " + limit.setting + ")";
+    if (exchange.bodyTooLarge || exchange.announcedTooLarge) {
+      std::string text = where;
+      if (exchange.body.OutOfMemory()) {
+        text +=
+            "there is not enough memory for the answer (" + std::to_string(exchange.body.Size()) + " bytes received)";
+      } else {
+        text += exchange.announcedTooLarge ? "the answer announces " + std::to_string(*exchange.announcedTooLarge) +
+                                                 " bytes, more than the limit of "
+                                           : "the answer is larger than the limit of ";
+        text += std::to_string(limit.bytes) + " bytes";
+        if (!limit.setting.empty()) text += " (set with " + limit.setting + ")";
+      }
+      exchange.body = BodyBuffer(0);
       if (trace != nullptr) trace->Failure(started, text);
       return std::unexpected(Failure{FailureKind::kConnection, std::move(text)});
     }
+    exchange.response.body = exchange.body.Take();
     const std::string detail = errorText[0] != '\0' ? trim(errorText) : api.easyStrerror(code);
     long connectCode = 0;
     if (!proxy.empty()) api.easyGetinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectCode);

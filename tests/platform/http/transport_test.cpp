@@ -213,34 +213,40 @@ TEST(HttpTransport, AnswersPastTheSizeLimitFailWhileArrivingAlsoWhenCompressed) 
   const BodyLimit saved = MaxBodyBytes();
   SetMaxBodyBytes({kLimit, "VEXA_TEST_LIMIT"});
   const std::string inflated(16 * kLimit, ' ');  // 1 MiB of blanks: about 1 KiB compressed
+  const std::string arriving = "the answer is larger than the limit of 65536 bytes (set with VEXA_TEST_LIMIT)";
   struct Case {
     const char* name;
     std::string body;
     bool gzip;
-    bool fits;
+    std::optional<std::size_t> cutAfter;  // bytes of the body sent before the server closes
+    std::string refusal;                  // empty: the answer fits
   } cases[] = {
-      {"exactly the limit", std::string(kLimit, 'a'), false, true},
-      {"one byte more", std::string(kLimit + 1, 'a'), false, false},
-      {"compressed within the limit", std::string(kLimit, ' '), true, true},
-      {"compression bomb", inflated, true, false},
+      {"exactly the limit", std::string(kLimit, 'a'), false, std::nullopt, ""},
+      {"compressed within the limit", std::string(kLimit, ' '), true, std::nullopt, ""},
+      {"compression bomb", inflated, true, std::nullopt, arriving},
+      // The length is announced: refused at the headers, before any of the body is read (a
+      // server that then closes would otherwise be a body cut short).
+      {"one byte more, announced", std::string(kLimit + 1, 'a'), false, std::nullopt,
+       "the answer announces 65537 bytes, more than the limit of 65536 bytes (set with VEXA_TEST_LIMIT)"},
+      {"announced, then closed", std::string(4 * kLimit, 'a'), false, std::size_t{1000},
+       "the answer announces 262144 bytes, more than the limit of 65536 bytes (set with VEXA_TEST_LIMIT)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeServer server;
     Reply reply = Reply::With(200, "application/json", c.gzip ? Gzip(c.body) : c.body);
     if (c.gzip) reply.headers.emplace_back("Content-Encoding", "gzip");
-    ASSERT_LT(reply.body.size(), 2 * kLimit);
+    reply.cutAfter = c.cutAfter;
+    ASSERT_LT(reply.body.size(), 8 * kLimit);
     server.On("GET", "/big", reply);
     const auto response = NewCurlTransport()->RoundTrip({"GET", server.URL() + "/big", {}, {}});
-    if (c.fits) {
+    if (c.refusal.empty()) {
       ASSERT_TRUE(response.has_value()) << response.error().message;
       EXPECT_EQ(response->body, c.body);
       continue;
     }
     ASSERT_FALSE(response.has_value());
-    EXPECT_EQ(response.error().message, "GET \"" + server.URL() +
-                                            "/big\": the answer is larger than the limit of 65536 bytes "
-                                            "(set with VEXA_TEST_LIMIT)");
+    EXPECT_EQ(response.error().message, "GET \"" + server.URL() + "/big\": " + c.refusal);
   }
   SetMaxBodyBytes(saved);
   EXPECT_EQ(MaxBodyBytes().bytes, std::size_t{1} << 30);
