@@ -1,9 +1,10 @@
-// Configuration files written by several writers at once and read only when they are regular
-// files of a bounded size, on every system.
+// Configuration files written by several writers at once and never larger than their readers
+// accept, and read only when they are regular files of a bounded size, on every system.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 #include "frame_fixtures.h"
 #include "platform/os/files.h"
 #include "sdk/cirrane/models/persistor.h"
+#include "sdk/cirrane/models/repository.h"
+#include "sdk/common/file_helpers/file_helpers.h"
 #include "sdk/plugin/plugin_config.h"
 #include "support/temp_dir.h"
 
@@ -22,11 +25,29 @@ namespace vexa::sdk {
 namespace {
 
 using nlohmann::json;
+using vexa::testing::ReadFileText;
 using vexa::testing::TempDir;
 using vexa::testing::Under;
 
 std::unique_ptr<plugin::PluginConfig> configOver(const std::string& file) {
   return plugin::NewPluginConfig(cirrane::models::NewDiskPersistor(file), [](const Error&) {});
+}
+
+// The host records over <dir>/config.json and <dir>/.cf/config.json; what they report goes to
+// `errors`.
+std::unique_ptr<cirrane::models::ReadWriter> hostOver(const std::string& dir, std::vector<std::string>& errors) {
+  return cirrane::models::NewCoreConfigFromPersistor(cirrane::models::NewDiskPersistor(Under(dir, ".cf/config.json")),
+                                                     cirrane::models::NewDiskPersistor(Under(dir, "config.json")),
+                                                     [&errors](const Error& e) { errors.push_back(e.Text()); });
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // The file's JSON object, or null when it is missing, cut short or not JSON.
@@ -62,13 +83,82 @@ TEST(ConfigurationWrites, WritersInThreadsOfDifferentKeysKeepEveryKey) {
   const json saved = readObject(file);
   for (int i = 0; i < kWriters; ++i) EXPECT_EQ(saved.value("key-" + std::to_string(i), -1), i) << saved.dump();
   // Only the file and its lock remain: no temporary file is left behind.
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(Under(dir.Path(), "plugins/vexa")))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"config.json", "config.json.lock"}));
+  EXPECT_EQ(namesIn(Under(dir.Path(), "plugins/vexa")), (std::vector<std::string>{"config.json", "config.json.lock"}));
   if (!vexa::testing::KeepsAccessLists()) GTEST_SKIP() << "this file system does not keep access lists";
   EXPECT_EQ(vexa::testing::PermissionBits(file), 0600u);
+}
+
+// A file larger than the readers accept would stop every later run, so no writer makes one: the
+// change is refused before anything is written, and the file stays as it was.
+TEST(ConfigurationWrites, AChangeThatWouldMakeTheFileTooLargeToReadIsRefused) {
+  const std::string huge(common::file_helpers::kMaxConfigFileBytes, 'x');
+  const std::string before = R"({"Locale": "de_DE", "kept": true})";
+  struct Case {
+    const char* name;
+    const char* file;  // below the folder
+    // Makes the change through the frame's own writer; the error it returned or reported.
+    std::function<std::vector<std::string>(const std::string& dir)> write;
+    std::string shownAs;  // what the writer puts before the file's error
+  } cases[] = {
+      {"plugin configuration", "plugins/vexa/config.json",
+       [&huge](const std::string& dir) -> std::vector<std::string> {
+         auto saved = configOver(Under(dir, "plugins/vexa/config.json"))->Set("big", huge);
+         if (saved) return {};
+         return {saved.error().Text()};
+       },
+       "Unable to save plugin config: "},
+      {"host record, typed write", "config.json",
+       [&huge](const std::string& dir) {
+         std::vector<std::string> errors;
+         hostOver(dir, errors)->SetAPIEndpoint(huge);
+         return errors;
+       },
+       ""},
+      {"host record, raw write", "config.json",
+       [&huge](const std::string& dir) {
+         std::vector<std::string> errors;
+         hostOver(dir, errors)->SetIAMToken(huge);
+         return errors;
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = Under(dir.Path(), c.file);
+    dir.Write(c.file, before);
+    const auto errors = c.write(dir.Path());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], c.shownAs + "write " + path + ": the file would be larger than 16777216 bytes");
+    // Compared as a whole, so that a failure does not print megabytes.
+    EXPECT_TRUE(ReadFileText(path) == before) << "the file stays byte for byte";
+    EXPECT_EQ(namesIn(platform::os::ParentDir(path)), (std::vector<std::string>{"config.json", "config.json.lock"}))
+        << "no temporary file was made";
+  }
+}
+
+TEST(ConfigurationWrites, AFileOfExactlyTheReadersLimitIsWrittenAndReadBack) {
+  // The plugin configuration {"big": <text>} is written as {\n  "big": "<text>"\n}.
+  const std::size_t framing = std::string_view("{\n  \"big\": \"\"\n}").size();
+  const std::size_t limit = common::file_helpers::kMaxConfigFileBytes;
+  struct Case {
+    std::size_t fileBytes;
+    bool written;
+  } cases[] = {{limit, true}, {limit + 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileBytes);
+    TempDir dir;
+    const std::string file = Under(dir.Path(), "config.json");
+    const std::string text(c.fileBytes - framing, 'y');
+    EXPECT_EQ(configOver(file)->Set("big", text).has_value(), c.written);
+    // Compared as a whole, so that a failure does not print megabytes.
+    if (!c.written) {
+      EXPECT_TRUE(ReadFileText(file) == "{}") << "the file stays as the first read created it";
+      continue;
+    }
+    EXPECT_EQ(std::filesystem::file_size(file), c.fileBytes);
+    EXPECT_TRUE(configOver(file)->GetString("big").value == text) << "the next run reads what was written";
+  }
 }
 
 TEST(ConfigurationReads, DevicesFoldersAndLargeFilesAreRefusedAtOnce) {

@@ -50,7 +50,7 @@ Result<void> DiskPersistor::Update(DataInterface& data, const std::function<Resu
 Result<void> DiskPersistor::write(DataInterface& data) {
   auto bytes = data.Marshal();
   if (!bytes) return std::unexpected(bytes.error());
-  auto written = fh::ReplaceFile(filePath_, *bytes, fh::kPrivateFileMode);
+  auto written = fh::ReplaceConfigFile(filePath_, *bytes, fh::kPrivateFileMode);
   if (!written) return Fail(written.error().message);
   return {};
 }

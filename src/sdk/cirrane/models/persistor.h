@@ -42,7 +42,8 @@ class DiskPersistor : public Persistor {
   // decode is reported and the file is left alone.
   Result<void> Load(DataInterface& data) override;
   // Writes the whole record in one step (a new file with permission 0600 renamed over the old
-  // one), holding the file's lock.
+  // one), holding the file's lock. A record larger than Load would read is refused and the file
+  // kept.
   Result<void> Save(DataInterface& data) override;
   // Holds the file's lock while it re-reads the file into `data` (changes that other processes
   // saved since it was loaded), applies `change` and writes the result; so concurrent writers

@@ -32,9 +32,12 @@ inline constexpr std::size_t kMaxConfigFileBytes = std::size_t{16} << 20;
 // The file when it is a regular file within kMaxConfigFileBytes; a FIFO or a device is refused
 // at once.
 FileResult<std::string> ReadConfigFile(const std::string& path);
-// Writes the file in one step (a new file renamed over the old one) with exactly `mode`.
-FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode = kPrivateFileMode);
+
 // The advisory lock that every writer of a configuration file holds.
 using platform::os::FileLock;
+// Writes a configuration file in one step (a new file renamed over the old one) with exactly
+// `mode`. Contents larger than ReadConfigFile accepts are refused before anything is written, so
+// the old file stays readable.
+FileResult<void> ReplaceConfigFile(const std::string& path, const std::string& bytes, unsigned mode = kPrivateFileMode);
 
 }  // namespace vexa::sdk::common::file_helpers
