@@ -1,5 +1,6 @@
-// Configuration files written by several writers at once and never larger than their readers
-// accept, and read only when they are regular files of a bounded size, on every system.
+// Configuration files written by several writers at once, never larger than their readers
+// accept, without the leftovers of writers that died, and read only when they are regular files
+// of a bounded size, on every system.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -159,6 +160,53 @@ TEST(ConfigurationWrites, AFileOfExactlyTheReadersLimitIsWrittenAndReadBack) {
     EXPECT_EQ(std::filesystem::file_size(file), c.fileBytes);
     EXPECT_TRUE(configOver(file)->GetString("big").value == text) << "the next run reads what was written";
   }
+}
+
+// A writer that died between making its temporary file and renaming it left the file behind; the
+// next write of the same file removes it. Only names made by the writer for this very file count.
+TEST(ConfigurationWrites, TheNextWriteRemovesTemporaryFilesThatDeadWritersLeft) {
+#ifdef _WIN32
+  constexpr bool kNamesIgnoreCase = true;
+#else
+  constexpr bool kNamesIgnoreCase = false;
+#endif
+  struct Case {
+    const char* name;
+    bool removed;
+  } cases[] = {
+      {"config.json.tmp-1-2-3", true},
+      {"config.json.tmp-40213-1734357600123456789-17", true},
+      {"CONFIG.JSON.tmp-5-6-7", kNamesIgnoreCase},  // the same file's name only where case is ignored
+      {"config.json.tmp-abc", false},
+      {"config.json.tmp-1-2", false},
+      {"config.json.tmp-1-2-3-4", false},
+      {"config.json.tmp-1--3", false},
+      {"config.json.tmp-1-2-3x", false},
+      {"config.json.tmp-1-2-3.bak", false},
+      {"config.json.tmp-", false},
+      {"config.json.tmp", false},
+      {"config.json.bak", false},
+      {"other.json.tmp-1-2-3", false},
+      {"xconfig.json.tmp-1-2-3", false},
+      {"config.tmp-1-2-3", false},
+      {".tmp-1-2-3", false},
+  };
+  TempDir dir;
+  const std::string folder = Under(dir.Path(), "plugins/vexa");
+  const std::string file = dir.Write("plugins/vexa/config.json", R"({"kept": 1})");
+  for (const auto& c : cases) dir.Write(std::string("plugins/vexa/") + c.name, "left behind");
+  // A folder of such a name was not made by a writer.
+  dir.Write("plugins/vexa/config.json.tmp-8-9-10/inside", "kept");
+
+  ASSERT_TRUE(configOver(file)->Set("added", 2));
+
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::filesystem::exists(Under(folder, c.name)), !c.removed) << c.name;
+  }
+  EXPECT_EQ(ReadFileText(Under(folder, "config.json.tmp-8-9-10/inside")), "kept");
+  const json saved = readObject(file);
+  EXPECT_EQ(saved.value("kept", 0), 1);
+  EXPECT_EQ(saved.value("added", 0), 2);
 }
 
 TEST(ConfigurationReads, DevicesFoldersAndLargeFilesAreRefusedAtOnce) {

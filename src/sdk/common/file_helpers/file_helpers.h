@@ -36,8 +36,11 @@ FileResult<std::string> ReadConfigFile(const std::string& path);
 // The advisory lock that every writer of a configuration file holds.
 using platform::os::FileLock;
 // Writes a configuration file in one step (a new file renamed over the old one) with exactly
-// `mode`. Contents larger than ReadConfigFile accepts are refused before anything is written, so
-// the old file stays readable.
-FileResult<void> ReplaceConfigFile(const std::string& path, const std::string& bytes, unsigned mode = kPrivateFileMode);
+// `mode`, for the writer that holds the file's lock (`held`, taken on `path`). Contents larger
+// than ReadConfigFile accepts are refused before anything is written, so the old file stays
+// readable. Before the new file is made, the new files of earlier writers that died before
+// their rename are removed: under the lock, no live writer has one.
+FileResult<void> ReplaceConfigFile(const FileLock& held, const std::string& path, const std::string& bytes,
+                                   unsigned mode = kPrivateFileMode);
 
 }  // namespace vexa::sdk::common::file_helpers
