@@ -27,16 +27,6 @@ std::string temporaryName(const std::string& path) {
   return internal::TemporaryNameBeside(path, static_cast<unsigned long>(::getpid()));
 }
 
-// The file a link points to, so that replacing a linked configuration file keeps the link;
-// the path itself when it does not exist yet.
-std::string followLinks(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  std::string out(real);
-  std::free(real);
-  return out;
-}
-
 std::string folderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -44,6 +34,20 @@ std::string folderOf(const std::string& path) {
 }
 
 }  // namespace
+
+namespace internal {
+
+// The file a link points to, so that replacing a linked configuration file keeps the link;
+// the path itself when it does not exist yet.
+std::string ReplacementTarget(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+}  // namespace internal
 
 FileResult<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes) {
   // Non-blocking, so that opening a FIFO without a writer returns at once.
@@ -91,7 +95,7 @@ FileResult<std::string> ReadRegularFile(const std::string& path, std::size_t max
 }
 
 FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) {
-  const std::string target = followLinks(path);
+  const std::string target = internal::ReplacementTarget(path);
   const std::string temporary = temporaryName(target);
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
   // Errors name the file the caller knows, not the temporary one.
@@ -124,7 +128,7 @@ FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, 
 }
 
 FileResult<FileLock> FileLock::Acquire(const std::string& path) {
-  const std::string lockPath = followLinks(path) + ".lock";
+  const std::string lockPath = internal::ReplacementTarget(path) + ".lock";
   const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(internal::PosixFileError(errno, "open", path));
   while (::flock(fd, LOCK_EX) != 0) {

@@ -30,6 +30,15 @@ bool writeAll(HANDLE file, const std::string& bytes) {
 
 }  // namespace
 
+namespace internal {
+
+// Links are not followed here: the file is replaced and locked under the name it is given.
+std::string ReplacementTarget(const std::string& path) {
+  return path;
+}
+
+}  // namespace internal
+
 FileResult<std::string> ReadRegularFile(const std::string& path, std::size_t maxBytes) {
   const std::wstring wide = Widen(path);
   // Opening a folder fails with "access denied", which would read as a permission problem.

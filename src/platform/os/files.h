@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexa::platform::os {
 
@@ -32,6 +33,12 @@ bool IsDirectory(const std::string& path);
 // Creates the directory and every missing parent with the given permission bits (before umask).
 FileResult<void> MakeDirs(const std::string& path, unsigned mode);
 
+// The names of the entries of a folder, without "." and "..", in no particular order.
+FileResult<std::vector<std::string>> ListDirectory(const std::string& path);
+
+// Removes a file (a folder is refused).
+FileResult<void> RemoveFile(const std::string& path);
+
 // The whole contents of a regular file.
 FileResult<std::string> ReadFile(const std::string& path);
 
@@ -50,6 +57,14 @@ FileResult<std::string> ReadRegularFile(const std::string& path, std::size_t max
 // crash, finds the old contents or the new ones, never a part. The file ends with exactly the
 // permission bits `mode` (not widened by the umask).
 FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode);
+
+// Removes the new files that ReplaceFile of `path` made and never renamed because its process
+// died: the files beside the one it replaces that are named as it names them
+// (`<name>.tmp-<digits>-<digits>-<digits>`; on Windows the name compares ignoring case). Only for
+// a caller that holds the FileLock of `path`, of a file whose every writer holds that lock across
+// ReplaceFile: then no such file belongs to a live writer. Goes on past a file that cannot be
+// removed and returns the first failure.
+FileResult<void> RemoveAbandonedTemporaries(const std::string& path);
 
 // An advisory lock for read-modify-write of `path` across processes, held on the lock file
 // `path` + ".lock" (created with 0600) until the object is destroyed. Every writer of the file

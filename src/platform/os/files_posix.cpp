@@ -1,5 +1,6 @@
 #include "platform/os/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,10 @@ bool WriteAllToFd(int fd, std::string_view bytes) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool SameFileName(std::string_view a, std::string_view b) {
+  return a == b;
 }
 
 }  // namespace internal
@@ -69,6 +74,28 @@ FileResult<void> MakeDirs(const std::string& path, unsigned mode) {
     if (code == EEXIST && ::stat(trimmed.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {};
     return std::unexpected(PosixFileError(code, "mkdir", trimmed));
   }
+  return {};
+}
+
+FileResult<std::vector<std::string>> ListDirectory(const std::string& path) {
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return std::unexpected(PosixFileError(errno, "open", path));
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const int code = errno;  // readdir's end and its failure look alike but for errno
+  ::closedir(dir);
+  if (code != 0) return std::unexpected(PosixFileError(code, "read", path));
+  return names;
+}
+
+FileResult<void> RemoveFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return std::unexpected(PosixFileError(errno, "remove", path));
   return {};
 }
 

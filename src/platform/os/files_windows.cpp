@@ -162,6 +162,32 @@ FileResult<void> MakeDirs(const std::string& path, unsigned mode) {
   return {};
 }
 
+FileResult<std::vector<std::string>> ListDirectory(const std::string& path) {
+  WIN32_FIND_DATAW found{};
+  const std::wstring pattern = Widen(JoinPath(path, "*"));
+  HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  std::vector<std::string> names;
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    // Only the root folder of a drive can be empty; every other one holds "." and "..".
+    if (code == ERROR_FILE_NOT_FOUND) return names;
+    return std::unexpected(errorFrom(code, "open", path));
+  }
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(Narrow(name));
+  } while (::FindNextFileW(search, &found) != 0);
+  const DWORD code = ::GetLastError();
+  ::FindClose(search);
+  if (code != ERROR_NO_MORE_FILES) return std::unexpected(errorFrom(code, "read", path));
+  return names;
+}
+
+FileResult<void> RemoveFile(const std::string& path) {
+  if (::DeleteFileW(Widen(path).c_str()) == 0) return std::unexpected(errorFrom(::GetLastError(), "remove", path));
+  return {};
+}
+
 FileResult<std::string> ReadFile(const std::string& path) {
   const std::wstring wide = Widen(path);
   // Opening a folder fails with "access denied", which would read as a permission problem.
@@ -239,6 +265,14 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 }
 
 namespace internal {
+
+bool SameFileName(std::string_view a, std::string_view b) {
+  const std::wstring wideA = Widen(a);
+  const std::wstring wideB = Widen(b);
+  // The ordinal comparison ignoring case is the one the file systems make of names.
+  return ::CompareStringOrdinal(wideA.data(), static_cast<int>(wideA.size()), wideB.data(),
+                                static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
+}
 
 FileError WindowsFileError(unsigned long code, const std::string& op, const std::string& path) {
   return errorFrom(code, op, path);

@@ -24,6 +24,18 @@ std::string NotRegularFileText(const std::string& path);
 // A name for new contents beside `path`, unique within the machine for this run.
 std::string TemporaryNameBeside(const std::string& path, unsigned long processId);
 
+// True when `entry`, a name in a folder, is one that TemporaryNameBeside gives for the file named
+// `fileName` in the same folder.
+bool IsTemporaryNameOf(std::string_view entry, std::string_view fileName);
+
+// True when two names in one folder name the same entry: equal bytes on POSIX systems; on Windows
+// equal ignoring case, as its file systems compare names.
+bool SameFileName(std::string_view a, std::string_view b);
+
+// The file that ReplaceFile replaces and FileLock locks for `path`: on POSIX systems the file a
+// link points to, so that the link stays; on Windows the path itself.
+std::string ReplacementTarget(const std::string& path);
+
 #ifndef _WIN32
 // A file error from an errno value, with the system's own text ("open <path>: <text>").
 FileError PosixFileError(int code, const std::string& op, const std::string& path);

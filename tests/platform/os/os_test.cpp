@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/os/console_attributes.h"
 #include "platform/os/env.h"
@@ -43,6 +45,35 @@ TEST(Files, WriteReadAndCreateFoldersUnderNamesOutsideAscii) {
   // The standard library sees the same file through the converted path.
   EXPECT_TRUE(std::filesystem::is_regular_file(NativePath(file)));
   EXPECT_EQ(testing::ReadFileText(NativePath(file)), "{}\n");
+}
+
+TEST(Files, ListAndRemoveUnderNamesOutsideAscii) {
+  testing::TempDir temp;
+  const std::string dir = JoinPath(temp.Path(), kNonAscii);
+  ASSERT_TRUE(MakeDirs(JoinPath(dir, "sub"), 0700).has_value());
+  const std::string file = JoinPath(dir, kNonAscii + ".json");
+  ASSERT_TRUE(WriteFile(file, "{}", 0600).has_value());
+
+  auto names = ListDirectory(dir);
+  ASSERT_TRUE(names.has_value()) << names.error().message;
+  std::sort(names->begin(), names->end());
+  EXPECT_EQ(*names, (std::vector<std::string>{kNonAscii + ".json", "sub"}));
+
+  EXPECT_FALSE(RemoveFile(JoinPath(dir, "sub")).has_value()) << "a folder is not removed";
+  const auto removed = RemoveFile(file);
+  ASSERT_TRUE(removed.has_value()) << removed.error().message;
+  EXPECT_FALSE(PathExists(file));
+  names = ListDirectory(dir);
+  ASSERT_TRUE(names.has_value()) << names.error().message;
+  EXPECT_EQ(*names, std::vector<std::string>{"sub"});
+
+  const auto removedAgain = RemoveFile(file);
+  ASSERT_FALSE(removedAgain.has_value());
+  EXPECT_EQ(removedAgain.error().kind, FileErrorKind::NotFound);
+  EXPECT_THAT(removedAgain.error().message, ::testing::StartsWith("remove " + file + ": "));
+  const auto missingFolder = ListDirectory(JoinPath(temp.Path(), "missing"));
+  ASSERT_FALSE(missingFolder.has_value());
+  EXPECT_EQ(missingFolder.error().kind, FileErrorKind::NotFound);
 }
 
 TEST(Files, ErrorsKeepTheirKindAndNameThePath) {

@@ -1,5 +1,6 @@
-// Configuration files under bad luck on POSIX systems: writers killed at any point, writers in
-// several processes at once, and FIFOs, devices and links that name no regular file.
+// Configuration files under bad luck on POSIX systems: writers killed at any point (and the
+// temporary files they leave), writers in several processes at once, and FIFOs, devices and
+// links that name no regular file.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -47,6 +48,16 @@ json readObject(const std::string& path) {
   text << in.rdbuf();
   auto parsed = json::parse(text.str(), nullptr, false);
   return parsed.is_object() ? parsed : json();
+}
+
+// The names in the file's folder that look like a writer's temporary files.
+std::vector<std::string> temporariesBeside(const std::string& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tmp-") != std::string::npos) names.push_back(name);
+  }
+  return names;
 }
 
 TEST(ConfigurationWrites, ConcurrentWritersOfDifferentKeysKeepEveryKey) {
@@ -126,9 +137,10 @@ TEST(ConfigurationWrites, AWriterKilledAnywhereLeavesTheOldFileOrTheNewOne) {
       if (std::filesystem::exists(path)) {
         ASSERT_TRUE(c.whole(readObject(path))) << "round " << round;
       }
-      // The next run reads the file and writes it again.
+      // The next run reads the file and writes it again, and clears what the killed one left.
       c.write(dir.Path(), round);
       ASSERT_TRUE(c.whole(readObject(path)));
+      EXPECT_EQ(temporariesBeside(path), std::vector<std::string>{}) << "round " << round;
     }
   }
 }
@@ -144,6 +156,22 @@ TEST(ConfigurationWrites, ALinkedFileKeepsItsLinkAndTheTargetGetsTheContents) {
   const json saved = readObject(target);
   EXPECT_EQ(saved.value("kept", 0), 1);
   EXPECT_EQ(saved.value("added", 0), 2);
+}
+
+// The temporary files of a linked file are made beside the file the link points to, and only
+// there are the leftovers removed: a writer of the link's own folder would not hold the lock that
+// the next write takes.
+TEST(ConfigurationWrites, LeftoversOfALinkedFileAreRemovedBesideItsTarget) {
+  TempDir dir;
+  const std::string target = dir.Write("dotfiles/vexa.json", R"({"kept": 1})");
+  const std::string besideTarget = dir.Write("dotfiles/vexa.json.tmp-1-2-3", "left behind");
+  const std::string besideLink = dir.Write("plugins/vexa/config.json.tmp-1-2-3", "not this write's");
+  const std::string link = dir.Path() + "/plugins/vexa/config.json";
+  std::filesystem::create_symlink(target, link);
+  ASSERT_TRUE(configOver(link)->Set("added", 2));
+  EXPECT_FALSE(std::filesystem::exists(besideTarget));
+  EXPECT_TRUE(std::filesystem::exists(besideLink));
+  EXPECT_EQ(readObject(target).value("added", 0), 2);
 }
 
 TEST(ConfigurationReads, OnlyRegularFilesWithinTheLimitAreRead) {

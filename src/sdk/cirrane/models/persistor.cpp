@@ -32,7 +32,7 @@ Result<void> DiskPersistor::Load(DataInterface& data) {
 Result<void> DiskPersistor::Save(DataInterface& data) {
   auto lock = fh::FileLock::Acquire(filePath_);
   if (!lock) return Fail(lock.error().message);
-  return write(data);
+  return write(*lock, data);
 }
 
 Result<void> DiskPersistor::Update(DataInterface& data, const std::function<Result<void>()>& change) {
@@ -44,13 +44,13 @@ Result<void> DiskPersistor::Update(DataInterface& data, const std::function<Resu
     return Fail(bytes.error().message);
   }
   if (auto changed = change(); !changed) return changed;
-  return write(data);
+  return write(*lock, data);
 }
 
-Result<void> DiskPersistor::write(DataInterface& data) {
+Result<void> DiskPersistor::write(const fh::FileLock& held, DataInterface& data) {
   auto bytes = data.Marshal();
   if (!bytes) return std::unexpected(bytes.error());
-  auto written = fh::ReplaceFile(filePath_, *bytes, fh::kPrivateFileMode);
+  auto written = fh::ReplaceConfigFile(held, filePath_, *bytes, fh::kPrivateFileMode);
   if (!written) return Fail(written.error().message);
   return {};
 }

@@ -8,6 +8,10 @@
 
 #include "platform/result.h"
 
+namespace vexa::platform::os {
+class FileLock;
+}  // namespace vexa::platform::os
+
 namespace vexa::sdk::cirrane::models {
 
 // Anything that can turn itself into bytes and back.
@@ -42,7 +46,8 @@ class DiskPersistor : public Persistor {
   // decode is reported and the file is left alone.
   Result<void> Load(DataInterface& data) override;
   // Writes the whole record in one step (a new file with permission 0600 renamed over the old
-  // one), holding the file's lock.
+  // one), holding the file's lock. A record larger than Load would read is refused and the file
+  // kept; temporary files of earlier writers that died are removed.
   Result<void> Save(DataInterface& data) override;
   // Holds the file's lock while it re-reads the file into `data` (changes that other processes
   // saved since it was loaded), applies `change` and writes the result; so concurrent writers
@@ -52,7 +57,8 @@ class DiskPersistor : public Persistor {
   const std::string& FilePath() const { return filePath_; }
 
  private:
-  Result<void> write(DataInterface& data);
+  // The write itself, by the holder of the file's lock.
+  Result<void> write(const platform::os::FileLock& held, DataInterface& data);
   std::string filePath_;
 };
 

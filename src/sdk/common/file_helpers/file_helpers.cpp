@@ -26,7 +26,15 @@ FileResult<std::string> ReadConfigFile(const std::string& path) {
   return platform::os::ReadRegularFile(path, kMaxConfigFileBytes);
 }
 
-FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode) {
+FileResult<void> ReplaceConfigFile(const FileLock& /*held*/, const std::string& path, const std::string& bytes,
+                                   unsigned mode) {
+  if (bytes.size() > kMaxConfigFileBytes) {
+    return std::unexpected(FileError{FileErrorKind::Other, "write " + path + ": the file would be larger than " +
+                                                               std::to_string(kMaxConfigFileBytes) + " bytes"});
+  }
+  // A leftover that cannot be removed now is tried again at the next write; it must not stop
+  // this one.
+  (void)platform::os::RemoveAbandonedTemporaries(path);
   return platform::os::ReplaceFile(path, bytes, mode);
 }
 

@@ -32,9 +32,15 @@ inline constexpr std::size_t kMaxConfigFileBytes = std::size_t{16} << 20;
 // The file when it is a regular file within kMaxConfigFileBytes; a FIFO or a device is refused
 // at once.
 FileResult<std::string> ReadConfigFile(const std::string& path);
-// Writes the file in one step (a new file renamed over the old one) with exactly `mode`.
-FileResult<void> ReplaceFile(const std::string& path, const std::string& bytes, unsigned mode = kPrivateFileMode);
+
 // The advisory lock that every writer of a configuration file holds.
 using platform::os::FileLock;
+// Writes a configuration file in one step (a new file renamed over the old one) with exactly
+// `mode`, for the writer that holds the file's lock (`held`, taken on `path`). Contents larger
+// than ReadConfigFile accepts are refused before anything is written, so the old file stays
+// readable. Before the new file is made, the new files of earlier writers that died before
+// their rename are removed: under the lock, no live writer has one.
+FileResult<void> ReplaceConfigFile(const FileLock& held, const std::string& path, const std::string& bytes,
+                                   unsigned mode = kPrivateFileMode);
 
 }  // namespace vexa::sdk::common::file_helpers
