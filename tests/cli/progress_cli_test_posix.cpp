@@ -114,7 +114,9 @@ TEST_F(ProgressCli, ShowsALargeUploadOnAConsoleOnlyAndLeavesStandardOutputAlone)
     const std::string verb = c.colours ? "\x1b[1mSending\x1b[0m" : "Sending";
     EXPECT_THAT(run.console, HasSubstr("\r" + verb + " ")) << c.name;
     EXPECT_THAT(run.console, HasSubstr(" of 24.0 MiB (")) << c.name;
-    if (!c.colours) EXPECT_THAT(run.console, Not(HasSubstr("\x1b"))) << c.name;
+    if (!c.colours) {
+      EXPECT_THAT(run.console, Not(HasSubstr("\x1b"))) << c.name;
+    }
     // The last thing written wipes the line: spaces, and back to the first column.
     ASSERT_TRUE(run.console.ends_with(" \r")) << c.name << ": " << run.console;
     const std::size_t lastLine = run.console.find_last_of('\r', run.console.size() - 2);
