@@ -2,10 +2,12 @@
 """End-to-end comparison: the plugin against curl and jq on the same generated answers.
 
 Starts the loopback answer server, runs each plugin command and its curl/jq peer in turn for
-several rounds, and prints medians, ratios, peak memory and how each goal fares. Timing and
+several rounds, and prints medians, ratios, peak memory and how each goal fares. Then a cartridge
+upload of a large archive to the stand-in service, beside curl -F (--only-upload runs it alone). Timing and
 peak memory come from wait4() of each child (the peak of a pipeline is its largest process).
 """
 import argparse
+import json
 import os
 import shutil
 import statistics
@@ -30,6 +32,7 @@ BOMBS = [
     ("gzip bomb, 1088 MiB", "bomb1088", 1.1 * LIMIT + 64 * MIB),
     ("announces 2 GiB", "oversize", 64 * MIB),
 ]
+UPLOAD_GOAL_MIB = 32  # peak of an upload above a run that sends no file, whatever the file's size
 
 
 def run_once(argv, cwd, env):
@@ -44,6 +47,101 @@ def run_once(argv, cwd, env):
     return elapsed, usage.ru_maxrss * 1024, proc.returncode
 
 
+def run_measured(argv, cwd, env):
+    """As run_once, but the peak is that of the program alone. wait4() of a child counts the
+    launcher's memory before exec (about 17 MiB of Python), which hides the few MiB that matter
+    here; GNU time, a small process, forks the program and reports its peak itself."""
+    timer = shutil.which("time", path="/usr/bin:/bin")
+    if timer is None:
+        return run_once(argv, cwd, env)
+    with tempfile.NamedTemporaryFile(mode="r") as report:
+        seconds, _, status = run_once([timer, "-f", "%M", "-o", report.name] + argv, cwd, env)
+        lines = report.read().split()
+    return seconds, int(lines[-1]) * 1024 if lines else 0, status
+
+
+def upload_rows(build, rounds, upload_mb):
+    """Uploads an archive of upload_mb MB with cartridge-create to the stand-in, beside curl -F
+    with the same file, and beside a plugin run against the same stand-in that sends no file.
+    Returns (table rows, goal met)."""
+    vexa = os.path.join(build, "vexa")
+    work = tempfile.mkdtemp(prefix="vexa-bench-upload-")
+    server = subprocess.Popen(
+        [os.path.join(build, "zantic-standin"), "--apikey", "bench-key", "--seconds", "3600",
+         "--max-requests", "1000000"], stdout=subprocess.PIPE, text=True)
+    try:
+        port = int(server.stdout.readline())
+        base = f"http://127.0.0.1:{port}"
+        service = f"{base}/services/zantic/api"
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": os.path.join(work, "home"),
+               "CUMULO_CONFIG_HOME": os.path.join(work, "config"), "IAM_ENDPOINT": base,
+               "LC_ALL": "C.UTF-8"}
+        os.makedirs(env["HOME"])
+        with open(os.path.join(work, "orvane-credentials.env"), "w") as f:
+            f.write(f"ZQX_SERVICE_URL={service}\nZQX_SERVICE_APIKEY=bench-key\n"
+                    "ZQX_SERVICE_VERSION=2023-06-01\n")
+        archive = os.path.join(work, "cartridge.zip")
+        chunk = os.urandom(1000 * 1000)
+        with open(archive, "wb") as f:
+            for _ in range(upload_mb):
+                f.write(chunk)
+        token = json.loads(subprocess.run(
+            ["curl", "-sS", "-X", "POST", "--data",
+             "grant_type=urn:orvane:params:oauth:grant-type:apikey&apikey=bench-key",
+             f"{base}/identity/token"], check=True, capture_output=True).stdout)["access_token"]
+        commands = [
+            ("vexa cartridge-create", [vexa, "zantic", "cartridge-create", "--archive-file", archive,
+                                       "--output", "json"]),
+            ("curl -F", ["curl", "-sS", "-H", f"Authorization: Bearer {token}", "-F",
+                         f"archive_file=@{archive};filename=filename",
+                         f"{service}/v1/cartridges?version=2023-06-01"]),
+            ("vexa, no file (cartridges)", [vexa, "zantic", "cartridges", "--output", "json"]),
+        ]
+        times, peaks = {}, {}
+        failures = []
+        for round_number in range(rounds):
+            for name, argv in commands:
+                seconds, peak, status = run_measured(argv, work, env)
+                if status != 0:
+                    failures.append(f"{name}: exit status {status}")
+                times.setdefault(name, []).append(seconds)
+                peaks.setdefault(name, []).append(peak)
+            print(f"bench: upload round {round_number + 1} of {rounds} done", file=sys.stderr)
+    finally:
+        server.kill()
+        server.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+    mib = 1024 * 1024
+    baseline = statistics.median(peaks["vexa, no file (cartridges)"])
+    rows = [("upload", "file", "median", "peak (median)", "peak (max)", "above no-file run", "goal",
+             "met?")]
+    met = not failures
+    for name, _ in commands:
+        peak = statistics.median(peaks[name])
+        judged = name == "vexa cartridge-create"
+        above = max(peaks[name]) - baseline
+        if judged:
+            met = met and above <= UPLOAD_GOAL_MIB * mib
+        rows.append((name, f"{upload_mb} MB" if "no file" not in name else "-",
+                     f"{statistics.median(times[name]) * 1000:.0f} ms", f"{peak / mib:.0f} MiB",
+                     f"{max(peaks[name]) / mib:.0f} MiB",
+                     f"{above / mib:+.0f} MiB" if name.startswith("vexa") else "-",
+                     f"<= {UPLOAD_GOAL_MIB} MiB" if judged else "",
+                     ("yes" if met else "NO") if judged else ""))
+    for failure in failures:
+        rows.append((f"FAILED RUN: {failure}",) + ("",) * (len(rows[0]) - 1))
+    return rows, met
+
+
+def print_table(rows):
+    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
+    for index, row in enumerate(rows):
+        print(" | ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
+        if index == 0:
+            print("-|-".join("-" * width for width in widths))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", default="build", help="build folder with vexa and the server")
@@ -51,12 +149,22 @@ def main():
     parser.add_argument("--sizes", default="5,10,20", help="answer sizes in MB")
     parser.add_argument("--startup-rounds", type=int, default=30)
     parser.add_argument("--bomb-rounds", type=int, default=3, help="runs of each hostile answer (0: none)")
+    parser.add_argument("--upload-mb", type=int, default=200,
+                        help="archive size of the upload row in MB (0: no upload row)")
+    parser.add_argument("--only-upload", action="store_true", help="run the upload row alone")
     args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    if args.only_upload:
+        rows, met = upload_rows(build, args.rounds, args.upload_mb)
+        print_table(rows)
+        print(f"\n{args.rounds} rounds; peak of the program itself (GNU time); the goal: an upload's peak at most "
+              f"{UPLOAD_GOAL_MIB} MiB above the run that sends no file.")
+        print("bench: every goal met" if met else "bench: some goals not met")
+        return 0
 
     for tool in ("curl", "jq"):
         if shutil.which(tool) is None:
             sys.exit(f"bench: {tool} is missing (scripts/setup installs it)")
-    build = os.path.abspath(args.build)
     vexa = os.path.join(build, "vexa")
     sizes = [int(s) for s in args.sizes.split(",") if s]
 
@@ -190,15 +298,18 @@ def main():
                      # wait4() counts the launcher's fork before exec: small runs show its size.
                      "-", "-", "-", ""))
 
-    widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
-    for index, row in enumerate(rows):
-        print(" | ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
-        if index == 0:
-            print("-|-".join("-" * width for width in widths))
+    print_table(rows)
     print(f"\n{args.rounds} rounds in turn (startup: {args.startup_rounds} runs each); "
           f"ratio = vexa / peer median; goals (peak/answer <= 2 too) at {largest} MB; "
           f"big/small = {largest} MB / {smallest} MB vexa median, goal <= 4.4; "
           f"hostile answers: {args.bomb_rounds} runs each, the highest peak.")
+    if args.upload_mb > 0:
+        print()
+        upload, upload_met = upload_rows(build, args.rounds, args.upload_mb)
+        print_table(upload)
+        print(f"\nupload: the peak of cartridge-create at most {UPLOAD_GOAL_MIB} MiB above the run "
+              "that sends no file.")
+        all_met = all_met and upload_met
     for failure in failures:
         print(f"bench: FAILED RUN: {failure}")
     print("bench: every goal met" if all_met and not failures else "bench: some goals not met")

@@ -160,6 +160,11 @@ void BaseService::SetTrace(std::shared_ptr<platform::http::Trace> trace) {
   Client = platform::http::NewCurlTransport(transportOptions_);
 }
 
+void BaseService::SetProgress(platform::http::ProgressCallback progress) {
+  transportOptions_.progress = std::move(progress);
+  Client = platform::http::NewCurlTransport(transportOptions_);
+}
+
 void BaseService::SetUserAgent(const std::string& userAgent) {
   UserAgent = userAgent.empty() ? buildUserAgent() : userAgent;
 }

@@ -69,6 +69,9 @@ class BaseService {
   // Replaces the transport by one that writes its exchanges to `trace` (null: no trace), with
   // the certificate setting kept.
   void SetTrace(std::shared_ptr<platform::http::Trace> trace);
+  // Replaces the transport by one that reports how each exchange goes to `progress` (empty:
+  // to no one), with the other settings kept.
+  void SetProgress(platform::http::ProgressCallback progress);
   // An empty text restores the default.
   void SetUserAgent(const std::string& userAgent);
 

@@ -1,25 +1,18 @@
 #include "core/request_builder.h"
 
+#include <optional>
 #include <random>
 #include <sstream>
 
 #include "core/helpers.h"
+#include "platform/http/composed_body.h"
 #include "platform/json/json.h"
+#include "platform/os/input_file.h"
 
 namespace vexa::core {
 namespace {
 
 constexpr std::string_view kFormUrlEncoded = "application/x-www-form-urlencoded";
-
-Result<void> copyStream(std::istream* in, std::string& out) {
-  char buffer[65536];
-  while (in->read(buffer, sizeof buffer) || in->gcount() > 0) {
-    out.append(buffer, static_cast<std::size_t>(in->gcount()));
-    if (in->eof()) break;
-  }
-  if (in->bad()) return Fail("read error while copying a stream");
-  return {};
-}
 
 const std::string* textOf(const Contents& contents) {
   if (const auto* text = std::get_if<std::string>(&contents)) return text;
@@ -54,17 +47,30 @@ Result<void> requireOpen(const std::istream* in, const std::string& fieldName, c
   return Fail(message);
 }
 
-// Writes one entry's contents into a multipart part, in the documented order of checks.
-Result<void> writePartContents(const std::string& fieldName, const FormData& entry, std::string& out) {
+// A part's contents that are read while the body is sent, and the words that name them when
+// that fails.
+struct StreamedContents {
+  std::shared_ptr<std::istream> stream;
+  std::string label;
+};
+
+// Writes one entry's contents into a multipart part, in the documented order of checks; a stream
+// or an open file is not copied but handed back, to be read while sending.
+Result<std::optional<StreamedContents>> writePartContents(const std::string& fieldName, const FormData& entry,
+                                                          std::string& out) {
   const std::string& contentType = entry.contentType;
   const Contents& contents = entry.contents;
   if (const auto* stream = std::get_if<std::shared_ptr<std::istream>>(&contents)) {
-    if (auto open = requireOpen(stream->get(), fieldName, entry, nullptr); !open) return open;
-    return copyStream(stream->get(), out);
+    if (auto open = requireOpen(stream->get(), fieldName, entry, nullptr); !open) return std::unexpected(open.error());
+    const auto* file = dynamic_cast<const platform::os::InputFile*>(stream->get());
+    return StreamedContents{*stream, file != nullptr ? "the file '" + file->Path() + "'"
+                                                     : "the stream of the form field '" + fieldName + "'"};
   }
   if (const auto* file = std::get_if<OpenFile>(&contents)) {
-    if (auto open = requireOpen(file->stream.get(), fieldName, entry, &file->path); !open) return open;
-    return copyStream(file->stream.get(), out);
+    if (auto open = requireOpen(file->stream.get(), fieldName, entry, &file->path); !open) {
+      return std::unexpected(open.error());
+    }
+    return StreamedContents{file->stream, "the file '" + file->path + "'"};
   }
   if (IsJSONMimeType(contentType) || IsJSONPatchMimeType(contentType)) {
     if (const auto* text = textOf(contents)) {
@@ -75,11 +81,11 @@ Result<void> writePartContents(const std::string& fieldName, const FormData& ent
       return Fail("Error: unable to determine the type of 'content' provided");
     }
     out += '\n';
-    return {};
+    return std::nullopt;
   }
   if (const auto* text = textOf(contents)) {
     out += *text;
-    return {};
+    return std::nullopt;
   }
   return Fail("Error: unable to determine the type of 'content' provided");
 }
@@ -206,9 +212,12 @@ Result<void> RequestBuilder::buildUrlEncodedForm() {
   return {};
 }
 
+// The text pieces (boundaries, part headers, small parts) are held in memory; streams and files
+// are read in place while the body is sent, so that an upload never holds a file in memory.
 Result<void> RequestBuilder::buildMultipartForm() {
   const std::string boundary = NewMultipartBoundary();
   std::string body;
+  std::shared_ptr<platform::http::ComposedBody> composed;
   bool first = true;
   for (const auto& [fieldName, entries] : Form) {
     for (const FormData& entry : entries) {
@@ -221,13 +230,25 @@ Result<void> RequestBuilder::buildMultipartForm() {
       body += "\r\n";
       if (!entry.contentType.empty()) body += "Content-Type: " + entry.contentType + "\r\n";
       body += "\r\n";
-      if (auto ok = writePartContents(fieldName, entry, body); !ok) return ok;
+      auto streamed = writePartContents(fieldName, entry, body);
+      if (!streamed) return std::unexpected(streamed.error());
+      if (*streamed) {
+        if (!composed) composed = std::make_shared<platform::http::ComposedBody>();
+        composed->AddText(std::move(body));
+        body.clear();
+        composed->AddStream((*streamed)->stream, std::move((*streamed)->label));
+      }
     }
   }
   body += first ? "--" : "\r\n--";
   body += boundary + "--\r\n";
   Header["Content-Type"] = {"multipart/form-data; boundary=" + boundary};
-  Body = std::move(body);
+  if (composed) {
+    composed->AddText(std::move(body));
+    Body = std::shared_ptr<std::istream>(std::move(composed));
+  } else {
+    Body = std::move(body);
+  }
   return {};
 }
 

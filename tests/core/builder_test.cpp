@@ -1,4 +1,6 @@
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -13,6 +15,8 @@
 #include "core/helpers.h"
 #include "core/request_builder.h"
 #include "core/url.h"
+#include "platform/http/composed_body.h"
+#include "platform/os/input_file.h"
 #include "support/temp_dir.h"
 
 namespace vexa::core {
@@ -219,6 +223,59 @@ TEST(RequestBuilder, MultipartRefusesPartsWhoseStreamIsNotOpen) {
   const auto request = builder.Build();
   ASSERT_TRUE(request.has_value()) << request.error().Text();
   EXPECT_THAT(bodyOf(*request), HasSubstr("filename=\"empty.zip\"\r\n\r\n\r\n--"));
+}
+
+// File parts are not copied into the body but read while it is sent; a failure then names the
+// file by the path it was opened with, whichever way it was handed over.
+TEST(RequestBuilder, MultipartReadsFilePartsWhileSendingAndNamesThemWhenTheyChange) {
+  vexa::testing::TempDir dir;
+  struct Case {
+    const char* name;
+    std::function<Contents(const std::string& path)> contents;
+    std::string named;  // how the failure names the part's source; {} for the path
+  } cases[] = {
+      {"a stream of a file opened by path",
+       [](const std::string& path) {
+         return std::shared_ptr<std::istream>(std::make_shared<platform::os::InputFile>(path));
+       },
+       {}},
+      {"an open file",
+       [](const std::string& path) {
+         return OpenFile{std::make_shared<std::ifstream>(path, std::ios::binary), path};
+       },
+       {}},
+      {"some other stream",
+       [](const std::string& path) {
+         return std::shared_ptr<std::istream>(std::make_shared<std::ifstream>(path, std::ios::binary));
+       },
+       "the stream of the form field 'archive_file'"},
+  };
+  for (auto& c : cases) {
+    const std::string path = dir.Write(std::string(c.name) + ".zip", "zip bytes");
+    RequestBuilder builder("POST");
+    ASSERT_TRUE(builder.ConstructHTTPURL("http://h", {"v1/cartridges"}).has_value());
+    builder.AddFormData("archive_file", "filename", "application/zip", c.contents(path));
+    auto request = builder.Build();
+    ASSERT_TRUE(request.has_value()) << c.name << ": " << request.error().Text();
+    const auto* stream = std::get_if<std::shared_ptr<std::istream>>(&request->Body);
+    ASSERT_NE(stream, nullptr) << c.name << ": the file was copied into memory";
+    const auto* composed = dynamic_cast<const platform::http::ComposedBody*>(stream->get());
+    ASSERT_NE(composed, nullptr) << c.name;
+    const std::string boundary = request->Header.at("Content-Type").front().substr(30);
+    const std::string expected = "--" + boundary +
+                                 "\r\nContent-Disposition: form-data; name=\"archive_file\"; filename=\"filename\"\r\n"
+                                 "Content-Type: application/zip\r\n\r\nzip bytes\r\n--" +
+                                 boundary + "--\r\n";
+    EXPECT_EQ(composed->Size(), expected.size()) << c.name;
+
+    std::filesystem::resize_file(path, 3);
+    const std::string read = bodyOf(*request);
+    EXPECT_FALSE(read.ends_with("--\r\n")) << c.name;
+    ASSERT_TRUE(composed->ReadFailure()) << c.name;
+    const std::string named = c.named.empty() ? "the file '" + path + "'" : c.named;
+    EXPECT_EQ(*composed->ReadFailure(), named + " changed while it was being sent: only 3 of its 9 bytes could be read")
+        << c.name;
+  }
 }
 
 TEST(RequestBuilder, MultipartBoundariesAreFreshEachTime) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -10,6 +12,7 @@
 #include <utility>
 
 #include "platform/http/body_buffer.h"
+#include "platform/http/composed_body.h"
 #include "platform/http/curl_api.h"
 #include "platform/http/server_check.h"
 #include "platform/http/tls_trust.h"
@@ -90,6 +93,12 @@ struct Exchange {
   int status = 0;       // of the latest status line
   bool noBody = false;  // a HEAD request: the length describes a body that does not come
   std::istream* upload = nullptr;
+  // Where the upload began in its stream, for a rewind; -1: it cannot be rewound.
+  std::streamoff uploadStart = -1;
+  // Set when the body is composed of pieces: why reading it stopped short, if it did.
+  const ComposedBody* composed = nullptr;
+  const ProgressCallback* progress = nullptr;
+  TransferProgress lastProgress;
   std::size_t maxBodyBytes = 0;
   BodyBuffer body;
   bool bodyTooLarge = false;
@@ -215,10 +224,33 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t onUpload(char* buffer, size_t size, size_t count, void* user) {
-  std::istream& in = *static_cast<Exchange*>(user)->upload;
+  const auto& exchange = *static_cast<Exchange*>(user);
+  std::istream& in = *exchange.upload;
   in.read(buffer, static_cast<std::streamsize>(size * count));
-  if (in.bad()) return CURL_READFUNC_ABORT;
+  if (in.bad() || (exchange.composed != nullptr && exchange.composed->ReadFailure())) return CURL_READFUNC_ABORT;
   return static_cast<size_t>(in.gcount());
+}
+
+// libcurl rewinds the body when it must send it again; a stream that cannot go back says so,
+// and libcurl then fails the exchange rather than send a body cut short.
+int onSeek(void* user, curl_off_t offset, int origin) {
+  const auto& exchange = *static_cast<Exchange*>(user);
+  if (origin != SEEK_SET || exchange.uploadStart < 0) return CURL_SEEKFUNC_CANTSEEK;
+  std::istream& in = *exchange.upload;
+  in.clear();
+  return in.seekg(exchange.uploadStart + static_cast<std::streamoff>(offset)) ? CURL_SEEKFUNC_OK
+                                                                              : CURL_SEEKFUNC_CANTSEEK;
+}
+
+int onProgress(void* user, curl_off_t receiveTotal, curl_off_t received, curl_off_t sendTotal, curl_off_t sent) {
+  auto& exchange = *static_cast<Exchange*>(user);
+  const auto count = [](curl_off_t n) { return n > 0 ? static_cast<std::uint64_t>(n) : std::uint64_t{0}; };
+  exchange.lastProgress = TransferProgress{.sent = count(sent),
+                                           .sendTotal = count(sendTotal),
+                                           .received = count(received),
+                                           .receiveTotal = count(receiveTotal)};
+  (*exchange.progress)(exchange.lastProgress);
+  return 0;
 }
 
 // The URL for messages, without any user name or password in it.
@@ -408,17 +440,24 @@ class CurlTransport final : public Transport {
     } else if (const auto* stream = std::get_if<std::shared_ptr<std::istream>>(&request.body);
                stream != nullptr && *stream) {
       exchange.upload = stream->get();
+      exchange.composed = dynamic_cast<const ComposedBody*>(exchange.upload);
       curl_off_t size = -1;  // unknown: sent in chunks
       const auto here = exchange.upload->tellg();
-      if (here != std::streampos(-1) && exchange.upload->seekg(0, std::ios::end)) {
+      if (exchange.composed != nullptr) {
+        // Its size is known without reading to its end.
+        if (const auto total = exchange.composed->Size()) size = static_cast<curl_off_t>(*total);
+      } else if (here != std::streampos(-1) && exchange.upload->seekg(0, std::ios::end)) {
         size = static_cast<curl_off_t>(exchange.upload->tellg() - here);
         exchange.upload->seekg(here);
       }
       exchange.upload->clear();
+      if (here != std::streampos(-1)) exchange.uploadStart = static_cast<std::streamoff>(here);
       setOption(api, h, CURLOPT_POST, 1L);
       setOption(api, h, CURLOPT_POSTFIELDSIZE_LARGE, size);
       setOption(api, h, CURLOPT_READFUNCTION, &onUpload);
       setOption(api, h, CURLOPT_READDATA, &exchange);
+      setOption(api, h, CURLOPT_SEEKFUNCTION, &onSeek);
+      setOption(api, h, CURLOPT_SEEKDATA, &exchange);
     } else if (method == "POST" || method == "PUT" || method == "PATCH") {
       // An empty body still announces its length, as servers expect for these methods.
       setOption(api, h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
@@ -429,6 +468,12 @@ class CurlTransport final : public Transport {
       setOption(api, h, CURLOPT_HTTPGET, 1L);
     }
     setOption(api, h, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (options_.progress) {
+      exchange.progress = &options_.progress;
+      setOption(api, h, CURLOPT_NOPROGRESS, 0L);
+      setOption(api, h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+      setOption(api, h, CURLOPT_XFERINFODATA, &exchange);
+    }
 
     Trace::Started started{};
     if (trace != nullptr) {
@@ -442,6 +487,16 @@ class CurlTransport final : public Transport {
     }
     const CURLcode code = api.easyPerform(h);
     setOption(api, h, CURLOPT_HTTPHEADER, nullptr);
+    if (exchange.progress != nullptr) {
+      exchange.lastProgress.done = true;
+      (*exchange.progress)(exchange.lastProgress);
+    }
+    if (exchange.composed != nullptr && exchange.composed->ReadFailure()) {
+      // The announced length could not be met: the body is not what was announced.
+      std::string text = where + *exchange.composed->ReadFailure();
+      if (trace != nullptr) trace->Failure(started, text);
+      return std::unexpected(Failure{FailureKind::kInvalidRequest, std::move(text)});
+    }
     if (exchange.bodyTooLarge || exchange.announcedTooLarge) {
       std::string text = where;
       if (exchange.body.OutOfMemory()) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 
+#include "platform/http/composed_body.h"
 #include "platform/http/transport.h"
 #include "platform/os/append_file.h"
 #include "platform/os/console.h"
@@ -55,8 +57,11 @@ std::string parameter(std::string_view value, std::string_view name) {
 }
 
 // The parts of a multipart body by name, file name, type and size; nullopt when the body does
-// not parse as one.
-std::optional<std::string> multipartSummary(std::string_view contentType, std::string_view body) {
+// not parse as one. `body` may leave out streamed pieces: `streamed` then gives, for each, its
+// offset in `body` and its size, which count as part of the part they stand in.
+using Streamed = std::vector<std::pair<std::size_t, std::uint64_t>>;
+std::optional<std::string> multipartSummary(std::string_view contentType, std::string_view body,
+                                            const Streamed& streamed = {}) {
   const std::string boundary = parameter(contentType, "boundary");
   if (boundary.empty()) return std::nullopt;
   const std::string delimiter = "--" + boundary;
@@ -94,10 +99,16 @@ std::optional<std::string> multipartSummary(std::string_view contentType, std::s
     lines += "  part \"" + name + "\"";
     if (!fileName.empty()) lines += ", file \"" + fileName + "\"";
     if (!type.empty()) lines += ", type " + type;
-    lines += ", " + std::to_string(next - contentStart) + " bytes\n";
+    std::uint64_t size = next - contentStart;
+    for (const auto& [offset, length] : streamed) {
+      if (offset >= contentStart && offset <= next) size += length;
+    }
+    lines += ", " + std::to_string(size) + " bytes\n";
     at = next + 2;
   }
-  return "[multipart body of " + std::to_string(body.size()) + " bytes in " + std::to_string(parts) +
+  std::uint64_t total = body.size();
+  for (const auto& piece : streamed) total += piece.second;
+  return "[multipart body of " + std::to_string(total) + " bytes in " + std::to_string(parts) +
          (parts == 1 ? " part]\n" : " parts]\n") + lines;
 }
 
@@ -177,7 +188,16 @@ Trace::Started Trace::Request(const http::Request& request, std::string_view pro
     if (!shown.empty()) text += shown + "\n";
   } else if (const auto* stream = std::get_if<std::shared_ptr<std::istream>>(&request.body);
              stream != nullptr && *stream) {
-    text += "[body read from a stream while sending; not shown]\n\n";
+    // A multipart form whose files are read while sending is described as if it were in memory.
+    std::optional<std::string> summary;
+    const auto* composed = dynamic_cast<const ComposedBody*>(stream->get());
+    const std::string contentType = contentTypeOf(request.headers);
+    if (composed != nullptr && text::ToLower(contentType).starts_with("multipart/")) {
+      if (const auto outline = composed->GetOutline()) {
+        summary = multipartSummary(contentType, outline->text, outline->streamed);
+      }
+    }
+    text += summary ? *summary + "\n" : "[body read from a stream while sending; not shown]\n\n";
   }
   write(std::move(text));
   return std::chrono::steady_clock::now();

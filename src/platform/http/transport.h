@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <istream>
 #include <map>
 #include <memory>
@@ -65,6 +67,18 @@ class Transport {
 
 class Trace;
 
+// How far one exchange has come, for a display of progress. A total is 0 while it is unknown.
+struct TransferProgress {
+  std::uint64_t sent = 0;
+  std::uint64_t sendTotal = 0;
+  std::uint64_t received = 0;
+  std::uint64_t receiveTotal = 0;
+  bool done = false;  // the exchange has ended, well or not: the last report of it
+};
+// Called often while an exchange runs (many times a second on a fast one), on the thread that
+// sends; it must return quickly.
+using ProgressCallback = std::function<void(const TransferProgress&)>;
+
 struct TransportOptions {
   // One limit per exchange covering connecting, sending and receiving; zero means the
   // process default (DefaultTimeout()).
@@ -77,6 +91,8 @@ struct TransportOptions {
   std::shared_ptr<http::Trace> trace{};
   // The proxies to use; nullopt: ProxySettings::FromEnvironment() when the transport is made.
   std::optional<ProxySettings> proxy{};
+  // Told how each exchange goes, and when it ends; empty: no one is told.
+  ProgressCallback progress{};
 };
 
 // The libcurl transport. Each one keeps its connections open for the next request; all of

@@ -7,6 +7,7 @@
 
 #include <sstream>
 
+#include "platform/http/composed_body.h"
 #include "platform/http/trace.h"
 #include "platform/http/transport.h"
 #include "platform/os/files.h"
@@ -185,6 +186,51 @@ TEST(HttpTrace, ShowsBinaryAndStreamedBodiesOnlyByTheirSize) {
   EXPECT_THAT(text, HasSubstr("[body read from a stream while sending; not shown]\n"));
   EXPECT_THAT(text, HasSubstr("[binary body of 8 bytes]\n[the body did not arrive whole: cut short]\n"));
   EXPECT_THAT(text, Not(HasSubstr("secret bytes")));
+}
+
+// A multipart body whose files are read while sending is summarised exactly as the same body
+// held in memory, including a part that is a stream with text around it and an empty stream.
+TEST(HttpTrace, SummarisesAComposedMultipartBodyAsTheSameBodyInMemory) {
+  const std::string zip("PK\x03\x04zipbytes", 12);
+  struct Piece {
+    std::string text;
+    bool streamed;
+  };
+  const std::vector<Piece> pieces = {
+      {"--b0undary\r\nContent-Disposition: form-data; name=\"archive_file\"; filename=\"c.zip\"\r\n"
+       "Content-Type: application/octet-stream\r\n\r\n",
+       false},
+      {zip, true},
+      {"\r\n--b0undary\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\nhello", false},
+      {"\r\n--b0undary\r\nContent-Disposition: form-data; name=\"empty\"; filename=\"e\"\r\n\r\n", false},
+      {"", true},
+      {"\r\n--b0undary--\r\n", false},
+  };
+  std::string whole;
+  auto composed = std::make_shared<ComposedBody>();
+  for (const auto& piece : pieces) {
+    whole += piece.text;
+    if (piece.streamed) {
+      composed->AddStream(std::make_shared<std::istringstream>(piece.text), "the stream");
+    } else {
+      composed->AddText(piece.text);
+    }
+  }
+  const std::string type = "multipart/form-data; boundary=b0undary";
+  Traced inMemory, streamed;
+  inMemory.trace.Request(post("https://svc.example/v1/cartridges", type, whole), "");
+  Request request = post("https://svc.example/v1/cartridges", type, "");
+  request.body = std::shared_ptr<std::istream>(composed);
+  streamed.trace.Request(request, "");
+  EXPECT_THAT(inMemory.sink->Text(), HasSubstr("[multipart body of " + std::to_string(whole.size()) +
+                                               " bytes in 3 parts]\n"
+                                               "  part \"archive_file\", file \"c.zip\", type "
+                                               "application/octet-stream, 12 bytes\n"
+                                               "  part \"note\", 5 bytes\n"
+                                               "  part \"empty\", file \"e\", 0 bytes\n\n"));
+  EXPECT_EQ(streamed.sink->Text(), inMemory.sink->Text());
+  // Describing the body reads nothing of it.
+  EXPECT_EQ(composed->tellg(), 0);
 }
 
 // A trace to standard error on a console.

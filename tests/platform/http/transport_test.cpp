@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -6,8 +7,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "platform/http/composed_body.h"
 #include "platform/http/transport.h"
+#include "platform/os/input_file.h"
 #include "support/fake_server.h"
+#include "support/temp_dir.h"
 
 namespace vexa::platform::http {
 namespace {
@@ -270,6 +274,72 @@ TEST(HttpNames, ReasonPhrasesAndCanonicalKeys) {
                                                                  {"bad name", "bad name"},
                                                                  {"", ""}};
   for (const auto& [in, out] : keys) EXPECT_EQ(CanonicalHeaderKey(in), out) << in;
+}
+
+}  // namespace
+}  // namespace vexa::platform::http
+
+namespace vexa::platform::http {
+namespace {
+
+// A multipart body whose file is read while it is sent: the exact bytes, with its length
+// announced, and every step told to the progress callback, the last one as the end.
+TEST(HttpTransport, SendsAComposedBodyWithItsLengthAndReportsProgress) {
+  vexa::testing::TempDir dir;
+  std::string archive(3 << 20, 'a');
+  archive[77] = '\0';
+  const std::string path = dir.Write("c.zip", archive);
+  auto body = std::make_shared<ComposedBody>();
+  body->AddText("--b\r\nContent-Disposition: form-data; name=\"f\"\r\n\r\n");
+  body->AddStream(std::make_shared<os::InputFile>(path), "the file '" + path + "'");
+  body->AddText("\r\n--b--\r\n");
+  const std::string expected = "--b\r\nContent-Disposition: form-data; name=\"f\"\r\n\r\n" + archive + "\r\n--b--\r\n";
+
+  FakeServer server;
+  server.On("POST", "/upload", Reply::With(200, "text/plain", "stored"));
+  std::vector<TransferProgress> reports;
+  TransportOptions options;
+  options.progress = [&reports](const TransferProgress& p) { reports.push_back(p); };
+  Request request{"POST", server.URL() + "/upload", {{"Content-Type", "multipart/form-data; boundary=b"}}, {}};
+  request.body = std::shared_ptr<std::istream>(body);
+  const auto response = NewCurlTransport(options)->RoundTrip(request);
+  ASSERT_TRUE(response.has_value()) << response.error().message;
+  const auto seen = server.OnlyRequest();
+  EXPECT_EQ(seen.Header("Content-Length"), std::to_string(expected.size()));
+  EXPECT_FALSE(seen.HasHeader("Transfer-Encoding"));
+  EXPECT_TRUE(seen.body == expected) << "the body differs; " << seen.body.size() << " bytes arrived";
+
+  ASSERT_GE(reports.size(), 2u);
+  for (std::size_t i = 0; i + 1 < reports.size(); ++i) EXPECT_FALSE(reports[i].done) << i;
+  EXPECT_TRUE(reports.back().done);
+  EXPECT_EQ(reports.back().sent, expected.size());
+  EXPECT_EQ(reports.back().sendTotal, expected.size());
+  EXPECT_EQ(reports.back().received, 6u);
+}
+
+TEST(HttpTransport, FailsAnUploadWhoseFileChangesWhileItIsSent) {
+  vexa::testing::TempDir dir;
+  const std::string path = dir.Write("c.zip", std::string(2 << 20, 'a'));
+  auto body = std::make_shared<ComposedBody>();
+  body->AddText("head");
+  body->AddStream(std::make_shared<os::InputFile>(path), "the file '" + path + "'");
+  body->AddText("tail");
+  std::filesystem::resize_file(path, 100000);  // after the length is taken, before it is read
+
+  FakeServer server;
+  bool ended = false;
+  TransportOptions options;
+  options.progress = [&ended](const TransferProgress& p) { ended = ended || p.done; };
+  Request request{"PUT", server.URL() + "/upload", {}, {}};
+  request.body = std::shared_ptr<std::istream>(body);
+  const auto response = NewCurlTransport(options)->RoundTrip(request);
+  ASSERT_FALSE(response.has_value());
+  EXPECT_EQ(response.error().kind, FailureKind::kInvalidRequest);
+  EXPECT_EQ(response.error().message, "PUT \"" + server.URL() + "/upload\": the file '" + path +
+                                          "' changed while it was being sent: only 100000 of its 2097152 bytes "
+                                          "could be read");
+  EXPECT_TRUE(ended) << "the progress display is told that the exchange ended";
+  server.TakeProblems();  // the server saw a request cut short, or nothing
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/json/document.h"
 #include "platform/os/files.h"
+#include "platform/os/input_file.h"
 #include "plugin/commands/zanticzqxv1/zantic_group.h"
 
 namespace vexa::plugin::commands::zanticzqxv1 {
@@ -119,7 +120,7 @@ Error ModelError(const Error& error, const std::string& label, const std::string
 }
 
 Result<std::shared_ptr<std::istream>> OpenArchiveFlag(const std::string& path) {
-  auto file = std::make_shared<std::ifstream>(platform::os::NativePath(path), std::ios::binary);
+  auto file = std::make_shared<platform::os::InputFile>(path);
   // A directory opens as a stream on some systems and fails only when read, after the request
   // has been started; it is refused here like any other file that cannot be opened.
   const int code = !*file ? errno : platform::os::IsDirectory(path) ? EISDIR : 0;

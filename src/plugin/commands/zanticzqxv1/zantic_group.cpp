@@ -8,6 +8,9 @@
 #include "core/iam_authenticator.h"
 #include "platform/os/files.h"
 #include "plugin/commands/zanticzqxv1/operations.h"
+#include "sdk/cirrane/terminal/console_text.h"
+#include "sdk/cirrane/terminal/transfer_progress.h"
+#include "sdk/cirrane/terminal/ui.h"
 
 namespace vexa::plugin::commands::zanticzqxv1 {
 
@@ -56,6 +59,13 @@ Result<void> ServiceCommandHelper::InitializeServiceInstance(CommandContext& con
   }
   context.ServiceInstance = std::move(*created);
   if (context.trace) context.ServiceInstance->Service->SetTrace(context.trace);
+  // A long transfer shows how it goes on a console; pipes and files get nothing of it.
+  if (sdk::cirrane::terminal::ErrorOutputIsConsole()) {
+    auto line = std::make_shared<sdk::cirrane::terminal::TransferProgressLine>(
+        [](std::string_view text) { sdk::cirrane::terminal::ErrOutput() << text << std::flush; });
+    context.ServiceInstance->Service->SetProgress(
+        [line](const platform::http::TransferProgress& progress) { line->Update(progress); });
+  }
   return {};
 }
 
