@@ -54,9 +54,8 @@ class UaaTokenClient final : public Client {
 }  // namespace
 
 Result<void> UnmarshalToken(const nlohmann::json& value, Token& token) {
-  static constexpr const char* kRecord = "Token";
-  return json_fields::ReadRecord(value, kRecord, token, [&value](Token& decoded) {
-    return json_fields::ReadOAuthMembers(value, kRecord, decoded);
+  return json_fields::ReadRecord(value, "Token", token, [&value](Token& decoded) {
+    return json_fields::ReadOAuthMembers(value, "Token", decoded);
   });
 }
 
