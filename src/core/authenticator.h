@@ -1,7 +1,9 @@
 // The interface through which a service authenticates its requests.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "core/request.h"
 #include "core/service_error.h"
@@ -21,5 +23,12 @@ class Authenticator {
   // Checks the configuration; the base service refuses an authenticator that fails.
   [[nodiscard]] virtual Result<void> Validate() const = 0;
 };
+
+// The authenticator when its configuration passes Validate(), else the validation error.
+template <class A>
+[[nodiscard]] Result<std::shared_ptr<A>> Validated(std::shared_ptr<A> authenticator) {
+  if (auto valid = authenticator->Validate(); !valid) return std::unexpected(valid.error());
+  return authenticator;
+}
 
 }  // namespace vexa::core

@@ -20,17 +20,12 @@ Result<void> BasicAuthenticator::Validate() const {
 
 Result<std::shared_ptr<BasicAuthenticator>> NewBasicAuthenticator(const std::string& username,
                                                                   const std::string& password) {
-  auto authenticator = std::make_shared<BasicAuthenticator>(username, password);
-  if (auto valid = authenticator->Validate(); !valid) return std::unexpected(valid.error());
-  return authenticator;
+  return Validated(std::make_shared<BasicAuthenticator>(username, password));
 }
 
 Result<std::shared_ptr<BasicAuthenticator>> newBasicAuthenticatorFromMap(const ServiceProperties* properties) {
   if (properties == nullptr) return Fail(ERRORMSG_PROPS_MAP_NIL);
-  auto get = [&](const char* key) {
-    const auto it = properties->find(key);
-    return it == properties->end() ? std::string() : it->second;
-  };
+  const auto get = [properties](const char* key) { return PropertyValue(*properties, key); };
   return NewBasicAuthenticator(get("USERNAME"), get("PASSWORD"));
 }
 

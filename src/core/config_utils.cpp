@@ -270,4 +270,9 @@ std::optional<ServiceProperties> getServicePropertiesFromVCAP(const std::string&
   return props;
 }
 
+std::string PropertyValue(const ServiceProperties& properties, const std::string& key) {
+  const auto it = properties.find(key);
+  return it == properties.end() ? std::string() : it->second;
+}
+
 }  // namespace vexa::core

@@ -83,6 +83,9 @@ struct VcapCredential {
 // of that layout, or has no such entry.
 std::optional<VcapCredential> loadFromVCAPServices(const std::string& serviceName);
 
+// The value of the property, or the empty text when it is not set.
+std::string PropertyValue(const ServiceProperties& properties, const std::string& key);
+
 // "zqx-service" -> "ZQX_SERVICE_".
 std::string servicePrefix(const std::string& serviceName);
 

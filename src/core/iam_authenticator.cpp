@@ -127,10 +127,7 @@ ServiceResult<std::string> IamAuthenticator::GetToken() {
 }
 
 ServiceResult<void> IamAuthenticator::Authenticate(Request& request) {
-  auto token = tokens_.GetToken();
-  if (!token) return std::unexpected(std::move(token.error()));
-  request.SetHeader("Authorization", "Bearer " + *token);
-  return {};
+  return tokens_.Authorize(request);
 }
 
 Result<std::shared_ptr<IamAuthenticator>> NewIamAuthenticator(const std::string& apikey, const std::string& url,
@@ -138,7 +135,7 @@ Result<std::shared_ptr<IamAuthenticator>> NewIamAuthenticator(const std::string&
                                                               const std::string& clientSecret,
                                                               bool disableSSLVerification,
                                                               const std::map<std::string, std::string>& headers) {
-  auto authenticator =
+  return Validated(
       std::make_shared<IamAuthenticator>(IamAuthenticator::Options{.ApiKey = apikey,
                                                                    .URL = url,
                                                                    .ClientId = clientId,
@@ -146,17 +143,12 @@ Result<std::shared_ptr<IamAuthenticator>> NewIamAuthenticator(const std::string&
                                                                    .DisableSSLVerification = disableSSLVerification,
                                                                    .Headers = headers,
                                                                    .Client = nullptr,
-                                                                   .Clock = {}});
-  if (auto valid = authenticator->Validate(); !valid) return std::unexpected(valid.error());
-  return authenticator;
+                                                                   .Clock = {}}));
 }
 
 Result<std::shared_ptr<IamAuthenticator>> newIamAuthenticatorFromMap(const ServiceProperties* properties) {
   if (properties == nullptr) return Fail(ERRORMSG_PROPS_MAP_NIL);
-  auto get = [&](const char* key) {
-    const auto it = properties->find(key);
-    return it == properties->end() ? std::string() : it->second;
-  };
+  const auto get = [properties](const char* key) { return PropertyValue(*properties, key); };
   return NewIamAuthenticator(get("APIKEY"), get("AUTH_URL"), get("CLIENT_ID"), get("CLIENT_SECRET"),
                              ParseBoolText(get("AUTH_DISABLE_SSL")), {});
 }

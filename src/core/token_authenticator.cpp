@@ -110,6 +110,13 @@ ServiceResult<std::string> TokenManager::GetToken() {
   return record->AccessToken;
 }
 
+ServiceResult<void> TokenManager::Authorize(Request& request) {
+  auto token = GetToken();
+  if (!token) return std::unexpected(std::move(token.error()));
+  request.SetHeader("Authorization", "Bearer " + *token);
+  return {};
+}
+
 std::optional<TokenData> TokenManager::Current() const {
   std::lock_guard lock(state_->locks->refresh);  // RefreshTime advances under this lock
   auto record = state_->Load();

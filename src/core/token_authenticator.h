@@ -64,6 +64,9 @@ class TokenManager {
   // refresh when one is due.
   [[nodiscard]] ServiceResult<std::string> GetToken();
 
+  // Sets the request's Authorization header to "Bearer " and the token from GetToken().
+  [[nodiscard]] ServiceResult<void> Authorize(Request& request);
+
   // A copy of the current record (nullopt before the first token).
   std::optional<TokenData> Current() const;
 

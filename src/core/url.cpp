@@ -7,15 +7,9 @@ namespace {
 
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 
-bool isAlpha(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool isUnreserved(char c) {
-  return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
+using platform::text::IsAsciiDigit;
+using platform::text::IsAsciiLetter;
+using platform::text::IsUrlUnreserved;
 bool isSubDelim(char c) {
   switch (c) {
     case '!':
@@ -83,11 +77,11 @@ Result<void> checkHost(std::string_view host) {
     port = host.substr(colon);
   }
   for (std::size_t i = 1; i < port.size(); ++i) {
-    if (!isDigit(port[i])) return Fail("invalid port \"" + std::string(port) + "\" after host");
+    if (!IsAsciiDigit(port[i])) return Fail("invalid port \"" + std::string(port) + "\" after host");
   }
   if (!name.empty() && name.front() == '[') return {};
   for (const char c : name) {
-    if (!isUnreserved(c) && !isSubDelim(c) && c != '%' && static_cast<unsigned char>(c) < 0x80) {
+    if (!IsUrlUnreserved(c) && !isSubDelim(c) && c != '%' && static_cast<unsigned char>(c) < 0x80) {
       return Fail("invalid character \"" + std::string(1, c) + "\" in host name");
     }
   }
@@ -109,10 +103,10 @@ Result<Url> parse(std::string_view text) {
   // A scheme is letters, digits, "+", "-" and "." before the first ":", starting with a
   // letter; anything else before a ":" makes the text a path.
   if (!rest.empty() && rest.front() == ':') return Fail("missing protocol scheme");
-  if (!rest.empty() && isAlpha(rest.front())) {
+  if (!rest.empty() && IsAsciiLetter(rest.front())) {
     std::size_t i = 1;
     while (i < rest.size() &&
-           (isAlpha(rest[i]) || isDigit(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.')) {
+           (IsAsciiLetter(rest[i]) || IsAsciiDigit(rest[i]) || rest[i] == '+' || rest[i] == '-' || rest[i] == '.')) {
       ++i;
     }
     if (i < rest.size() && rest[i] == ':') {
@@ -186,7 +180,7 @@ std::string EscapePath(std::string_view path) {
   std::string out;
   out.reserve(path.size());
   for (const char c : path) {
-    if (isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@' || c == '/') {
+    if (IsUrlUnreserved(c) || isSubDelim(c) || c == ':' || c == '@' || c == '/') {
       out += c;
     } else {
       appendEscaped(out, static_cast<unsigned char>(c));
@@ -199,7 +193,7 @@ std::string QueryEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
-    if (isUnreserved(c)) {
+    if (IsUrlUnreserved(c)) {
       out += c;
     } else if (c == ' ') {
       out += '+';

@@ -108,10 +108,7 @@ VessaraAuthenticator::VessaraAuthenticator(Options options)
       }) {}
 
 ServiceResult<void> VessaraAuthenticator::Authenticate(Request& request) {
-  auto token = tokens_.GetToken();
-  if (!token) return std::unexpected(std::move(token.error()));
-  request.SetHeader("Authorization", "Bearer " + *token);
-  return {};
+  return tokens_.Authorize(request);
 }
 
 Result<void> VessaraAuthenticator::Validate() const {
@@ -124,24 +121,19 @@ Result<void> VessaraAuthenticator::Validate() const {
 Result<std::shared_ptr<VessaraAuthenticator>> NewVessaraAuthenticator(
     const std::string& url, const std::string& username, const std::string& password, bool disableSSLVerification,
     const std::map<std::string, std::string>& headers) {
-  auto authenticator = std::make_shared<VessaraAuthenticator>(
+  return Validated(std::make_shared<VessaraAuthenticator>(
       VessaraAuthenticator::Options{.URL = url,
                                     .Username = username,
                                     .Password = password,
                                     .DisableSSLVerification = disableSSLVerification,
                                     .Headers = headers,
                                     .Client = nullptr,
-                                    .Clock = {}});
-  if (auto valid = authenticator->Validate(); !valid) return std::unexpected(valid.error());
-  return authenticator;
+                                    .Clock = {}}));
 }
 
 Result<std::shared_ptr<VessaraAuthenticator>> newVessaraAuthenticatorFromMap(const ServiceProperties* properties) {
   if (properties == nullptr) return Fail(ERRORMSG_PROPS_MAP_NIL);
-  auto get = [&](const char* key) {
-    const auto it = properties->find(key);
-    return it == properties->end() ? std::string() : it->second;
-  };
+  const auto get = [properties](const char* key) { return PropertyValue(*properties, key); };
   return NewVessaraAuthenticator(get("AUTH_URL"), get("USERNAME"), get("PASSWORD"),
                                  ParseBoolText(get("AUTH_DISABLE_SSL")), {});
 }

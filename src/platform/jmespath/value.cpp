@@ -16,48 +16,6 @@ constexpr std::size_t kMaxTextBytes = std::size_t{1} << 28;
   Throw(JmesError::Kind::InvalidValue, "the value is too large to be written as text");
 }
 
-// to_string() gives the JSON text the query language defines: only quotes, backslashes and
-// control characters are escaped, and other bytes are kept as they are. The output writer's
-// extra escapes (< > &, U+2028/9, invalid UTF-8) would change what queries compare and return.
-void AppendQueryQuoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          static const char kHex[] = "0123456789abcdef";
-          out += "\\u00";
-          out += kHex[(c >> 4) & 0xF];
-          out += kHex[c & 0xF];
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
-
 // One open array or object while writing text: the next element or member to write.
 struct TextFrame {
   Value container;
@@ -80,7 +38,10 @@ void OpenText(std::string& out, Value value, std::vector<TextFrame>& stack) {
       json::AppendDouble(out, NumberOf(value));
       return;
     case json::Kind::kString:
-      AppendQueryQuoted(out, value.AsString());
+      // to_string() gives the JSON text the query language defines: only quotes, backslashes and
+      // control characters are escaped. The output's extra escapes would change what queries
+      // compare and return.
+      json::AppendQuoted(out, value.AsString(), json::Escapes::kMinimal);
       return;
     case json::Kind::kArray:
       out += '[';
@@ -260,7 +221,7 @@ std::string ToJsonText(Value value) {
     Value item;
     if (object) {
       const json::Member& member = frame.container.Members()[at];
-      AppendQueryQuoted(out, member.key);
+      json::AppendQuoted(out, member.key, json::Escapes::kMinimal);
       out += ':';
       item = member.value;
     } else {

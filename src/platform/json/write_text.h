@@ -15,8 +15,14 @@ namespace vexa::platform::json {
 // Windows. Real answers nest a few dozen levels.
 inline constexpr std::size_t kMaxDepth = 512;
 
-// One JSON string literal for `text`, with the escapes above.
-void AppendQuoted(std::string& out, std::string_view text);
+// Which characters a string literal escapes.
+enum class Escapes {
+  kOutput,   // the rules above: quotes, backslashes, controls, < > &, U+2028/9, invalid UTF-8
+  kMinimal,  // only quotes, backslashes and controls; every other byte is kept as it is
+};
+
+// One JSON string literal for `text`, with the escapes chosen.
+void AppendQuoted(std::string& out, std::string_view text, Escapes escapes = Escapes::kOutput);
 
 // A number as ECMAScript's Number::toString writes it (1e+21, 1e-7, 0.5, 1000000). NaN and the
 // infinities have no JSON form and are written as null.

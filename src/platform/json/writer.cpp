@@ -43,17 +43,23 @@ std::size_t validSequenceLength(std::string_view s, std::size_t i) {
   return 0;
 }
 
+using PlainBytes = std::array<bool, 256>;
+
 // Bytes written as they are: printable ASCII except the quote, the backslash and < > &.
-constexpr std::array<bool, 256> kPlain = [] {
-  std::array<bool, 256> plain{};
+constexpr PlainBytes kPlain = [] {
+  PlainBytes plain{};
   for (unsigned c = 0x20; c < 0x80; ++c) plain[c] = true;
   for (const unsigned char c : {'"', '\\', '<', '>', '&'}) plain[c] = false;
   return plain;
 }();
 
-bool plainAscii(unsigned char c) {
-  return kPlain[c];
-}
+// Bytes written as they are with minimal escapes: all but the quote, the backslash and controls.
+constexpr PlainBytes kPlainMinimal = [] {
+  PlainBytes plain{};
+  for (unsigned c = 0x20; c < 0x100; ++c) plain[c] = true;
+  for (const unsigned char c : {'"', '\\'}) plain[c] = false;
+  return plain;
+}();
 
 void appendBase64(std::string& out, const std::vector<std::uint8_t>& bytes) {
   out += '"';
@@ -106,14 +112,16 @@ void newline(std::string& out, int indent, int level) {
 
 }  // namespace
 
-void AppendQuoted(std::string& out, std::string_view text) {
+void AppendQuoted(std::string& out, std::string_view text, Escapes escapes) {
+  // With minimal escapes every byte from 0x80 is plain, so the UTF-8 checks below never run.
+  const PlainBytes& plain = escapes == Escapes::kOutput ? kPlain : kPlainMinimal;
   out += '"';
   std::size_t run = 0;  // start of the pending run of bytes that need no escape
   std::size_t i = 0;
   const auto flush = [&] { out.append(text.data() + run, i - run); };
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (plainAscii(c)) {
+    if (plain[c]) {
       ++i;
       continue;
     }

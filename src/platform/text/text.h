@@ -30,6 +30,19 @@ bool IsValidUtf8(std::string_view text);
 // Appends the code point (at most U+10FFFF) in UTF-8.
 void AppendUtf8(std::string& out, char32_t code);
 
+// "a".."z" and "A".."Z".
+inline bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+// "0".."9".
+inline bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+// The characters that a URL never has to escape (RFC 3986 "unreserved"): letters, digits, "-._~".
+inline bool IsUrlUnreserved(char c) {
+  return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
 // The value of a hex digit ("0".."9", "a".."f", "A".."F"), or -1.
 int HexDigitValue(char c);
 

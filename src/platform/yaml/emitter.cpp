@@ -158,52 +158,31 @@ class Emitter {
 
   void writePlain(std::string_view s, bool allowBreaks) {
     if (!whitespace_ && !s.empty()) put(' ');
-    bool spaces = false;
-    bool breaks = false;
-    std::size_t i = 0;
-    while (i < s.size()) {
-      const auto c = static_cast<unsigned char>(s[i]);
-      if (c == ' ') {
-        if (allowBreaks && !spaces && column_ > kBestWidth && byteAt(s, i + 1) != ' ') {
-          writeIndent();
-          ++i;
-        } else {
-          i = write(s, i);
-        }
-        spaces = true;
-      } else if (isBreakAt(s, i)) {
-        if (!breaks && c == '\n') putBreak();
-        i = writeBreak(s, i);
-        indention_ = true;
-        breaks = true;
-      } else {
-        if (breaks) writeIndent();
-        if (isQuietAscii(c)) {
-          std::size_t j = i + 1;
-          while (j < s.size() && isQuietAscii(static_cast<unsigned char>(s[j]))) ++j;
-          writeAsciiRun(s.substr(i, j - i));
-          i = j;
-        } else {
-          i = write(s, i);
-        }
-        indention_ = false;
-        spaces = false;
-        breaks = false;
-      }
-    }
+    writeFoldable(s, allowBreaks, false);
     whitespace_ = false;
     indention_ = false;
   }
 
   void writeSingleQuoted(std::string_view s, bool allowBreaks) {
     writeIndicator("'", true, false, false);
+    if (writeFoldable(s, allowBreaks, true)) writeIndent();
+    writeIndicator("'", false, false, false);
+    whitespace_ = false;
+    indention_ = false;
+  }
+
+  // The text of a plain or single-quoted scalar: a lone space past the best width may fold into
+  // a line break (inside quotes not the first or last character), breaks are written as breaks,
+  // and inside quotes a quote is doubled. Returns whether the text ended in a break.
+  bool writeFoldable(std::string_view s, bool allowBreaks, bool singleQuoted) {
     bool spaces = false;
     bool breaks = false;
     std::size_t i = 0;
     while (i < s.size()) {
       const auto c = static_cast<unsigned char>(s[i]);
       if (c == ' ') {
-        if (allowBreaks && !spaces && column_ > kBestWidth && i != 0 && i != s.size() - 1 && byteAt(s, i + 1) != ' ') {
+        const bool inner = !singleQuoted || (i != 0 && i != s.size() - 1);
+        if (allowBreaks && !spaces && column_ > kBestWidth && inner && byteAt(s, i + 1) != ' ') {
           writeIndent();
           ++i;
         } else {
@@ -217,7 +196,7 @@ class Emitter {
         breaks = true;
       } else {
         if (breaks) writeIndent();
-        if (c == '\'') put('\'');
+        if (singleQuoted && c == '\'') put('\'');
         if (isQuietAscii(c)) {
           std::size_t j = i + 1;
           while (j < s.size() && isQuietAscii(static_cast<unsigned char>(s[j]))) ++j;
@@ -231,10 +210,7 @@ class Emitter {
         breaks = false;
       }
     }
-    if (breaks) writeIndent();
-    writeIndicator("'", false, false, false);
-    whitespace_ = false;
-    indention_ = false;
+    return breaks;
   }
 
   // A backslash escape for the character at `i`; returns the index after it.

@@ -69,6 +69,35 @@ TEST(JsonWriter, WritesEachValueExactly) {
   }
 }
 
+// The same text quoted with each set of escapes: minimal escapes touch only quotes,
+// backslashes and controls, and keep every other byte as it came.
+TEST(JsonWriter, QuotesWithTheChosenEscapes) {
+  struct QuoteCase {
+    const char* name;
+    std::string text;
+    std::string output;
+    std::string minimal;
+  };
+  const std::vector<QuoteCase> cases = {
+      {"plain text", "abc", R"("abc")", R"("abc")"},
+      {"quote and backslash", "\"\\", R"("\"\\")", R"("\"\\")"},
+      {"named controls", "\b\f\n\r\t", R"("\b\f\n\r\t")", R"("\b\f\n\r\t")"},
+      {"other controls and DEL", std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\x7f\"", "\"\\u0001\\u001f\x7f\""},
+      {"html characters", "<&>", R"("\u003c\u0026\u003e")", R"("<&>")"},
+      {"line separator", "a\xE2\x80\xA8z", R"("a\u2028z")", "\"a\xE2\x80\xA8z\""},
+      {"invalid UTF-8", "a\x80z", R"("a\ufffdz")", "\"a\x80z\""},
+      {"valid multi-byte text", "\xC3\xA9", "\"\xC3\xA9\"", "\"\xC3\xA9\""},
+  };
+  for (const auto& c : cases) {
+    std::string output;
+    AppendQuoted(output, c.text);
+    EXPECT_EQ(output, c.output) << c.name;
+    std::string minimal;
+    AppendQuoted(minimal, c.text, Escapes::kMinimal);
+    EXPECT_EQ(minimal, c.minimal) << c.name;
+  }
+}
+
 TEST(JsonWriter, IndentsLikeTheCompactFormWithLineBreaks) {
   const json value = json::parse(R"({"b":[1,{"c":null}],"a":{},"d":[],"e":"x"})");
   EXPECT_EQ(WriteIndented(value),

@@ -57,4 +57,22 @@ Result<void> Read(const nlohmann::json& object, const char* record, const char* 
   return {};
 }
 
+Result<void> FirstFailure(std::initializer_list<Result<void>> reads) {
+  for (const auto& ok : reads) {
+    if (!ok) return ok;
+  }
+  return {};
+}
+
+bool DecodeErrorBody(const common::rest::RestError& error,
+                     const std::function<Result<void>(const nlohmann::json&)>& decode) {
+  const auto* response = error.Response();
+  if (response == nullptr) return false;
+  try {
+    return decode(nlohmann::json::parse(response->Message)).has_value();
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
+}
+
 }  // namespace vexa::sdk::cirrane::authentication::json_fields

@@ -72,4 +72,14 @@ inline std::unexpected<TokenError> FailToken(TokenError error) {
   return std::unexpected<TokenError>(std::move(error));
 }
 
+class TokenRequest;
+
+// What every host token client does: trade a token request for a token of its service.
+template <class Token>
+class TokenClient {
+ public:
+  virtual ~TokenClient() = default;
+  [[nodiscard]] virtual TokenResult<Token> GetToken(const TokenRequest& request) = 0;
+};
+
 }  // namespace vexa::sdk::cirrane::authentication

@@ -1,17 +1,12 @@
 #include "sdk/common/rest/form.h"
 
+#include "platform/text/text.h"
+
 namespace vexa::sdk::common::rest {
 namespace {
 
-bool isAlpha(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool isUnreserved(char c) {
-  return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
+using platform::text::IsAsciiDigit;
+using platform::text::IsUrlUnreserved;
 
 // Addresses in messages leave out user information, which may hold a password.
 std::string withoutUserInfo(const std::string& text) {
@@ -38,12 +33,12 @@ Result<void> checkAddress(std::string_view text) {
   if (authority.starts_with('[')) return {};
   if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
     for (const char c : authority.substr(colon + 1)) {
-      if (!isDigit(c)) return Fail("invalid port \"" + std::string(authority.substr(colon)) + "\" after host");
+      if (!IsAsciiDigit(c)) return Fail("invalid port \"" + std::string(authority.substr(colon)) + "\" after host");
     }
     authority = authority.substr(0, colon);
   }
   for (const char c : authority) {
-    const bool allowed = isUnreserved(c) || c == '%' || static_cast<unsigned char>(c) >= 0x80 ||
+    const bool allowed = IsUrlUnreserved(c) || c == '%' || static_cast<unsigned char>(c) >= 0x80 ||
                          std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos;
     if (!allowed) return Fail("invalid character \"" + std::string(1, c) + "\" in host name");
   }

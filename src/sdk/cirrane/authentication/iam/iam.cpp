@@ -93,62 +93,46 @@ class IamTokenClient final : public Client {
 
 Result<void> UnmarshalToken(const nlohmann::json& value, Token& token) {
   static constexpr const char* kRecord = "Token";
-  if (auto ok = json_fields::ExpectObject(value, kRecord); !ok) return ok;
-  Token decoded = token;
-  for (auto ok :
-       {Read(value, kRecord, "access_token", decoded.AccessToken),
-        Read(value, kRecord, "refresh_token", decoded.RefreshToken),
-        Read(value, kRecord, "token_type", decoded.TokenType), Read(value, kRecord, "scope", decoded.Scope),
-        Read(value, kRecord, "expiration", decoded.Expiry), Read(value, kRecord, "uaa_token", decoded.UAAToken),
-        Read(value, kRecord, "uaa_refresh_token", decoded.UAARefreshToken),
-        Read(value, kRecord, "varn_user_id", decoded.VarnUserID),
-        Read(value, kRecord, "varn_token", decoded.VarnToken)}) {
-    if (!ok) return ok;
-  }
-  token = std::move(decoded);
-  return {};
+  return json_fields::ReadRecord(value, kRecord, token, [&value](Token& decoded) {
+    return json_fields::FirstFailure({json_fields::ReadOAuthMembers(value, kRecord, decoded),
+                                      Read(value, kRecord, "expiration", decoded.Expiry),
+                                      Read(value, kRecord, "uaa_token", decoded.UAAToken),
+                                      Read(value, kRecord, "uaa_refresh_token", decoded.UAARefreshToken),
+                                      Read(value, kRecord, "varn_user_id", decoded.VarnUserID),
+                                      Read(value, kRecord, "varn_token", decoded.VarnToken)});
+  });
 }
 
 Result<void> UnmarshalEndpoint(const nlohmann::json& value, Endpoint& endpoint) {
   static constexpr const char* kRecord = "Endpoint";
-  if (auto ok = json_fields::ExpectObject(value, kRecord); !ok) return ok;
-  Endpoint decoded = endpoint;
-  for (auto ok : {Read(value, kRecord, "authorization_endpoint", decoded.AuthURL),
-                  Read(value, kRecord, "token_endpoint", decoded.TokenURL),
-                  Read(value, kRecord, "passcode_endpoint", decoded.PasscodeURL)}) {
-    if (!ok) return ok;
-  }
-  endpoint = std::move(decoded);
-  return {};
+  return json_fields::ReadRecord(value, kRecord, endpoint, [&value](Endpoint& decoded) {
+    return json_fields::FirstFailure({Read(value, kRecord, "authorization_endpoint", decoded.AuthURL),
+                                      Read(value, kRecord, "token_endpoint", decoded.TokenURL),
+                                      Read(value, kRecord, "passcode_endpoint", decoded.PasscodeURL)});
+  });
 }
 
 Result<void> UnmarshalAPIError(const nlohmann::json& value, APIError& error) {
   static constexpr const char* kRecord = "APIError";
-  if (auto ok = json_fields::ExpectObject(value, kRecord); !ok) return ok;
-  APIError decoded = error;
-  for (auto ok : {Read(value, kRecord, "errorCode", decoded.ErrorCode),
-                  Read(value, kRecord, "errorMessage", decoded.ErrorMessage),
-                  Read(value, kRecord, "errorDetails", decoded.ErrorDetails)}) {
-    if (!ok) return ok;
-  }
-  if (const auto it = value.find("requirements"); value.is_object() && it != value.end() && !it->is_null()) {
-    if (auto ok = json_fields::ExpectObject(*it, "APIError.requirements"); !ok) return ok;
-    for (auto ok : {Read(*it, "Requirements", "code", decoded.Requirements.ErrorCode),
-                    Read(*it, "Requirements", "error", decoded.Requirements.ErrorMessage)}) {
-      if (!ok) return ok;
+  return json_fields::ReadRecord(value, kRecord, error, [&value](APIError& decoded) -> Result<void> {
+    if (auto ok = json_fields::FirstFailure({Read(value, kRecord, "errorCode", decoded.ErrorCode),
+                                             Read(value, kRecord, "errorMessage", decoded.ErrorMessage),
+                                             Read(value, kRecord, "errorDetails", decoded.ErrorDetails)});
+        !ok) {
+      return ok;
     }
-  }
-  error = std::move(decoded);
-  return {};
+    const auto it = value.find("requirements");
+    if (!value.is_object() || it == value.end() || it->is_null()) return {};
+    if (auto ok = json_fields::ExpectObject(*it, "APIError.requirements"); !ok) return ok;
+    return json_fields::FirstFailure({Read(*it, "Requirements", "code", decoded.Requirements.ErrorCode),
+                                      Read(*it, "Requirements", "error", decoded.Requirements.ErrorMessage)});
+  });
 }
 
 TokenError MapError(const common::rest::RestError& error) {
-  const auto* response = error.Response();
-  if (response == nullptr) return error;
   APIError body;
-  try {
-    if (!UnmarshalAPIError(nlohmann::json::parse(response->Message), body)) return error;
-  } catch (const nlohmann::json::exception&) {
+  if (!json_fields::DecodeErrorBody(error,
+                                    [&body](const nlohmann::json& value) { return UnmarshalAPIError(value, body); })) {
     return error;
   }
   if (body.ErrorCode.empty()) return error;
@@ -158,7 +142,7 @@ TokenError MapError(const common::rest::RestError& error) {
   }
   if (isCode(body.ErrorCode, kErrorCodeInvalidTokenSuffix)) return InvalidTokenError{description};
   if (isCode(body.ErrorCode, kErrorCodeRefreshTokenExpiredSuffix)) return RefreshTokenExpiryError{description};
-  return ServerError{response->StatusCode, body.ErrorCode, description};
+  return ServerError{error.Response()->StatusCode, body.ErrorCode, description};
 }
 
 std::unique_ptr<Client> NewClient(Config config, common::rest::Client restClient) {

@@ -71,10 +71,8 @@ struct APIError {
 // code); every other error unchanged.
 TokenError MapError(const common::rest::RestError& error);
 
-class Client {
+class Client : public TokenClient<Token> {
  public:
-  virtual ~Client() = default;
-  [[nodiscard]] virtual TokenResult<Token> GetToken(const TokenRequest& request) = 0;
   [[nodiscard]] virtual TokenResult<Endpoint> GetEndpoint() = 0;
   // The authentication token that the second-factor step continues with.
   [[nodiscard]] virtual TokenResult<std::string> InitiateVarnPhoneFactor(const TokenRequest& request) = 0;

@@ -54,43 +54,28 @@ class UaaTokenClient final : public Client {
 }  // namespace
 
 Result<void> UnmarshalToken(const nlohmann::json& value, Token& token) {
-  static constexpr const char* kRecord = "Token";
-  if (auto ok = json_fields::ExpectObject(value, kRecord); !ok) return ok;
-  Token decoded = token;
-  for (auto ok :
-       {Read(value, kRecord, "access_token", decoded.AccessToken),
-        Read(value, kRecord, "refresh_token", decoded.RefreshToken),
-        Read(value, kRecord, "token_type", decoded.TokenType), Read(value, kRecord, "scope", decoded.Scope)}) {
-    if (!ok) return ok;
-  }
-  token = std::move(decoded);
-  return {};
+  return json_fields::ReadRecord(value, "Token", token, [&value](Token& decoded) {
+    return json_fields::ReadOAuthMembers(value, "Token", decoded);
+  });
 }
 
 Result<void> UnmarshalAPIError(const nlohmann::json& value, APIError& error) {
   static constexpr const char* kRecord = "APIError";
-  if (auto ok = json_fields::ExpectObject(value, kRecord); !ok) return ok;
-  APIError decoded = error;
-  for (auto ok : {Read(value, kRecord, "error", decoded.ErrorCode),
-                  Read(value, kRecord, "error_description", decoded.Description)}) {
-    if (!ok) return ok;
-  }
-  error = std::move(decoded);
-  return {};
+  return json_fields::ReadRecord(value, kRecord, error, [&value](APIError& decoded) {
+    return json_fields::FirstFailure({Read(value, kRecord, "error", decoded.ErrorCode),
+                                      Read(value, kRecord, "error_description", decoded.Description)});
+  });
 }
 
 TokenError MapError(const common::rest::RestError& error) {
-  const auto* response = error.Response();
-  if (response == nullptr) return error;
   APIError body;
-  try {
-    if (!UnmarshalAPIError(nlohmann::json::parse(response->Message), body)) return error;
-  } catch (const nlohmann::json::exception&) {
+  if (!json_fields::DecodeErrorBody(error,
+                                    [&body](const nlohmann::json& value) { return UnmarshalAPIError(value, body); })) {
     return error;
   }
   if (body.ErrorCode == "invalid_token") return InvalidTokenError{body.Description};
   if (body.ErrorCode == "invalid_grant") return InvalidGrantTypeError{body.Description};
-  if (!body.ErrorCode.empty()) return ServerError{response->StatusCode, body.ErrorCode, body.Description};
+  if (!body.ErrorCode.empty()) return ServerError{error.Response()->StatusCode, body.ErrorCode, body.Description};
   return error;
 }
 

@@ -44,10 +44,8 @@ struct APIError {
 // code); every other error unchanged.
 TokenError MapError(const common::rest::RestError& error);
 
-class Client {
+class Client : public TokenClient<Token> {
  public:
-  virtual ~Client() = default;
-  [[nodiscard]] virtual TokenResult<Token> GetToken(const TokenRequest& request) = 0;
   // A UAA token for the holder of the IAM access token.
   [[nodiscard]] virtual TokenResult<Token> ConnectToIAM(const std::string& iamAccessToken) = 0;
   // Ends the link between the UAA token and its IAM login.
