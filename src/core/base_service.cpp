@@ -89,17 +89,6 @@ void writeNegativeZeroAsZero(const platform::json::Value& root) {
   }
 }
 
-platform::http::Request toTransportRequest(const core::Request& request) {
-  platform::http::Request out;
-  out.method = request.Method;
-  out.url = request.URL.String();
-  for (const auto& [name, values] : request.Header) {
-    for (const std::string& value : values) out.headers.emplace_back(name, value);
-  }
-  out.body = request.Body;
-  return out;
-}
-
 }  // namespace
 
 bool ParseBoolText(const std::string& text) {
@@ -189,7 +178,7 @@ ServiceResult<DetailedResponse> BaseService::Request(core::Request& request, Res
   }
 
   if (Client == nullptr) return FailService("no HTTP client is set");
-  auto sent = Client->RoundTrip(toTransportRequest(request));
+  auto sent = Client->RoundTrip(ToTransportRequest(request));
   if (!sent) {
     if (sent.error().kind == platform::http::FailureKind::kCertificate) {
       return FailService(std::string(ERRORMSG_SSL_VERIFICATION_FAILED) + "\n" + sent.error().message);

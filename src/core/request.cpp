@@ -21,4 +21,15 @@ bool Request::HasHeader(std::string_view name) const {
   return it != Header.end() && !it->second.empty();
 }
 
+platform::http::Request ToTransportRequest(const Request& request) {
+  platform::http::Request out;
+  out.method = request.Method;
+  out.url = request.URL.String();
+  for (const auto& [name, values] : request.Header) {
+    for (const std::string& value : values) out.headers.emplace_back(name, value);
+  }
+  out.body = request.Body;
+  return out;
+}
+
 }  // namespace vexa::core

@@ -29,4 +29,7 @@ struct Request {
   bool HasHeader(std::string_view name) const;
 };
 
+// The request as the transport sends it: each header value on its own line, in the order stored.
+platform::http::Request ToTransportRequest(const Request& request);
+
 }  // namespace vexa::core

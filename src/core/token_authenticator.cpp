@@ -179,15 +179,7 @@ std::shared_ptr<platform::http::Transport> TokenEndpointClient::Transport() {
 
 ServiceResult<std::string> SendTokenRequest(TokenEndpointClient& endpoint, const Request& request,
                                             const std::vector<std::string>& secrets) {
-  platform::http::Request out;
-  out.method = request.Method;
-  out.url = request.URL.String();
-  for (const auto& [name, values] : request.Header) {
-    for (const std::string& value : values) out.headers.emplace_back(name, value);
-  }
-  out.body = request.Body;
-
-  auto sent = endpoint.Transport()->RoundTrip(out);
+  auto sent = endpoint.Transport()->RoundTrip(ToTransportRequest(request));
   if (!sent) return FailService(RedactSecrets(sent.error().message, secrets));
   platform::http::Response& answer = *sent;
   if (answer.statusCode >= 200 && answer.statusCode <= 299) {

@@ -10,14 +10,7 @@ namespace vexa::client::zanticzqxv1 {
 
 struct AssistanceAnnotation {
   static constexpr std::string_view kTypeName = "AssistanceAnnotation";
-  OptInt Begin;
-  OptInt End;
-  OptText CoveredText;
-  OptText ID;
-  OptText Type;
-  OptInt UID;
-  OptBool Hypothetical;
-  OptBool Negated;
+  VEXA_SPAN_MEMBERS
   OptText Modality;
   OptText PrimaryActionNormalizedName;
   OptText PrimaryActionSurfaceForm;
@@ -37,14 +30,7 @@ struct AssistanceAnnotation {
 
 struct CancerAnnotation {
   static constexpr std::string_view kTypeName = "CancerAnnotation";
-  OptInt Begin;
-  OptInt End;
-  OptText CoveredText;
-  OptText ID;
-  OptText Type;
-  OptInt UID;
-  OptBool Hypothetical;
-  OptBool Negated;
+  VEXA_SPAN_MEMBERS
   OptText Cui;
   OptText Modality;
   OptGenericObjects Cancer;
@@ -65,14 +51,7 @@ struct CancerAnnotation {
 
 struct EjectionFractionAnnotation {
   static constexpr std::string_view kTypeName = "EjectionFractionAnnotation";
-  OptInt Begin;
-  OptInt End;
-  OptText CoveredText;
-  OptText ID;
-  OptText Type;
-  OptInt UID;
-  OptBool Hypothetical;
-  OptBool Negated;
+  VEXA_SPAN_MEMBERS
   OptText IsRange;
   OptText FirstValue;
   OptText SecondValue;
@@ -103,14 +82,7 @@ struct EjectionFractionAnnotation {
 
 struct LabValueAnnotation {
   static constexpr std::string_view kTypeName = "LabValueAnnotation";
-  OptInt Begin;
-  OptInt End;
-  OptText CoveredText;
-  OptText ID;
-  OptText Type;
-  OptInt UID;
-  OptBool Hypothetical;
-  OptBool Negated;
+  VEXA_SPAN_MEMBERS
   OptText DateInMilliseconds;
   OptText LabValue;
   OptText LabTypeNormalizedName;
@@ -132,14 +104,7 @@ struct LabValueAnnotation {
 
 struct MedicationAnnotation {
   static constexpr std::string_view kTypeName = "MedicationAnnotation";
-  OptInt Begin;
-  OptInt End;
-  OptText CoveredText;
-  OptText ID;
-  OptText Type;
-  OptInt UID;
-  OptBool Hypothetical;
-  OptBool Negated;
+  VEXA_SPAN_MEMBERS
   OptGenericObjects Drug;
   OptText SectionNormalizedName;
   OptText SectionSurfaceForm;
@@ -154,14 +119,7 @@ struct MedicationAnnotation {
 
 struct ProcedureAnnotation {
   static constexpr std::string_view kTypeName = "ProcedureAnnotation";
-  OptInt Begin;
-  OptInt End;
-  OptText CoveredText;
-  OptText ID;
-  OptText Type;
-  OptInt UID;
-  OptBool Hypothetical;
-  OptBool Negated;
+  VEXA_SPAN_MEMBERS
   OptText DateInMilliseconds;
   std::optional<Disambiguation> DisambiguationData;
   OptText ProcedureNormalizedName;
@@ -186,14 +144,7 @@ struct ProcedureAnnotation {
 
 struct SmokingAnnotation {
   static constexpr std::string_view kTypeName = "SmokingAnnotation";
-  OptInt Begin;
-  OptInt End;
-  OptText CoveredText;
-  OptText ID;
-  OptText Type;
-  OptInt UID;
-  OptBool Hypothetical;
-  OptBool Negated;
+  VEXA_SPAN_MEMBERS
   OptText Modality;
   OptText Current;
   OptText Participation;
@@ -216,14 +167,7 @@ struct SmokingAnnotation {
 
 struct SymptomDiseaseAnnotation {
   static constexpr std::string_view kTypeName = "SymptomDiseaseAnnotation";
-  OptInt Begin;
-  OptInt End;
-  OptText CoveredText;
-  OptText ID;
-  OptText Type;
-  OptInt UID;
-  OptBool Hypothetical;
-  OptBool Negated;
+  VEXA_SPAN_MEMBERS
   OptText DateInMilliseconds;
   std::optional<Disambiguation> DisambiguationData;
   OptText CcsCode;

@@ -31,6 +31,18 @@ using OptJsonMap = std::optional<std::map<std::string, platform::json::OwnedValu
 
 using core::Member;
 
+// The members of the eight span fields, declared in each annotation model that has them (a base
+// class would cost the models their designated initialisers and their own member pointers).
+#define VEXA_SPAN_MEMBERS \
+  OptInt Begin;           \
+  OptInt End;             \
+  OptText CoveredText;    \
+  OptText ID;             \
+  OptText Type;           \
+  OptInt UID;             \
+  OptBool Hypothetical;   \
+  OptBool Negated;
+
 // The eight span fields: begin, end, coveredText, id, type, uid, hypothetical, negated.
 template <class M>
 constexpr auto SpanFields() {

@@ -47,14 +47,7 @@ struct Annotation {
 
 struct Concept {
   static constexpr std::string_view kTypeName = "Concept";
-  OptInt Begin;
-  OptInt End;
-  OptText CoveredText;
-  OptText ID;
-  OptText Type;
-  OptInt UID;
-  OptBool Hypothetical;
-  OptBool Negated;
+  VEXA_SPAN_MEMBERS
   OptText Cui;
   std::optional<Disambiguation> DisambiguationData;
   OptText SectionNormalizedName;
@@ -90,14 +83,7 @@ struct Concept {
 
 struct ConceptValue {
   static constexpr std::string_view kTypeName = "ConceptValue";
-  OptInt Begin;
-  OptInt End;
-  OptText CoveredText;
-  OptText ID;
-  OptText Type;
-  OptInt UID;
-  OptBool Hypothetical;
-  OptBool Negated;
+  VEXA_SPAN_MEMBERS
   OptText Cui;
   OptText Dimension;
   OptText SectionNormalizedName;
@@ -141,14 +127,7 @@ struct AttributeValueEntry {
 
 struct AttributeValueAnnotation {
   static constexpr std::string_view kTypeName = "AttributeValueAnnotation";
-  OptInt Begin;
-  OptInt End;
-  OptText CoveredText;
-  OptText ID;
-  OptText Type;
-  OptInt UID;
-  OptBool Hypothetical;
-  OptBool Negated;
+  VEXA_SPAN_MEMBERS
   std::optional<zanticzqxv1::Concept> Concept;
   std::optional<Disambiguation> DisambiguationData;
   OptText SectionNormalizedName;
@@ -188,14 +167,7 @@ struct AttributeValueAnnotation {
 
 struct NegatedSpan {
   static constexpr std::string_view kTypeName = "NegatedSpan";
-  OptInt Begin;
-  OptInt End;
-  OptText CoveredText;
-  OptText ID;
-  OptText Type;
-  OptInt UID;
-  OptBool Hypothetical;
-  OptBool Negated;
+  VEXA_SPAN_MEMBERS
   OptGenericObjects Trigger;
 
   static constexpr auto Fields() {

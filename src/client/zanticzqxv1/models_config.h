@@ -84,49 +84,45 @@ struct AnnotatorFlow {
   }
 };
 
+// The members that a stored profile and a stored flow both have, in their order.
+#define VEXA_DEFINITION_MEMBERS \
+  OptText ID;                   \
+  OptText Name;                 \
+  OptText Description;          \
+  OptText PublishedDate;        \
+  OptBool Publish;              \
+  OptText Version;              \
+  OptText CartridgeID;
+
+// id, name, description, publishedDate, publish, version and cartridgeId.
+template <class M>
+constexpr auto DefinitionFields() {
+  return std::tuple{Member("id", &M::ID),
+                    Member("name", &M::Name),
+                    Member("description", &M::Description),
+                    Member("publishedDate", &M::PublishedDate),
+                    Member("publish", &M::Publish),
+                    Member("version", &M::Version),
+                    Member("cartridgeId", &M::CartridgeID)};
+}
+
 struct ZqxProfile {
   static constexpr std::string_view kTypeName = "ZqxProfile";
-  OptText ID;
-  OptText Name;
-  OptText Description;
-  OptText PublishedDate;
-  OptBool Publish;
-  OptText Version;
-  OptText CartridgeID;
+  VEXA_DEFINITION_MEMBERS
   OptList<Annotator> Annotators;
 
   static constexpr auto Fields() {
-    return std::tuple{Member("id", &ZqxProfile::ID),
-                      Member("name", &ZqxProfile::Name),
-                      Member("description", &ZqxProfile::Description),
-                      Member("publishedDate", &ZqxProfile::PublishedDate),
-                      Member("publish", &ZqxProfile::Publish),
-                      Member("version", &ZqxProfile::Version),
-                      Member("cartridgeId", &ZqxProfile::CartridgeID),
-                      Member("annotators", &ZqxProfile::Annotators)};
+    return std::tuple_cat(DefinitionFields<ZqxProfile>(), std::tuple{Member("annotators", &ZqxProfile::Annotators)});
   }
 };
 
 struct ZqxFlow {
   static constexpr std::string_view kTypeName = "ZqxFlow";
-  OptText ID;
-  OptText Name;
-  OptText Description;
-  OptText PublishedDate;
-  OptBool Publish;
-  OptText Version;
-  OptText CartridgeID;
+  VEXA_DEFINITION_MEMBERS
   OptList<AnnotatorFlow> AnnotatorFlows;
 
   static constexpr auto Fields() {
-    return std::tuple{Member("id", &ZqxFlow::ID),
-                      Member("name", &ZqxFlow::Name),
-                      Member("description", &ZqxFlow::Description),
-                      Member("publishedDate", &ZqxFlow::PublishedDate),
-                      Member("publish", &ZqxFlow::Publish),
-                      Member("version", &ZqxFlow::Version),
-                      Member("cartridgeId", &ZqxFlow::CartridgeID),
-                      Member("annotatorFlows", &ZqxFlow::AnnotatorFlows)};
+    return std::tuple_cat(DefinitionFields<ZqxFlow>(), std::tuple{Member("annotatorFlows", &ZqxFlow::AnnotatorFlows)});
   }
 };
 

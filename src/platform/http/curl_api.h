@@ -26,6 +26,22 @@ struct CurlApi {
   void (*slistFreeAll)(curl_slist* list);
 };
 
+// Each member of the table and the library's function it holds, for filling the table.
+#define VEXA_CURL_ENTRY_POINTS(X)     \
+  X(globalInit, curl_global_init)     \
+  X(versionInfo, curl_version_info)   \
+  X(easyInit, curl_easy_init)         \
+  X(easyCleanup, curl_easy_cleanup)   \
+  X(easyReset, curl_easy_reset)       \
+  X(easySetopt, curl_easy_setopt)     \
+  X(easyPerform, curl_easy_perform)   \
+  X(easyGetinfo, curl_easy_getinfo)   \
+  X(easyStrerror, curl_easy_strerror) \
+  X(shareInit, curl_share_init)       \
+  X(shareSetopt, curl_share_setopt)   \
+  X(slistAppend, curl_slist_append)   \
+  X(slistFreeAll, curl_slist_free_all)
+
 // The oldest library that knows every option the transport sets: an older one would ignore
 // the restriction to http and https without a word.
 inline constexpr unsigned kOldestCurl = 0x075500;  // 7.85.0

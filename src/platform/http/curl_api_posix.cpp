@@ -25,19 +25,9 @@ std::expected<CurlApi, std::string> OpenCurlFile(const std::string& file) {
   }
   CurlApi api{};
   std::string missing;
-  lookUp(library, "curl_global_init", api.globalInit, missing);
-  lookUp(library, "curl_version_info", api.versionInfo, missing);
-  lookUp(library, "curl_easy_init", api.easyInit, missing);
-  lookUp(library, "curl_easy_cleanup", api.easyCleanup, missing);
-  lookUp(library, "curl_easy_reset", api.easyReset, missing);
-  lookUp(library, "curl_easy_setopt", api.easySetopt, missing);
-  lookUp(library, "curl_easy_perform", api.easyPerform, missing);
-  lookUp(library, "curl_easy_getinfo", api.easyGetinfo, missing);
-  lookUp(library, "curl_easy_strerror", api.easyStrerror, missing);
-  lookUp(library, "curl_share_init", api.shareInit, missing);
-  lookUp(library, "curl_share_setopt", api.shareSetopt, missing);
-  lookUp(library, "curl_slist_append", api.slistAppend, missing);
-  lookUp(library, "curl_slist_free_all", api.slistFreeAll, missing);
+#define VEXA_LOOK_UP(member, symbol) lookUp(library, #symbol, api.member, missing);
+  VEXA_CURL_ENTRY_POINTS(VEXA_LOOK_UP)
+#undef VEXA_LOOK_UP
   if (!missing.empty()) {
     dlclose(library);
     return std::unexpected("cannot load the HTTP library " + file + ": it has no " + missing);

@@ -13,67 +13,31 @@ namespace vexa::platform::json {
 // ---- Value ----
 
 std::int64_t Value::AsInt() const {
-  switch (kind_) {
-    case Kind::kInt:
-      return u_.i;
-    case Kind::kUint:
-      return static_cast<std::int64_t>(u_.u);
-    case Kind::kDouble: {
-      // Out-of-range conversions are undefined; clamp them instead.
-      constexpr double kLimit = 9223372036854775808.0;  // 2^63
-      if (std::isnan(u_.d)) return 0;
-      if (u_.d >= kLimit) return std::numeric_limits<std::int64_t>::max();
-      if (u_.d < -kLimit) return std::numeric_limits<std::int64_t>::min();
-      return static_cast<std::int64_t>(u_.d);
-    }
-    case Kind::kNull:
-    case Kind::kBool:
-    case Kind::kString:
-    case Kind::kArray:
-    case Kind::kObject:
-      return 0;
-  }
-  return 0;
+  if (kind_ == Kind::kInt) return u_.i;
+  if (kind_ == Kind::kUint) return static_cast<std::int64_t>(u_.u);
+  if (kind_ != Kind::kDouble) return 0;
+  // Out-of-range conversions are undefined; clamp them instead.
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (std::isnan(u_.d)) return 0;
+  if (u_.d >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  if (u_.d < -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(u_.d);
 }
 
 std::uint64_t Value::AsUint() const {
-  switch (kind_) {
-    case Kind::kInt:
-      return static_cast<std::uint64_t>(u_.i);
-    case Kind::kUint:
-      return u_.u;
-    case Kind::kDouble: {
-      constexpr double kLimit = 18446744073709551616.0;  // 2^64
-      if (std::isnan(u_.d) || u_.d <= 0) return 0;
-      if (u_.d >= kLimit) return std::numeric_limits<std::uint64_t>::max();
-      return static_cast<std::uint64_t>(u_.d);
-    }
-    case Kind::kNull:
-    case Kind::kBool:
-    case Kind::kString:
-    case Kind::kArray:
-    case Kind::kObject:
-      return 0;
-  }
-  return 0;
+  if (kind_ == Kind::kInt) return static_cast<std::uint64_t>(u_.i);
+  if (kind_ == Kind::kUint) return u_.u;
+  if (kind_ != Kind::kDouble) return 0;
+  constexpr double kLimit = 18446744073709551616.0;  // 2^64
+  if (std::isnan(u_.d) || u_.d <= 0) return 0;
+  if (u_.d >= kLimit) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(u_.d);
 }
 
 double Value::AsDouble() const {
-  switch (kind_) {
-    case Kind::kInt:
-      return static_cast<double>(u_.i);
-    case Kind::kUint:
-      return static_cast<double>(u_.u);
-    case Kind::kDouble:
-      return u_.d;
-    case Kind::kNull:
-    case Kind::kBool:
-    case Kind::kString:
-    case Kind::kArray:
-    case Kind::kObject:
-      return 0;
-  }
-  return 0;
+  if (kind_ == Kind::kInt) return static_cast<double>(u_.i);
+  if (kind_ == Kind::kUint) return static_cast<double>(u_.u);
+  return kind_ == Kind::kDouble ? u_.d : 0;
 }
 
 namespace {
@@ -97,56 +61,43 @@ const Value* Value::Find(std::string_view key) const {
   return &it->value;
 }
 
-Value Value::Bool(bool b) {
+Value Value::make(Kind kind, std::size_t size, Payload payload) {
   Value v;
-  v.kind_ = Kind::kBool;
+  v.kind_ = kind;
+  v.size_ = static_cast<std::uint32_t>(size);
+  v.u_ = payload;
+  return v;
+}
+
+Value Value::Bool(bool b) {
+  // The other bytes of the payload stay zero: Identical compares all of them.
+  Value v = make(Kind::kBool, 0, Payload{.u = 0});
   v.u_.boolean = b;
   return v;
 }
 
 Value Value::Int(std::int64_t i) {
-  Value v;
-  v.kind_ = Kind::kInt;
-  v.u_.i = i;
-  return v;
+  return make(Kind::kInt, 0, Payload{.i = i});
 }
 
 Value Value::Uint(std::uint64_t u) {
-  Value v;
-  v.kind_ = Kind::kUint;
-  v.u_.u = u;
-  return v;
+  return make(Kind::kUint, 0, Payload{.u = u});
 }
 
 Value Value::Double(double d) {
-  Value v;
-  v.kind_ = Kind::kDouble;
-  v.u_.d = d;
-  return v;
+  return make(Kind::kDouble, 0, Payload{.d = d});
 }
 
 Value Value::String(std::string_view text) {
-  Value v;
-  v.kind_ = Kind::kString;
-  v.size_ = static_cast<std::uint32_t>(text.size());
-  v.u_.text = text.data();
-  return v;
+  return make(Kind::kString, text.size(), Payload{.text = text.data()});
 }
 
 Value Value::Array(std::span<const Value> elements) {
-  Value v;
-  v.kind_ = Kind::kArray;
-  v.size_ = static_cast<std::uint32_t>(elements.size());
-  v.u_.elements = elements.data();
-  return v;
+  return make(Kind::kArray, elements.size(), Payload{.elements = elements.data()});
 }
 
 Value Value::Object(std::span<const Member> members) {
-  Value v;
-  v.kind_ = Kind::kObject;
-  v.size_ = static_cast<std::uint32_t>(members.size());
-  v.u_.members = members.data();
-  return v;
+  return make(Kind::kObject, members.size(), Payload{.members = members.data()});
 }
 
 // ---- Arena ----

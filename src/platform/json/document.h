@@ -89,6 +89,8 @@ class Value {
     const Value* elements;
     const Member* members;
   };
+  static Value make(Kind kind, std::size_t size, Payload payload);
+
   Kind kind_ = Kind::kNull;
   std::uint32_t size_ = 0;
   Payload u_{.u = 0};

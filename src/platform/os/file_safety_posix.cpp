@@ -73,24 +73,11 @@ FileResult<std::string> ReadRegularFile(const std::string& path, std::size_t max
   }
   std::string out;
   out.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return std::unexpected(internal::PosixFileError(code, "read", path));
-    }
-    if (n == 0) break;
-    // The file may grow while it is read.
-    if (static_cast<std::size_t>(n) > maxBytes - out.size()) {
-      ::close(fd);
-      return std::unexpected(FileError{FileErrorKind::Other, tooLarge(path, maxBytes)});
-    }
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
+  const auto read = internal::ReadAllFromFd(fd, path, out, maxBytes);
   ::close(fd);
+  if (!read) return std::unexpected(read.error());
+  // The file may grow while it is read.
+  if (!*read) return std::unexpected(FileError{FileErrorKind::Other, tooLarge(path, maxBytes)});
   return out;
 }
 

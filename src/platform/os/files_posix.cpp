@@ -103,20 +103,24 @@ FileResult<std::string> ReadFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(PosixFileError(errno, "open", path));
   std::string out;
+  const auto read = internal::ReadAllFromFd(fd, path, out, out.max_size());
+  ::close(fd);
+  if (!read) return std::unexpected(read.error());
+  return out;
+}
+
+FileResult<bool> internal::ReadAllFromFd(int fd, const std::string& path, std::string& out, std::size_t maxBytes) {
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return std::unexpected(PosixFileError(code, "read", path));
+      return std::unexpected(PosixFileError(errno, "read", path));
     }
-    if (n == 0) break;
-    out.append(buffer, static_cast<size_t>(n));
+    if (n == 0) return true;
+    if (static_cast<std::size_t>(n) > maxBytes - out.size()) return false;
+    out.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
-  return out;
 }
 
 bool IsPrivateToUser(const std::string& path) {

@@ -41,6 +41,9 @@ std::string ReplacementTarget(const std::string& path);
 FileError PosixFileError(int code, const std::string& op, const std::string& path);
 // Writes all of `bytes` to `fd`, going on after interruptions; false with errno set on failure.
 bool WriteAllToFd(int fd, std::string_view bytes);
+// Reads `fd` to its end onto `out`, going on after interruptions; false when that would take
+// `out` past `maxBytes` (what came before stays). The caller closes `fd`.
+FileResult<bool> ReadAllFromFd(int fd, const std::string& path, std::string& out, std::size_t maxBytes);
 #endif
 
 #ifdef _WIN32

@@ -21,50 +21,36 @@ Json listJSON(const OptionalList& list) {
 }
 
 Json versionJSON(const VersionType& v) {
-  Json j = Json::object();
-  j["Major"] = v.Major;
-  j["Minor"] = v.Minor;
-  j["Build"] = v.Build;
-  return j;
+  return Json{{"Major", v.Major}, {"Minor", v.Minor}, {"Build", v.Build}};
 }
 
 Json namespaceJSON(const Namespace& ns) {
-  Json j = Json::object();
-  j["ParentName"] = ns.ParentName;
-  j["Name"] = ns.Name;
-  j["Aliases"] = listJSON(ns.Aliases);
-  j["Description"] = ns.Description;
-  j["Stage"] = ns.Stage;
-  return j;
+  return Json{{"ParentName", ns.ParentName},
+              {"Name", ns.Name},
+              {"Aliases", listJSON(ns.Aliases)},
+              {"Description", ns.Description},
+              {"Stage", ns.Stage}};
 }
 
 Json flagJSON(const Flag& f) {
-  Json j = Json::object();
-  j["Name"] = f.Name;
-  j["Description"] = f.Description;
-  j["HasValue"] = f.HasValue;
-  j["Hidden"] = f.Hidden;
-  return j;
+  return Json{{"Name", f.Name}, {"Description", f.Description}, {"HasValue", f.HasValue}, {"Hidden", f.Hidden}};
 }
 
 Json commandJSON(const Command& c) {
-  Json j = Json::object();
-  j["Namespace"] = c.Namespace;
-  j["Name"] = c.Name;
-  j["Alias"] = c.Alias;
-  j["Aliases"] = listJSON(c.Aliases);
-  j["Description"] = c.Description;
-  j["Usage"] = c.Usage;
+  Json flags = nullptr;
   if (c.Flags) {
-    Json flags = Json::array();
+    flags = Json::array();
     for (const auto& f : *c.Flags) flags.push_back(flagJSON(f));
-    j["Flags"] = std::move(flags);
-  } else {
-    j["Flags"] = nullptr;
   }
-  j["Hidden"] = c.Hidden;
-  j["Stage"] = c.Stage;
-  return j;
+  return Json{{"Namespace", c.Namespace},
+              {"Name", c.Name},
+              {"Alias", c.Alias},
+              {"Aliases", listJSON(c.Aliases)},
+              {"Description", c.Description},
+              {"Usage", c.Usage},
+              {"Flags", std::move(flags)},
+              {"Hidden", c.Hidden},
+              {"Stage", c.Stage}};
 }
 
 template <class T, class F>
