@@ -63,10 +63,6 @@ Json arrayJSON(const std::optional<std::vector<T>>& list, F each) {
 
 }  // namespace
 
-std::string VersionType::String() const {
-  return std::to_string(Major) + "." + std::to_string(Minor) + "." + std::to_string(Build);
-}
-
 std::vector<std::string> Namespace::NameAndAliases() const {
   return nameFollowedBy(Name, Aliases);
 }

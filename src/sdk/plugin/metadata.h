@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "sdk/cirrane/version.h"
+
 namespace vexa::sdk::plugin {
 
-struct VersionType {
-  int64_t Major = 0;
-  int64_t Minor = 0;
-  int64_t Build = 0;
-  // "Major.Minor.Build".
-  std::string String() const;
-};
+// "Major.Minor.Build", 0.0.0 included.
+using VersionType = cirrane::VersionNumbers<false>;
 
 using Stage = std::string;
 // Absent lists are written as null, present ones as arrays.

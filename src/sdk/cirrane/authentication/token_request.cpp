@@ -19,6 +19,12 @@ TokenRequest& TokenRequest::WithOption(const TokenOption& option) {
   return *this;
 }
 
+common::rest::Values TokenRequest::Form() const {
+  common::rest::Values form;
+  SetValue(form);
+  return form;
+}
+
 void TokenRequest::SetValue(common::rest::Values& values) const {
   values["grant_type"] = {grantType_};
   std::string joined;

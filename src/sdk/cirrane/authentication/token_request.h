@@ -36,6 +36,8 @@ class TokenRequest {
   // Writes the request into a form: grant_type, response_type (the types joined by ","), then
   // every parameter, each value replacing the one before, so the last value of a parameter wins.
   void SetValue(common::rest::Values& values) const;
+  // The same into a new form.
+  common::rest::Values Form() const;
 
  private:
   authentication::GrantType grantType_;

@@ -121,6 +121,13 @@ Request& Request::Field(const std::string& key, const std::string& value) {
   return *this;
 }
 
+Request& Request::Fields(const Values& form) {
+  for (const auto& [key, values] : form) {
+    for (const auto& value : values) Field(key, value);
+  }
+  return *this;
+}
+
 Request& Request::File(const std::string& name, rest::File file) {
   files_[name].push_back(std::move(file));
   return *this;

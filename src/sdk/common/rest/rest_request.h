@@ -49,6 +49,8 @@ class Request {
   Request& Query(const std::string& key, const std::string& value);
   // Appends a form field value.
   Request& Field(const std::string& key, const std::string& value);
+  // Appends every value of the form, field by field.
+  Request& Fields(const Values& form);
   // Appends a file under the field name; any file makes the body multipart.
   Request& File(const std::string& name, rest::File file);
   Request& Body(BodyValue body);

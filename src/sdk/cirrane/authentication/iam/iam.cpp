@@ -16,20 +16,12 @@ bool isCode(const std::string& code, const char* suffix) {
   return code.size() == 10 && code.ends_with(suffix);
 }
 
-// Adds every value of the form as a form field of the request.
-void addFields(rest::Request& request, const rest::Values& form) {
-  for (const auto& [key, values] : form) {
-    for (const auto& value : values) request.Field(key, value);
-  }
-}
-
 class IamTokenClient final : public Client {
  public:
   IamTokenClient(Config config, rest::Client restClient) : config_(std::move(config)), rest_(std::move(restClient)) {}
 
   TokenResult<Token> GetToken(const TokenRequest& tokenRequest) override {
-    rest::Values form;
-    tokenRequest.SetValue(form);
+    rest::Values form = tokenRequest.Form();
     const auto& types = tokenRequest.ResponseTypes();
     if (std::find(types.begin(), types.end(), kResponseTypeUAA) != types.end()) {
       form["uaa_client_id"].push_back(config_.UAAClientID);
@@ -58,10 +50,8 @@ class IamTokenClient final : public Client {
   }
 
   TokenResult<std::string> InitiateVarnPhoneFactor(const TokenRequest& tokenRequest) override {
-    rest::Values form;
-    tokenRequest.SetValue(form);
     std::string authenticationToken;
-    auto sent = send(authorised(config_.IAMEndpoint + "/identity/initiate_varn_2fa", form),
+    auto sent = send(authorised(config_.IAMEndpoint + "/identity/initiate_varn_2fa", tokenRequest.Form()),
                      rest::Target::Decoder([&authenticationToken](const nlohmann::json& value) -> Result<void> {
                        if (auto ok = json_fields::ExpectObject(value, "InitiateVarnPhoneFactor"); !ok) return ok;
                        return Read(value, "InitiateVarnPhoneFactor", "authenticationToken", authenticationToken);
@@ -75,7 +65,7 @@ class IamTokenClient final : public Client {
   rest::Request authorised(const std::string& address, const rest::Values& form) const {
     rest::Request request = rest::PostRequest(address);
     request.Set("Authorization", BasicAuthorization(config_.ClientID, config_.ClientSecret));
-    addFields(request, form);
+    request.Fields(form);
     return request;
   }
 

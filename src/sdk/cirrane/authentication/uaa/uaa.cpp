@@ -15,16 +15,12 @@ class UaaTokenClient final : public Client {
   UaaTokenClient(Config config, rest::Client restClient) : config_(std::move(config)), rest_(std::move(restClient)) {}
 
   TokenResult<Token> GetToken(const TokenRequest& tokenRequest) override {
-    rest::Values form;
-    tokenRequest.SetValue(form);
+    rest::Values form = tokenRequest.Form();
     if (tokenRequest.ResponseTypes().empty()) form["response_type"] = {kResponseTypeUAA};
 
     rest::Request request = rest::PostRequest(config_.UAAEndpoint + "/oauth/token");
     request.Set("Authorization", BasicAuthorization(config_.ClientID, config_.ClientSecret));
-    request.Field("scope", "");
-    for (const auto& [key, values] : form) {
-      for (const auto& value : values) request.Field(key, value);
-    }
+    request.Field("scope", "").Fields(form);
     Token token;
     auto answer = rest_.Do(
         request, rest::Target::Decoder([&token](const nlohmann::json& value) { return UnmarshalToken(value, token); }));
