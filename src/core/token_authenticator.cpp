@@ -98,14 +98,17 @@ TokenManager::TokenManager(TokenLocks& locks, Clock clock, Fetch fetch) : state_
 }
 
 ServiceResult<std::string> TokenManager::GetToken() {
-  if (!state_->IsValid(state_->Load())) {
+  // A caller with a valid token goes on with the one it found, whether or not a background
+  // refresh it starts has ended by the time it returns.
+  auto record = state_->Load();
+  if (!state_->IsValid(record)) {
     if (auto fetched = state_->SynchronizedRequestToken(); !fetched) {
       return std::unexpected(std::move(fetched.error()));
     }
+    record = state_->Load();
   } else if (state_->NeedsRefresh()) {
     if (auto failed = State::StartBackgroundRefresh(state_)) return std::unexpected(std::move(*failed));
   }
-  auto record = state_->Load();
   if (record == nullptr || record->AccessToken.empty()) return FailService(ERRORMSG_GET_TOKEN);
   return record->AccessToken;
 }
