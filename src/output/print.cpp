@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "output/table_data.h"
+#include "output/utilities.h"
 #include "platform/text/text.h"
 #include "platform/yaml/yaml.h"
 
@@ -16,10 +17,6 @@ using platform::json::Arena;
 using platform::json::Spill;
 using platform::json::Value;
 using sdk::cirrane::terminal::UI;
-
-Error withContext(const std::string& message, const Error& cause, ErrorKind kind) {
-  return Error(message + ":\n" + cause.message, kind);
-}
 
 // Writes a long text to standard output while it is made, followed by a line end.
 template <class Write>
@@ -42,7 +39,7 @@ Result<Value> selected(const core::ResultValue& result, const Query& query, Aren
   if (expression == nullptr) return value;
   auto found = expression->Search(value, arena);
   if (!found) {
-    return std::unexpected(withContext("Error applying the JmesPath query to the result", Error(found.error().message),
+    return std::unexpected(WithContext("Error applying the JmesPath query to the result", Error(found.error().message),
                                        ErrorKind::kLocalInput));
   }
   return *found;
@@ -82,7 +79,7 @@ Result<void> writeYaml(const core::ResultValue& result, const Query& query, UI& 
     return true;  // a failing standard output does not change the outcome
   });
   if (!written)
-    return std::unexpected(withContext("Error converting the result to YAML", written.error(), ErrorKind::kGeneral));
+    return std::unexpected(WithContext("Error converting the result to YAML", written.error(), ErrorKind::kGeneral));
   out << '\n';
   out.flush();
   return {};
@@ -101,20 +98,11 @@ Result<void> writeTable(const core::ResultValue& result, const Query& query, UI&
   return {};
 }
 
-std::string lowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 }  // namespace
 
 Format ParseOutputFormat(std::string_view text) {
-  const std::string lower = lowerAscii(text);
-  if (lower == "json") return Format::kJson;
-  if (lower == "yaml") return Format::kYaml;
+  if (platform::text::EqualsIgnoringCase(text, "json")) return Format::kJson;
+  if (platform::text::EqualsIgnoringCase(text, "yaml")) return Format::kYaml;
   return Format::kTable;
 }
 

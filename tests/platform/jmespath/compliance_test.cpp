@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/jmespath/jmespath.h"
+#include "platform/jmespath/search_tree.h"
 #include "support/tree_values.h"
 
 namespace vexa::platform::jmespath {
@@ -16,16 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-// The query over the suite's document, the result as a tree: the engine itself works on
-// documents.
-std::expected<json, JmesError> SearchTree(const Expression& expression, const json& tree) {
-  const platform::json::Document document = testing::DocumentOf(tree);
-  platform::json::Arena arena;
-  auto found = expression.Search(document.root(), arena);
-  if (!found) return std::unexpected(found.error());
-  return testing::TreeOf(*found);
-}
 
 fs::path SuiteDir() {
   return fs::path(VEXA_TEST_DATA_DIR) / "jmespath-compliance";

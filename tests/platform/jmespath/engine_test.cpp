@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/jmespath/jmespath.h"
+#include "platform/jmespath/search_tree.h"
 #include "platform/json/document.h"
 #include "support/tree_values.h"
 
@@ -21,15 +22,6 @@ namespace {
 
 using nlohmann::json;
 using Kind = JmesError::Kind;
-
-// The query over a small tree, the result as a tree: the engine itself works on documents.
-std::expected<json, JmesError> SearchTree(const Expression& expression, const json& tree) {
-  const platform::json::Document document = testing::DocumentOf(tree);
-  platform::json::Arena arena;
-  auto found = expression.Search(document.root(), arena);
-  if (!found) return std::unexpected(found.error());
-  return testing::TreeOf(*found);
-}
 
 std::expected<json, JmesError> Search(std::string_view text, const json& tree) {
   auto compiled = Expression::Compile(text);
