@@ -79,13 +79,13 @@ void writeNegativeZeroAsZero(const platform::json::Value& root) {
     const auto visit = [&pending](const platform::json::Value& child) {
       if (child.kind() == platform::json::Kind::kDouble && child.AsDouble() == 0 && std::signbit(child.AsDouble())) {
         // The document's own storage, made for this body alone.
-        const_cast<platform::json::Value&>(child) = platform::json::Value::Uint(0);
+        platform::json::Value::RewriteInPlace(child, platform::json::Value::Uint(0));
       } else if (child.IsArray() || child.IsObject()) {
         pending.push_back(child);
       }
     };
     for (const auto& element : value.Elements()) visit(element);
-    for (const auto& member : value.Members()) visit(member.value);
+    for (const auto& member : value.Members()) visit(member.value());
   }
 }
 

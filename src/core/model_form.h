@@ -420,8 +420,8 @@ class AnswerModelResult final : public TypedResult {
     } else {  // a map from member name to model
       events.BeginObject(root);
       for (const auto& entry : root.Members()) {
-        events.Key(entry.key);
-        detail::WalkFormPresent<typename T::mapped_type>(&entry.value, events);
+        events.Key(entry.key());
+        detail::WalkFormPresent<typename T::mapped_type>(&entry.value(), events);
       }
       events.EndObject();
     }

@@ -103,8 +103,8 @@ Result<void> DecodePlain(Value value, T& out) {
       T map;
       for (const auto& member : value.Members()) {
         typename T::mapped_type slot{};
-        if (auto r = DecodePlain(member.value, slot); !r) return r;
-        map.emplace_hint(map.end(), std::string(member.key), std::move(slot));
+        if (auto r = DecodePlain(member.value(), slot); !r) return r;
+        map.emplace_hint(map.end(), std::string(member.key()), std::move(slot));
       }
       out = std::move(map);
     } else {
@@ -279,7 +279,8 @@ template <class M>
     return std::unexpected(Wrap(propertyName, typeName, detail::ExpectedRawInput(detail::kRawListForm, rawInput)));
   }
   result.emplace();
-  result->reserve(array->Size());
+  // A list checked and dropped element by element needs no room.
+  if (unmarshaller != nullptr || !detail::DiscardingLists::On()) result->reserve(array->Size());
   if (auto r = detail::DecodeList(*array, *result, unmarshaller); !r) {
     return std::unexpected(Wrap(propertyName, typeName, r.error()));
   }
@@ -298,18 +299,18 @@ template <class M>
   if (*input == nullptr) return {};
   result.emplace();
   for (const auto& member : (*input)->Members()) {
-    if (!member.value.IsNull() && !member.value.IsObject()) {
+    if (!member.value().IsNull() && !member.value().IsObject()) {
       return std::unexpected(
-          Wrap(propertyName, typeName, detail::Mismatch(member.value, std::string(detail::kRawMapForm))));
+          Wrap(propertyName, typeName, detail::Mismatch(member.value(), std::string(detail::kRawMapForm))));
     }
     auto slot = std::make_unique<std::optional<M>>();
-    if (auto r = unmarshaller(member.value.IsNull() ? kEmptyObject : member.value, *slot); !r) {
+    if (auto r = unmarshaller(member.value().IsNull() ? kEmptyObject : member.value(), *slot); !r) {
       return std::unexpected(Wrap(propertyName, typeName, r.error()));
     }
     if (*slot) {
-      result->insert_or_assign(std::string(member.key), std::move(**slot));
+      result->insert_or_assign(std::string(member.key()), std::move(**slot));
     } else {
-      (*result)[std::string(member.key)] = M{};
+      (*result)[std::string(member.key())] = M{};
     }
   }
   return {};
@@ -326,16 +327,16 @@ template <class M>
   if (*input == nullptr) return {};
   result.emplace();
   for (const auto& member : (*input)->Members()) {
-    if (member.value.IsNull()) continue;
-    if (!member.value.IsArray()) {
+    if (member.value().IsNull()) continue;
+    if (!member.value().IsArray()) {
       return std::unexpected(
-          Wrap(propertyName, typeName, detail::Mismatch(member.value, std::string(detail::kRawListForm))));
+          Wrap(propertyName, typeName, detail::Mismatch(member.value(), std::string(detail::kRawListForm))));
     }
     std::optional<std::vector<M>> list;
-    if (auto r = UnmarshalModel(member.value, {}, list, unmarshaller); !r) {
+    if (auto r = UnmarshalModel(member.value(), {}, list, unmarshaller); !r) {
       return std::unexpected(Wrap(propertyName, typeName, r.error()));
     }
-    result->insert_or_assign(std::string(member.key), std::move(*list));
+    result->insert_or_assign(std::string(member.key()), std::move(*list));
   }
   return {};
 }
@@ -446,7 +447,7 @@ bool ModelFieldFilled(const Value& member) {
     return member.Size() > 0;
   } else {
     for (const auto& entry : member.Members()) {
-      if (!entry.value.IsNull()) return true;  // null entries are skipped
+      if (!entry.value().IsNull()) return true;  // null entries are skipped
     }
     return false;
   }
@@ -465,18 +466,18 @@ void WalkModelField(const Value& member, Events& events) {
   } else if constexpr (shape == ModelShape::kMap) {
     events.BeginObject(member);
     for (const auto& entry : member.Members()) {
-      events.Key(entry.key);
-      WalkFormPresent<typename U::mapped_type>(&entry.value, events);
+      events.Key(entry.key());
+      WalkFormPresent<typename U::mapped_type>(&entry.value(), events);
     }
     events.EndObject();
   } else {
     using E = typename U::mapped_type::value_type;
     events.BeginObject(member);
     for (const auto& entry : member.Members()) {
-      if (entry.value.IsNull()) continue;
-      events.Key(entry.key);
-      events.BeginArray(entry.value);
-      for (const Value& element : entry.value.Elements()) WalkFormPresent<E>(&element, events);
+      if (entry.value().IsNull()) continue;
+      events.Key(entry.key());
+      events.BeginArray(entry.value());
+      for (const Value& element : entry.value().Elements()) WalkFormPresent<E>(&element, events);
       events.EndArray();
     }
     events.EndObject();

@@ -27,8 +27,8 @@ std::vector<std::string> getAllKeysForMapArray(Value array) {
   std::unordered_set<std::string_view> seen;  // views of the document's own names
   for (Value element : array.Elements()) {
     for (const Member& member : element.Members()) {
-      if (isUrl(member.key) || !seen.insert(member.key).second) continue;
-      keys.emplace_back(member.key);
+      if (isUrl(member.key()) || !seen.insert(member.key()).second) continue;
+      keys.emplace_back(member.key());
     }
   }
   return keys;
@@ -68,9 +68,9 @@ std::optional<TableData> getTableForMap(Value object) {
   TableData row;
   row.Values.emplace_back();
   for (const Member& member : object.Members()) {
-    if (isUrl(member.key)) continue;
-    row.Headers.emplace_back(member.key);
-    row.Values[0].push_back(GetStringValue(&member.value));
+    if (isUrl(member.key())) continue;
+    row.Headers.emplace_back(member.key());
+    row.Values[0].push_back(GetStringValue(&member.value()));
   }
   return transposeTable(std::move(row));
 }
@@ -81,14 +81,14 @@ std::optional<TableData> getTableForMapWithSingleArrayProperty(Value object) {
   const Value* array = nullptr;
   std::string_view arrayName;
   for (const Member& member : object.Members()) {
-    if (isUrl(member.key)) continue;
-    if (member.value.IsArray()) {
-      array = &member.value;
-      arrayName = member.key;
+    if (isUrl(member.key())) continue;
+    if (member.value().IsArray()) {
+      array = &member.value();
+      arrayName = member.key();
       continue;
     }
-    data.Headers.emplace_back(member.key);
-    scalars.push_back(GetStringValue(&member.value));
+    data.Headers.emplace_back(member.key());
+    scalars.push_back(GetStringValue(&member.value()));
   }
   // The only array was the url member, which never shows: the other members one per row.
   if (array == nullptr) return getTableForMap(object);
@@ -163,7 +163,7 @@ std::string GetStringValue(const Value* value) {
 bool HasExactlyOneArrayProperty(Value value) {
   int arrays = 0;
   for (const Member& member : value.Members()) {
-    if (member.value.IsArray()) ++arrays;
+    if (member.value().IsArray()) ++arrays;
   }
   return arrays == 1;
 }

@@ -17,11 +17,20 @@ namespace vexa::testing {
 // Containers are allocated whole before their children are filled in, so one list of pending
 // (source, destination) pairs replaces the call stack.
 inline platform::json::Value ValueOf(const nlohmann::json& value, platform::json::Arena& arena) {
+  // A destination is a value, or a member whose name is set already.
+  struct Slot {
+    const nlohmann::json* from;
+    platform::json::Value* value;
+    platform::json::Member* member;
+  };
   platform::json::Value root;
-  std::vector<std::pair<const nlohmann::json*, platform::json::Value*>> pending{{&value, &root}};
+  std::vector<Slot> pending{{&value, &root, nullptr}};
   while (!pending.empty()) {
-    auto [from, to] = pending.back();
+    const Slot slot = pending.back();
     pending.pop_back();
+    const nlohmann::json* from = slot.from;
+    platform::json::Value made;
+    platform::json::Value* to = &made;
     switch (from->type()) {
       case nlohmann::json::value_t::boolean:
         *to = platform::json::Value::Bool(from->get<bool>());
@@ -41,7 +50,7 @@ inline platform::json::Value ValueOf(const nlohmann::json& value, platform::json
       case nlohmann::json::value_t::array: {
         const auto& elements = from->get_ref<const nlohmann::json::array_t&>();
         std::span<platform::json::Value> out = arena.NewValues(elements.size());
-        for (std::size_t i = 0; i < elements.size(); ++i) pending.emplace_back(&elements[i], &out[i]);
+        for (std::size_t i = 0; i < elements.size(); ++i) pending.push_back({&elements[i], &out[i], nullptr});
         *to = platform::json::Value::Array(out);
         break;
       }
@@ -51,8 +60,8 @@ inline platform::json::Value ValueOf(const nlohmann::json& value, platform::json
         std::span<platform::json::Member> out = arena.NewMembers(members.size());
         std::size_t i = 0;
         for (const auto& [key, member] : members) {
-          out[i].key = arena.CopyString(key);
-          pending.emplace_back(&member, &out[i].value);
+          out[i] = platform::json::Member(key, platform::json::Value());
+          pending.push_back({&member, nullptr, &out[i]});
           ++i;
         }
         *to = platform::json::Value::Object(out);
@@ -63,6 +72,11 @@ inline platform::json::Value ValueOf(const nlohmann::json& value, platform::json
       case nlohmann::json::value_t::discarded:
         *to = platform::json::Value::Null();
         break;
+    }
+    if (slot.member != nullptr) {
+      slot.member->SetValue(made);
+    } else {
+      *slot.value = made;
     }
   }
   return root;
@@ -106,8 +120,8 @@ inline nlohmann::json TreeOf(platform::json::Value value) {
         auto& members = to->get_ref<nlohmann::json::object_t&>();
         for (const platform::json::Member& member : from.Members()) {
           // Map nodes never move, so the slot can be filled later.
-          nlohmann::json& slot = members[std::string(member.key)];
-          pending.emplace_back(member.value, &slot);
+          nlohmann::json& slot = members[std::string(member.key())];
+          pending.emplace_back(member.value(), &slot);
         }
         break;
       }

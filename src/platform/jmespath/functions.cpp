@@ -174,14 +174,14 @@ Value KeysOf(Interpreter& in, Args a) {
   std::vector<Value> out;
   out.reserve(a[0].value.Size());
   // The names are the document's own: no copy.
-  for (const json::Member& member : a[0].value.Members()) out.push_back(Value::String(member.key));
+  for (const json::Member& member : a[0].value.Members()) out.push_back(Value::String(member.key()));
   return in.List(out);
 }
 
 Value ValuesOf(Interpreter& in, Args a) {
   std::vector<Value> out;
   out.reserve(a[0].value.Size());
-  for (const json::Member& member : a[0].value.Members()) out.push_back(member.value);
+  for (const json::Member& member : a[0].value.Members()) out.push_back(member.value());
   return in.List(out);
 }
 

@@ -76,7 +76,7 @@ Value Interpreter::Eval(const Node& node, Value current) {
       std::vector<Value> out;
       out.reserve(base.Size());
       for (const json::Member& member : base.Members()) {
-        Value result = Eval(*node.children[1], member.value);
+        Value result = Eval(*node.children[1], member.value());
         if (!result.IsNull()) out.push_back(result);
       }
       return List(out);

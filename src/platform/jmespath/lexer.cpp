@@ -37,7 +37,7 @@ bool WithinDepth(json::Value root) {
     pending.pop_back();
     if (depth > kMaxDepth) return false;
     for (const json::Value& element : value.Elements()) pending.emplace_back(element, depth + 1);
-    for (const json::Member& member : value.Members()) pending.emplace_back(member.value, depth + 1);
+    for (const json::Member& member : value.Members()) pending.emplace_back(member.value(), depth + 1);
   }
   return true;
 }
@@ -52,7 +52,7 @@ void NormalizeNumbers(json::Document& document) {
   std::vector<json::Value> pending{document.root()};
   const auto visit = [&pending](const json::Value& child) {
     if (child.IsInteger()) {
-      const_cast<json::Value&>(child) = json::Value::Double(child.AsDouble());
+      json::Value::RewriteInPlace(child, json::Value::Double(child.AsDouble()));
     } else if (child.IsArray() || child.IsObject()) {
       pending.push_back(child);
     }
@@ -61,7 +61,7 @@ void NormalizeNumbers(json::Document& document) {
     const json::Value value = pending.back();
     pending.pop_back();
     for (const json::Value& element : value.Elements()) visit(element);
-    for (const json::Member& member : value.Members()) visit(member.value);
+    for (const json::Member& member : value.Members()) visit(member.value());
   }
 }
 

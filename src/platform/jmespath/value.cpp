@@ -179,8 +179,8 @@ bool DeepEqual(Value a, Value b) {
     std::span<const json::Member> xs = x.Members();
     std::span<const json::Member> ys = y.Members();
     for (std::size_t i = 0; i < xs.size(); ++i) {
-      if (xs[i].key != ys[i].key) return false;
-      pending.emplace_back(xs[i].value, ys[i].value);
+      if (xs[i].name() != ys[i].name()) return false;
+      pending.emplace_back(xs[i].value(), ys[i].value());
     }
   }
   return true;
@@ -196,7 +196,7 @@ std::size_t CountResultNodes(Value value, std::size_t limit) {
     if (next.IsArray()) {
       for (Value element : next.Elements()) pending.push_back(element);
     } else if (next.IsObject()) {
-      for (const json::Member& member : next.Members()) pending.push_back(member.value);
+      for (const json::Member& member : next.Members()) pending.push_back(member.value());
     }
   }
   return count;
@@ -221,9 +221,9 @@ std::string ToJsonText(Value value) {
     Value item;
     if (object) {
       const json::Member& member = frame.container.Members()[at];
-      json::AppendQuoted(out, member.key, json::Escapes::kMinimal);
+      json::AppendQuoted(out, member.key(), json::Escapes::kMinimal);
       out += ':';
-      item = member.value;
+      item = member.value();
     } else {
       item = frame.container.Elements()[at];
     }

@@ -70,8 +70,8 @@ Value DeepCopy(Value value, Arena& arena) {
       auto* slots = const_cast<Member*>(to.Members().data());
       for (std::size_t i = 0; i < from.Size(); ++i) {
         const Member& member = from.Members()[i];
-        slots[i] = {arena.CopyString(member.key), copy(member.value)};
-        pending.emplace_back(member.value, slots[i].value);
+        slots[i] = Member(member.name(), copy(member.value()));
+        pending.emplace_back(member.value(), slots[i].value());
       }
     }
   }

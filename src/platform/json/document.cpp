@@ -56,9 +56,9 @@ bool keyLess(std::string_view a, std::string_view b) {
 const Value* Value::Find(std::string_view key) const {
   const auto members = Members();
   const auto it = std::lower_bound(members.begin(), members.end(), key,
-                                   [](const Member& m, std::string_view k) { return keyLess(m.key, k); });
-  if (it == members.end() || it->key != key) return nullptr;
-  return &it->value;
+                                   [](const Member& m, std::string_view k) { return keyLess(m.key(), k); });
+  if (it == members.end() || it->key() != key) return nullptr;
+  return &it->value();
 }
 
 Value Value::make(Kind kind, std::size_t size, Payload payload) {
@@ -151,14 +151,16 @@ std::span<Member> Arena::NewMembers(std::size_t n) {
 }
 
 std::size_t SortMembers(std::span<Member> members) {
-  const auto byKey = [](const Member& a, const Member& b) { return keyLess(a.key, b.key); };
+  const auto byKey = [](const Member& a, const Member& b) {
+    return a.name() != b.name() && keyLess(a.key(), b.key());
+  };
   if (!std::is_sorted(members.begin(), members.end(), byKey)) {
     if (members.size() <= 32) {
       // Small objects are the common case: a stable insertion sort needs no buffer.
       for (std::size_t i = 1; i < members.size(); ++i) {
         Member m = members[i];
         std::size_t j = i;
-        for (; j > 0 && keyLess(m.key, members[j - 1].key); --j) members[j] = members[j - 1];
+        for (; j > 0 && byKey(m, members[j - 1]); --j) members[j] = members[j - 1];
         members[j] = m;
       }
     } else {
@@ -168,7 +170,7 @@ std::size_t SortMembers(std::span<Member> members) {
   // The last of equal names wins; stable sorting kept them in their order of appearance.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < members.size(); ++i) {
-    if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
+    if (i + 1 < members.size() && members[i + 1].name() == members[i].name()) continue;
     members[kept++] = members[i];
   }
   return kept;
@@ -193,7 +195,6 @@ Value Arena::CopyArray(std::span<const Value> elements) {
 // ---- Document ----
 
 struct Document::State {
-  std::string text;
   Arena arena;
   Value root;
 };
@@ -211,10 +212,6 @@ Arena& Document::arena() {
 }
 void Document::SetRoot(Value value) {
   state_->root = value;
-}
-std::string& Document::keepText(std::string text) {
-  state_->text = std::move(text);
-  return state_->text;
 }
 
 JsonType TypeOf(Value value) {
@@ -287,8 +284,8 @@ bool Equal(Value a, Value b) {
     } else if (x.IsObject()) {
       if (x.Size() != y.Size()) return false;
       for (std::size_t i = 0; i < x.Size(); ++i) {
-        if (x.Members()[i].key != y.Members()[i].key) return false;
-        pending.emplace_back(x.Members()[i].value, y.Members()[i].value);
+        if (x.Members()[i].name() != y.Members()[i].name()) return false;
+        pending.emplace_back(x.Members()[i].value(), y.Members()[i].value());
       }
     }
   }

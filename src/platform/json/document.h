@@ -1,11 +1,11 @@
 // A compact, read-only JSON document for large answers.
 //
-// A parsed answer lives in one Document: its text (strings and names without escapes are slices
-// of it), an arena holding every array and object and the decoded strings, and the root value.
-// Values are small handles that refer into the document, never copies. Objects
-// keep their members sorted by name (ascending byte order, one member per name), which is the order
-// the writer prints them in and lets lookups use binary search. Dropping the document releases
-// everything at once.
+// A parsed answer lives in one Document: an arena holding every array, object and string, and the
+// root value. The text it was parsed from is not kept. Values are small handles that refer into
+// the document, never copies. Member names are kept once per process (see NameId), so that a
+// member takes 16 bytes whatever its name. Objects keep their members sorted by name (ascending
+// byte order, one member per name), which is the order the writer prints them in and lets
+// lookups use binary search. Dropping the document releases everything at once.
 #pragma once
 
 #include "platform/json/json_type.h"
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,7 +28,22 @@ namespace vexa::platform::json {
 
 enum class Kind : std::uint8_t { kNull, kBool, kInt, kUint, kDouble, kString, kArray, kObject };
 
-struct Member;
+class Member;
+
+// A member name's number. Each distinct name is kept once for the life of the process, so that
+// a member holds a number instead of its name; 0 is the empty name.
+using NameId = std::uint32_t;
+// Numbers are below this (they fit the three spare bytes of a Value).
+inline constexpr NameId kNameLimit = NameId{1} << 24;
+// Of those, the parser gives out no more than this, so that names made by the program itself
+// (queries, headers) always find room.
+inline constexpr NameId kParsedNameLimit = kNameLimit - (NameId{1} << 20);
+
+// The number of `name`, which is taken into the table when it is new; nullopt when it is new and
+// the table already holds `limit` names.
+[[nodiscard]] std::optional<NameId> InternName(std::string_view name, NameId limit = kNameLimit);
+// The name of a number that InternName gave out.
+std::string_view NameText(NameId id);
 
 // 16 bytes, trivially copyable; refers into an Arena (or other storage kept alive by whoever
 // built it), never owns. Accessors for the wrong kind return the empty value of theirs.
@@ -79,6 +95,15 @@ class Value {
   // The members must already be sorted by name and unique (see Arena::MakeObject).
   static Value Object(std::span<const Member> sortedUniqueKeptAlive);
 
+  // Rewrites a value where it is stored, in storage that its document made for itself alone
+  // (`slot` refers into the document, it is no copy). A member keeps its name.
+  static void RewriteInPlace(const Value& slot, Value with) {
+    auto& target = const_cast<Value&>(slot);
+    target.kind_ = with.kind_;
+    target.size_ = with.size_;
+    target.u_ = with.u_;
+  }
+
  private:
   union Payload {
     bool boolean;
@@ -91,18 +116,44 @@ class Value {
   };
   static Value make(Kind kind, std::size_t size, Payload payload);
 
+  friend class Member;
   Kind kind_ = Kind::kNull;
+  std::uint8_t name_[3] = {0, 0, 0};  // the member's name, when this is a member's value
   std::uint32_t size_ = 0;
   Payload u_{.u = 0};
 };
 
-struct Member {
-  std::string_view key;
-  Value value;
+// A name and a value in 16 bytes: the name's number sits in the value's spare bytes.
+class Member {
+ public:
+  Member() = default;
+  // Takes `key` into the table of names; a program never makes the names it would need to fill
+  // the table (see kParsedNameLimit), and would stop if it did.
+  Member(std::string_view key, Value value);
+  Member(NameId name, Value value) : value_(value) { setName(name); }
+
+  std::string_view key() const { return NameText(name()); }
+  NameId name() const {
+    return NameId{value_.name_[0]} | NameId{value_.name_[1]} << 8 | NameId{value_.name_[2]} << 16;
+  }
+  const Value& value() const { return value_; }
+  void SetValue(Value value) {
+    const NameId keep = name();
+    value_ = value;
+    setName(keep);
+  }
+
+ private:
+  void setName(NameId name) {
+    value_.name_[0] = static_cast<std::uint8_t>(name);
+    value_.name_[1] = static_cast<std::uint8_t>(name >> 8);
+    value_.name_[2] = static_cast<std::uint8_t>(name >> 16);
+  }
+  Value value_;
 };
 
 static_assert(sizeof(Value) == 16);
-static_assert(sizeof(Member) == 32);
+static_assert(sizeof(Member) == 16);
 
 inline std::span<const Member> Value::Members() const {
   return kind_ == Kind::kObject ? std::span<const Member>(u_.members, size_) : std::span<const Member>();
@@ -158,20 +209,18 @@ class Document {
   void SetRoot(Value value);
 
  private:
-  friend Result<Document> ParseDocumentFrom(std::string& text);
-  // Keeps the parsed text, which strings of the document point into; returns it where it stays.
-  std::string& keepText(std::string text);
   struct State;
   std::unique_ptr<State> state_;
 };
 
-// Parses one JSON document (surrounding white space allowed); the document keeps the text. The
-// errors are those of Parse in json.h, with the same depth limit; numbers are kept as Parse
-// keeps them (integers unsigned when not negative, signed when negative, as a double when they
-// do not fit 64 bits).
+// Parses one JSON document (surrounding white space allowed). The errors are those of Parse in
+// json.h, with the same depth limit; numbers are kept as Parse keeps them (integers unsigned when
+// not negative, signed when negative, as a double when they do not fit 64 bits). A document with
+// more distinct member names than the table has room for is refused.
 [[nodiscard]] Result<Document> ParseDocument(std::string text);
-// The same, for a caller that still needs the text when it is no JSON: the text is taken over
-// only when the parse succeeds.
+// The same, for a caller that still needs the text when it is no JSON: the text is used up (and
+// left empty) only when the parse succeeds. A large text is given back to the system behind the
+// parser, page by page, so that the text and the document are not held whole together.
 [[nodiscard]] Result<Document> ParseDocumentFrom(std::string& text);
 
 // Hands a text being written on in large pieces, so that a long output never sits whole in

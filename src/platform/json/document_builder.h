@@ -3,7 +3,9 @@
 // is copied into the arena once, contiguously. No recursion: nesting depth costs heap, not stack.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <string>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -18,11 +20,13 @@ class DocumentBuilder {
 
   void Add(Value value);
   void StartObject();
-  // `stableKey` must outlive the document (the text or the arena).
-  void Key(std::string_view stableKey);
+  // Takes the name into the table of names, unless the parser's share of it is full (see Full).
+  void Key(std::string_view key);
   void EndObject();
   void StartArray();
   void EndArray();
+  // A copy of a string value's text, kept by the document.
+  std::string_view Keep(std::string_view text) { return arena_.CopyString(text); }
   // As EndObject and EndArray; but when what was added is `original` again, member for member
   // (the very same values, see Value::Identical), the result is `original` itself and nothing
   // is copied into the arena.
@@ -30,8 +34,11 @@ class DocumentBuilder {
   void EndArrayLike(const Value& original);
 
   Value root() const { return root_; }
+  // Whether a name found no room in the table; the document is then not whole.
+  bool Full() const { return full_; }
 
  private:
+  static constexpr std::size_t kCacheSize = 256;
   struct Frame {
     bool object;
     std::size_t start;
@@ -41,7 +48,12 @@ class DocumentBuilder {
   std::vector<Value> values_;
   std::vector<Member> members_;
   Value root_;
+  std::array<NameId, kCacheSize> cache_{};  // numbers of names met lately (0, the empty name, at first)
+  bool full_ = false;
 };
+
+// The refusal of a document whose names do not fit the table of names.
+std::string TooManyNames();
 
 // Sorts members by name in place and keeps the last of each run of equal names, as a parsed
 // object does; returns how many are kept (at the front).

@@ -14,6 +14,7 @@
 #include "platform/json/document_builder.h"
 #include "platform/json/json.h"
 #include "platform/json/parse_checks.h"
+#include "platform/os/pages.h"
 #include "platform/text/text.h"
 
 namespace vexa::platform::json {
@@ -26,7 +27,7 @@ void DocumentBuilder::Add(Value value) {
     return;
   }
   if (frames_.back().object) {
-    members_.back().value = value;
+    members_.back().SetValue(value);
   } else {
     values_.push_back(value);
   }
@@ -36,8 +37,25 @@ void DocumentBuilder::StartObject() {
   frames_.push_back({true, members_.size()});
 }
 
-void DocumentBuilder::Key(std::string_view stableKey) {
-  members_.push_back({stableKey, {}});
+void DocumentBuilder::Key(std::string_view key) {
+  // Names repeat: most are found in the cache, by their length and three of their bytes.
+  const std::size_t n = key.size();
+  const std::size_t slot =
+      n == 0 ? 0
+             : (n * 31 + static_cast<unsigned char>(key[0]) * 7 + static_cast<unsigned char>(key[n / 2]) * 3 +
+                static_cast<unsigned char>(key[n - 1])) %
+                   kCacheSize;
+  NameId& cached = cache_[slot];
+  if (NameText(cached) != key) {
+    const std::optional<NameId> id = InternName(key, kParsedNameLimit);
+    if (!id) {
+      full_ = true;
+      members_.emplace_back();
+      return;
+    }
+    cached = *id;
+  }
+  members_.emplace_back(cached, Value());
 }
 
 void DocumentBuilder::EndObject() {
@@ -69,7 +87,7 @@ void DocumentBuilder::EndObjectLike(const Value& original) {
   const auto originals = original.Members();
   bool same = original.IsObject() && kept == originals.size();
   for (std::size_t i = 0; same && i < kept; ++i) {
-    same = sorted[i].key == originals[i].key && sorted[i].value.Identical(originals[i].value);
+    same = sorted[i].name() == originals[i].name() && sorted[i].value().Identical(originals[i].value());
   }
   frames_.pop_back();
   const Value object = same ? original : arena_.CopyObject(sorted);
@@ -92,7 +110,7 @@ void DocumentBuilder::EndArrayLike(const Value& original) {
 namespace {
 
 // Feeds the events of the reference parser into a DocumentBuilder. Its strings are temporary,
-// so they are copied into the arena.
+// so they are copied into the arena (names into the table of names).
 class SaxBuilder {
  public:
   explicit SaxBuilder(DocumentBuilder& builder, Arena& arena) : builder_(builder), arena_(arena) {}
@@ -109,7 +127,7 @@ class SaxBuilder {
     return true;
   }
   bool key(std::string& k) {
-    builder_.Key(arena_.CopyString(k));
+    builder_.Key(k);
     return true;
   }
   bool end_object() {
@@ -156,6 +174,7 @@ Result<Value> ParseWithReference(std::string_view text, Arena& arena) {
     return Fail(CleanParseMessage(e.what()));
   }
   if (!ok) return Fail(sax.error().value_or("syntax error"));
+  if (builder.Full()) return Fail(TooManyNames());
   return builder.root();
 }
 
@@ -196,17 +215,33 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// One pass over the text straight into the builder, without recursion. Strings and names without
-// escapes stay slices of the text; the others are decoded into the arena.
+// Takes the parse events of a text only to check it: whether the fast parser accepts it.
+struct CheckingBuilder {
+  void Add(Value) {}
+  void StartObject() {}
+  void Key(std::string_view) {}
+  void EndObject() {}
+  void StartArray() {}
+  void EndArray() {}
+  std::string_view Keep(std::string_view text) { return text; }
+};
+
+// One pass over the text straight into the builder, without recursion. Strings are copied out of
+// the text (Builder::Keep), decoded when they have escapes, so that nothing of the document
+// points into the text.
 //
 // It gives up (returns false) on anything it does not take exactly as the reference parser
 // would: any syntax error, a number a double cannot hold, a lone surrogate, nesting beyond the
 // limit, a byte order mark. The reference parser then reads the text, so this one only has to be
 // right about what it accepts; every error text comes from the reference.
+//
+// With `release`, the pages of the text behind the parser are given back to the system as it
+// goes: the text is of no use afterwards, and must have been checked before.
+template <class Builder>
 class TextParser {
  public:
-  TextParser(std::string_view text, DocumentBuilder& builder, Arena& arena)
-      : p_(text.data()), end_(text.data() + text.size()), builder_(builder), arena_(arena) {}
+  TextParser(std::string_view text, Builder& builder, bool release = false)
+      : p_(text.data()), end_(text.data() + text.size()), released_(release ? p_ : nullptr), builder_(builder) {}
 
   bool Run() {
     skipSpace();
@@ -256,6 +291,10 @@ class TextParser {
           break;
       }
       // A value is complete: close what ends here, then expect the next element or member.
+      if (released_ != nullptr && p_ - released_ >= kReleaseStep) {
+        os::ReleasePages(const_cast<char*>(released_), static_cast<std::size_t>(p_ - released_));
+        released_ = p_;
+      }
       for (;;) {
         skipSpace();
         if (open_.empty()) return p_ == end_;
@@ -335,7 +374,7 @@ class TextParser {
       const std::uint8_t c = kStringBytes[static_cast<unsigned char>(*p_)];
       switch (c) {
         case kQuote:
-          out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+          out = builder_.Keep(std::string_view(start, static_cast<std::size_t>(p_ - start)));
           ++p_;
           return true;
         case kEscape:
@@ -363,7 +402,7 @@ class TextParser {
       switch (c) {
         case kQuote:
           ++p_;
-          out = arena_.CopyString(scratch_);
+          out = builder_.Keep(scratch_);
           return true;
         case kEscape:
           if (!escape()) return false;
@@ -496,32 +535,51 @@ class TextParser {
     return true;
   }
 
+  static constexpr std::ptrdiff_t kReleaseStep = std::ptrdiff_t{1} << 20;
+
   const char* p_;
   const char* end_;
-  DocumentBuilder& builder_;
-  Arena& arena_;
+  const char* released_;  // the text before it is given back; nullptr: the text is kept
+  Builder& builder_;
   std::vector<bool> open_;  // the containers open at the position: true for an object
   std::string scratch_;     // a string being decoded
 };
 
 }  // namespace
 
+std::string TooManyNames() {
+  return "the document has more distinct member names than the " + std::to_string(kParsedNameLimit) +
+         " that can be kept";
+}
+
 Result<Document> ParseDocument(std::string text) {
   return ParseDocumentFrom(text);
 }
 
 Result<Document> ParseDocumentFrom(std::string& text) {
-  {
-    // The document keeps the text: strings and names without escapes are slices of it. It is
-    // moved in before the parse, as moving a short string moves its bytes.
+  // A large text is checked first, and given back to the system behind the parser while the
+  // document is built: the two are then never held whole together. A smaller one is parsed
+  // once, and stays as it was when the fast parser gives up on it.
+  constexpr std::size_t kLarge = std::size_t{1} << 20;
+  const bool large = text.size() >= kLarge;
+  CheckingBuilder checking;
+  if (!large || TextParser<CheckingBuilder>(text, checking).Run()) {
     Document document;
-    std::string& kept = document.keepText(std::move(text));
     DocumentBuilder builder(document.arena());
-    if (TextParser(kept, builder, document.arena()).Run()) {
+    const bool parsed = TextParser<DocumentBuilder>(text, builder, large).Run();
+    if (parsed && builder.Full()) {
+      if (large) text.clear();  // partly given back already
+      return Fail(TooManyNames());
+    }
+    if (parsed) {
       document.SetRoot(builder.root());
+      std::string().swap(text);
       return document;
     }
-    text = std::move(kept);
+    if (large) {
+      text.clear();  // cannot happen: the text was checked
+      return Fail("syntax error");
+    }
   }
   // Whatever the fast parser refused goes to the reference parser, which gives the exact error
   // text, or reads what the fast one leaves to it.
@@ -529,6 +587,7 @@ Result<Document> ParseDocumentFrom(std::string& text) {
   auto root = ParseWithReference(text, document.arena());
   if (!root) return std::unexpected(std::move(root.error()));
   document.SetRoot(*root);
+  std::string().swap(text);
   return document;
 }
 

@@ -88,13 +88,13 @@ void appendValue(std::string& out, Value root, int indent, int level, const Spil
       continue;
     }
     const Member& member = container.Members()[index];
-    AppendQuoted(out, member.key);
+    AppendQuoted(out, member.key());
     if constexpr (kIndented) {
       out += ": ";
     } else {
       out += ':';
     }
-    start(member.value);
+    start(member.value());
   }
 }
 

@@ -483,7 +483,7 @@ class Emitter {
         const std::size_t first = members_.size();
         for (const json::Member& member : value.Members()) members_.push_back(&member);
         std::stable_sort(members_.begin() + static_cast<std::ptrdiff_t>(first), members_.end(),
-                         [](const json::Member* x, const json::Member* y) { return NaturalLess(x->key, y->key); });
+                         [](const json::Member* x, const json::Member* y) { return NaturalLess(x->key(), y->key()); });
         frames_.push_back({value, first, 0});
         return;
       }
@@ -508,7 +508,7 @@ class Emitter {
       return !failed_;
     }
     const json::Member* member = members_[frame.first + frame.next++];
-    const std::string_view key = member->key;
+    const std::string_view key = member->key();
     const std::optional<Analysis> checked = Analyze(key);
     if (!checked) return false;
     const Analysis& analysis = *checked;
@@ -523,7 +523,7 @@ class Emitter {
       writeIndent();
       writeIndicator(":", true, false, true);
     }
-    node(member->value, true);
+    node(member->value(), true);
     return !failed_;
   }
 
@@ -560,8 +560,8 @@ bool allTextValid(json::Value root) {
         break;
       case json::Kind::kObject:
         for (const json::Member& member : value.Members()) {
-          if (!ValidUtf8(member.key)) return false;
-          pending.push_back(member.value);
+          if (!ValidUtf8(member.key())) return false;
+          pending.push_back(member.value());
         }
         break;
       default:

@@ -48,9 +48,9 @@ inline void AppendExact(std::string& out, const Value& value) {
     case Kind::kObject:
       out += '{';
       for (const Member& member : value.Members()) {
-        bytes(member.key);
+        bytes(member.key());
         out += '=';
-        AppendExact(out, member.value);
+        AppendExact(out, member.value());
         out += ',';
       }
       out += '}';

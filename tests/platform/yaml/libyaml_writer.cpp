@@ -162,7 +162,7 @@ class Emitter {
         frame.members.reserve(value.Size());
         for (const json::Member& member : value.Members()) frame.members.push_back(&member);
         std::stable_sort(frame.members.begin(), frame.members.end(),
-                         [](const json::Member* x, const json::Member* y) { return NaturalLess(x->key, y->key); });
+                         [](const json::Member* x, const json::Member* y) { return NaturalLess(x->key(), y->key()); });
         yaml_mapping_start_event_initialize(&event, nullptr, nullptr, 1, YAML_BLOCK_MAPPING_STYLE);
         if (!emit(event)) return false;
         stack.push_back(std::move(frame));
@@ -193,8 +193,8 @@ class Emitter {
       json::Value item;
       if (mapping) {
         const json::Member* member = frame.members[frame.next++];
-        if (!string(member->key)) return false;
-        item = member->value;
+        if (!string(member->key())) return false;
+        item = member->value();
       } else {
         item = frame.container.Elements()[frame.next++];
       }
