@@ -284,6 +284,17 @@ class TextEvents {
 // texts, and are copied into the arena where decoding made them. A container that comes out as
 // the answer's own (every member kept, every value as read) is the answer's value itself, so
 // that a form that differs from the answer in a few places costs only those places.
+// Whether two numbers are written alike in every output: integers of equal value whether kept
+// signed or not, and a whole number kept as a double that is exact (below 2^53) and equal.
+inline bool WrittenAlike(platform::json::Value built, platform::json::Value raw) {
+  if (!built.IsInteger() || !raw.IsNumber()) return false;
+  if (raw.kind() == platform::json::Kind::kDouble) {
+    const double d = raw.AsDouble();
+    if (!(std::fabs(d) < 9007199254740992.0) || d != std::trunc(d)) return false;
+  }
+  return platform::json::Equal(built, raw);
+}
+
 class ValueEvents {
  public:
   explicit ValueEvents(platform::json::Arena& arena) : arena_(arena), builder_(arena) {}
@@ -322,7 +333,9 @@ class ValueEvents {
       const bool own = raw != nullptr && raw->IsString();
       builder_.Add(own ? *raw : Value::String(arena_.CopyString(StringOf(value))));
     } else {
-      builder_.Add(BuildValue(value, arena_, /*copyStrings=*/true));
+      // Where the answer's own value is written alike, it keeps its object from being copied.
+      const Value built = BuildValue(value, arena_, /*copyStrings=*/true);
+      builder_.Add(raw != nullptr && WrittenAlike(built, *raw) ? *raw : built);
     }
   }
   Value Root() const { return builder_.root(); }

@@ -25,8 +25,9 @@ class DocumentBuilder {
   void EndObject();
   void StartArray();
   void EndArray();
-  // A copy of a string value's text, kept by the document.
-  std::string_view Keep(std::string_view text) { return arena_.CopyString(text); }
+  // A copy of a string value's text, kept by the document. A short text met lately is kept once:
+  // answers repeat their short values (sources, versions, types) many times.
+  std::string_view Keep(std::string_view text);
   // As EndObject and EndArray; but when what was added is `original` again, member for member
   // (the very same values, see Value::Identical), the result is `original` itself and nothing
   // is copied into the arena.
@@ -48,7 +49,10 @@ class DocumentBuilder {
   std::vector<Value> values_;
   std::vector<Member> members_;
   Value root_;
+  static constexpr std::size_t kSharedSize = 64;  // longest text that Keep shares
+  static constexpr std::size_t kTextsSize = 1024;
   std::array<NameId, kCacheSize> cache_{};  // numbers of names met lately (0, the empty name, at first)
+  std::array<std::string_view, kTextsSize> texts_{};  // short texts kept lately
   bool full_ = false;
 };
 

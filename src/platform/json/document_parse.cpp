@@ -33,6 +33,15 @@ void DocumentBuilder::Add(Value value) {
   }
 }
 
+std::string_view DocumentBuilder::Keep(std::string_view text) {
+  if (text.empty() || text.size() > kSharedSize) return arena_.CopyString(text);
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  std::string_view& slot = texts_[hash % kTextsSize];
+  if (slot != text) slot = arena_.CopyString(text);
+  return slot;
+}
+
 void DocumentBuilder::StartObject() {
   frames_.push_back({true, members_.size()});
 }
@@ -271,7 +280,7 @@ class TextParser {
         case '"': {
           std::string_view text;
           if (!string(text)) return false;
-          builder_.Add(Value::String(text));
+          builder_.Add(Value::String(builder_.Keep(text)));
           break;
         }
         case 't':
@@ -365,7 +374,8 @@ class TextParser {
     return true;
   }
 
-  // A string at the position (on its opening quote).
+  // A string at the position (on its opening quote): a view of the text, or of the decoded
+  // escapes, valid until the next string is read.
   bool string(std::string_view& out) {
     const char* start = ++p_;
     for (;;) {
@@ -374,7 +384,7 @@ class TextParser {
       const std::uint8_t c = kStringBytes[static_cast<unsigned char>(*p_)];
       switch (c) {
         case kQuote:
-          out = builder_.Keep(std::string_view(start, static_cast<std::size_t>(p_ - start)));
+          out = std::string_view(start, static_cast<std::size_t>(p_ - start));
           ++p_;
           return true;
         case kEscape:
@@ -390,7 +400,7 @@ class TextParser {
     }
   }
 
-  // The rest of a string that has escapes, decoded into the arena; `start` is its first byte.
+  // The rest of a string that has escapes, decoded into scratch_; `start` is its first byte.
   bool escapedString(const char* start, std::string_view& out) {
     scratch_.assign(start, p_);
     for (;;) {
@@ -402,7 +412,7 @@ class TextParser {
       switch (c) {
         case kQuote:
           ++p_;
-          out = builder_.Keep(scratch_);
+          out = scratch_;
           return true;
         case kEscape:
           if (!escape()) return false;
