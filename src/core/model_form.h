@@ -285,12 +285,13 @@ class TextEvents {
 // the answer's own (every member kept, every value as read) is the answer's value itself, so
 // that a form that differs from the answer in a few places costs only those places.
 // Whether two numbers are written alike in every output: integers of equal value whether kept
-// signed or not, and a whole number kept as a double that is exact (below 2^53) and equal.
+// signed or not, and a whole number kept as a double that is exact (below 2^53) and equal, but
+// not -0 (a table cell shows its sign).
 inline bool WrittenAlike(platform::json::Value built, platform::json::Value raw) {
   if (!built.IsInteger() || !raw.IsNumber()) return false;
   if (raw.kind() == platform::json::Kind::kDouble) {
     const double d = raw.AsDouble();
-    if (!(std::fabs(d) < 9007199254740992.0) || d != std::trunc(d)) return false;
+    if (!(std::fabs(d) < 9007199254740992.0) || d != std::trunc(d) || std::signbit(d)) return false;
   }
   return platform::json::Equal(built, raw);
 }

@@ -137,9 +137,13 @@ TEST(AnswerForm, BuiltFormIsTheAnswersOwnValueWhereverItDoesNotDiffer) {
        R"({"extra": 1, "unstructured": [{"data": {"concepts": [)" + oneConcept + "]}}]}", false, true},
       {"an unknown member in a concept", R"({"unstructured": [{"data": {"concepts": [{"cui": "C1", "x": [1]}]}}]})",
        false, false},
-      {"a double that is read as an integer",
+      {"a whole double, written as the integer it is read as",
        R"({"unstructured": [{"data": {"concepts": [{"insightModelData": {"diagnosis": {"usage": )"
        R"({"explicitScore": 1.0}}}}]}}]})",
+       true, true},
+      {"a negative zero, which a table cell would show otherwise",
+       R"({"unstructured": [{"data": {"concepts": [{"insightModelData": {"diagnosis": {"usage": )"
+       R"({"explicitScore": -0.0}}}}]}}]})",
        false, false},
       {"a null member left out", R"({"unstructured": [{"data": {"concepts": [{"cui": null}]}}]})", false, false},
   };

@@ -9,6 +9,7 @@
 
 #include "client/zanticzqxv1/models.h"
 #include "core/model_form.h"
+#include "output/table_data.h"
 #include "models/model_test_support.h"
 #include "platform/json/document.h"
 #include "platform/yaml/yaml.h"
@@ -111,6 +112,38 @@ TEST(ModelWriter, NumbersOfAModelAreBuiltAsTheirTextReadsBack) {
     const platform::json::Value value = core::detail::NumberAsRead(c.number);
     EXPECT_EQ(value.kind(), c.kind);
     EXPECT_EQ(platform::json::WriteCompact(value), c.text);
+  }
+}
+
+// The model form keeps the answer's own number where the model's re-encoded one is written
+// alike; it must then be alike in JSON, YAML and the table, or the output would change.
+TEST(ModelForm, AnAnswersNumberIsKeptOnlyWhereItIsWrittenAlike) {
+  struct Case {
+    const char* text;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"11", true},      {"-11", true},    {"0.00", true},   {"-0.0", false},  {"-3.0", false},
+      {"5.0", true},     {"1e3", true},    {"0.5", false},   {"1e20", false},
+      {"123456789012345678901", false},    {"18446744073709551615", true},
+      {"9007199254740993.0", false},       {"9007199254740991.0", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto raw = platform::json::ParseDocument(c.text);
+    ASSERT_TRUE(raw.has_value());
+    const platform::json::Value answer = raw->root();
+    // What the model holds: an integer field for integers, a number field otherwise.
+    const platform::json::Value built = answer.IsInteger() ? answer.kind() == platform::json::Kind::kInt
+                                                                 ? platform::json::Value::Int(answer.AsInt())
+                                                                 : platform::json::Value::Uint(answer.AsUint())
+                                                           : core::detail::NumberAsRead(answer.AsDouble());
+    const bool kept = core::detail::WrittenAlike(built, answer);
+    EXPECT_EQ(kept, c.kept);
+    if (!kept) continue;
+    EXPECT_EQ(platform::json::WriteCompact(answer), platform::json::WriteCompact(built));
+    EXPECT_EQ(platform::yaml::Write(answer).value_or("-"), platform::yaml::Write(built).value_or("-"));
+    EXPECT_EQ(output::GetStringValue(&answer), output::GetStringValue(&built));
   }
 }
 

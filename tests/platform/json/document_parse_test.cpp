@@ -425,5 +425,48 @@ TEST(JsonDocumentParse, StringsOfAShortTextOutliveTheCallersString) {
   }
 }
 
+// A text of a megabyte or more is checked first and given back to the system behind the parser
+// while its document is built. What it is built into is what the reference reads, and a text
+// that is refused, wherever its fault lies, keeps every byte for the caller's message.
+TEST(JsonDocumentParse, LargeTextsAgreeAndKeepTheirBytesWhenRefused) {
+  std::string whole = "[";
+  for (int i = 0; whole.size() < (std::size_t{3} << 20); ++i) {
+    if (i > 0) whole += ',';
+    whole += R"({"cui":"C)" + std::to_string(i) + R"(","text":"l\u00e9sion \"n\" \ud83d\ude00","begin":)" +
+             std::to_string(i) + R"(,"score":0.)" + std::to_string(i % 1000) + R"(,"neg":-)" + std::to_string(i) +
+             R"(,"flags":[true,false,null],"source":"umls","z":{}})";
+  }
+  whole += "]";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const std::string body = whole.substr(0, whole.size() - 1);
+  const std::vector<Case> cases = {
+      {"whole", whole},
+      {"unclosed at the end", body},
+      {"a stray comma at the end", body + ",]"},
+      {"a lone surrogate at the end", body + R"(,"\ud800"])"},
+      {"a number no double holds at the end", body + ",1e400]"},
+      {"a damaged first byte", "x" + whole.substr(1)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(disagreement(c.text), "") << c.name;
+    std::string text = c.text;
+    auto doc = ParseDocumentFrom(text);
+    if (doc) {
+      EXPECT_TRUE(text.empty()) << c.name;
+      Arena arena;
+      const auto reference = ParseWithReference(c.text, arena);
+      ASSERT_TRUE(reference.has_value()) << c.name;
+      EXPECT_TRUE(Equal(doc->root(), *reference)) << c.name;
+    } else {
+      EXPECT_TRUE(text == c.text) << c.name << ": the refused text changed";
+    }
+  }
+  std::string text = whole;
+  EXPECT_TRUE(ParseDocumentFrom(text).has_value());
+}
+
 }  // namespace
 }  // namespace vexa::platform::json

@@ -1,4 +1,5 @@
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -231,6 +232,34 @@ TEST(JsonDocument, KindsAreTheSameInBothModelsAndNamedByTheCallersWords) {
   }
   // Binary data is written as a Base64 string.
   EXPECT_EQ(TypeOf(nlohmann::json::binary({1, 2})), JsonType::kString);
+}
+
+// Names are kept once per process: a member holds the name's number in its value's spare bytes,
+// and keeps it through everything that replaces its value.
+TEST(JsonDocument, MembersKeepTheirNamesInSixteenBytes) {
+  const std::optional<NameId> a = InternName("a name met in this test");
+  const std::optional<NameId> again = InternName("a name met in this test");
+  const std::optional<NameId> other = InternName("another name met in this test");
+  ASSERT_TRUE(a && again && other);
+  EXPECT_EQ(*a, *again);
+  EXPECT_NE(*a, *other);
+  EXPECT_EQ(NameText(*a), "a name met in this test");
+  EXPECT_EQ(InternName(""), NameId{0});
+  EXPECT_EQ(NameText(0), "");
+  // A full table refuses a new name, and still finds the ones it has.
+  EXPECT_EQ(InternName("a name the full table has no room for", 1), std::nullopt);
+  EXPECT_EQ(InternName("a name met in this test", 1), a);
+
+  Member member("k", Value::Uint(1));
+  member.SetValue(Value::Bool(true));
+  EXPECT_EQ(member.key(), "k");
+  EXPECT_TRUE(member.value().AsBool());
+
+  Document doc = parsed(R"({"b": -0.0, "a": {"c": 2}})");
+  const Value& b = *doc.root().Find("b");
+  Value::RewriteInPlace(b, Value::Uint(0));
+  EXPECT_EQ(WriteCompact(doc.root()), R"({"a":{"c":2},"b":0})");
+  EXPECT_EQ(doc.root().Members()[1].key(), "b");
 }
 
 TEST(JsonDocument, ParseFromKeepsTheTextOnlyWhenItIsNoJson) {
