@@ -9,8 +9,8 @@
 
 #include "client/zanticzqxv1/models.h"
 #include "core/model_form.h"
-#include "output/table_data.h"
 #include "models/model_test_support.h"
+#include "output/table_data.h"
 #include "platform/json/document.h"
 #include "platform/yaml/yaml.h"
 
@@ -123,10 +123,19 @@ TEST(ModelForm, AnAnswersNumberIsKeptOnlyWhereItIsWrittenAlike) {
     bool kept;
   };
   const std::vector<Case> cases = {
-      {"11", true},      {"-11", true},    {"0.00", true},   {"-0.0", false},  {"-3.0", false},
-      {"5.0", true},     {"1e3", true},    {"0.5", false},   {"1e20", false},
-      {"123456789012345678901", false},    {"18446744073709551615", true},
-      {"9007199254740993.0", false},       {"9007199254740991.0", true},
+      {"11", true},
+      {"-11", true},
+      {"0.00", true},
+      {"-0.0", false},
+      {"-3.0", false},
+      {"5.0", true},
+      {"1e3", true},
+      {"0.5", false},
+      {"1e20", false},
+      {"123456789012345678901", false},
+      {"18446744073709551615", true},
+      {"9007199254740993.0", false},
+      {"9007199254740991.0", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -151,9 +151,7 @@ std::span<Member> Arena::NewMembers(std::size_t n) {
 }
 
 std::size_t SortMembers(std::span<Member> members) {
-  const auto byKey = [](const Member& a, const Member& b) {
-    return a.name() != b.name() && keyLess(a.key(), b.key());
-  };
+  const auto byKey = [](const Member& a, const Member& b) { return a.name() != b.name() && keyLess(a.key(), b.key()); };
   if (!std::is_sorted(members.begin(), members.end(), byKey)) {
     if (members.size() <= 32) {
       // Small objects are the common case: a stable insertion sort needs no buffer.

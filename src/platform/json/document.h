@@ -133,9 +133,7 @@ class Member {
   Member(NameId name, Value value) : value_(value) { setName(name); }
 
   std::string_view key() const { return NameText(name()); }
-  NameId name() const {
-    return NameId{value_.name_[0]} | NameId{value_.name_[1]} << 8 | NameId{value_.name_[2]} << 16;
-  }
+  NameId name() const { return NameId{value_.name_[0]} | NameId{value_.name_[1]} << 8 | NameId{value_.name_[2]} << 16; }
   const Value& value() const { return value_; }
   void SetValue(Value value) {
     const NameId keep = name();

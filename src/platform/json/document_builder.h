@@ -5,8 +5,8 @@
 
 #include <array>
 #include <cstddef>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,7 +51,7 @@ class DocumentBuilder {
   Value root_;
   static constexpr std::size_t kSharedSize = 64;  // longest text that Keep shares
   static constexpr std::size_t kTextsSize = 1024;
-  std::array<NameId, kCacheSize> cache_{};  // numbers of names met lately (0, the empty name, at first)
+  std::array<NameId, kCacheSize> cache_{};            // numbers of names met lately (0, the empty name, at first)
   std::array<std::string_view, kTextsSize> texts_{};  // short texts kept lately
   bool full_ = false;
 };

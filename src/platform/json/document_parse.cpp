@@ -49,11 +49,11 @@ void DocumentBuilder::StartObject() {
 void DocumentBuilder::Key(std::string_view key) {
   // Names repeat: most are found in the cache, by their length and three of their bytes.
   const std::size_t n = key.size();
-  const std::size_t slot =
-      n == 0 ? 0
-             : (n * 31 + static_cast<unsigned char>(key[0]) * 7 + static_cast<unsigned char>(key[n / 2]) * 3 +
-                static_cast<unsigned char>(key[n - 1])) %
-                   kCacheSize;
+  const std::size_t slot = n == 0
+                               ? 0
+                               : (n * 31 + static_cast<unsigned char>(key[0]) * 7 +
+                                  static_cast<unsigned char>(key[n / 2]) * 3 + static_cast<unsigned char>(key[n - 1])) %
+                                     kCacheSize;
   NameId& cached = cache_[slot];
   if (NameText(cached) != key) {
     const std::optional<NameId> id = InternName(key, kParsedNameLimit);
