@@ -217,8 +217,10 @@ class Document {
 // more distinct member names than the table has room for is refused.
 [[nodiscard]] Result<Document> ParseDocument(std::string text);
 // The same, for a caller that still needs the text when it is no JSON: the text is used up (and
-// left empty) only when the parse succeeds. A large text is given back to the system behind the
-// parser, page by page, so that the text and the document are not held whole together.
+// left empty) when the parse succeeds, and stays as it was when it is refused. A large text is
+// given back to the system behind the parser, page by page, so that the text and the document
+// are not held whole together; only a large text whose names do not fit the table is refused
+// after that, and left empty.
 [[nodiscard]] Result<Document> ParseDocumentFrom(std::string& text);
 
 // Hands a text being written on in large pieces, so that a long output never sits whole in

@@ -119,17 +119,17 @@ void DocumentBuilder::EndArrayLike(const Value& original) {
 namespace {
 
 // Feeds the events of the reference parser into a DocumentBuilder. Its strings are temporary,
-// so they are copied into the arena (names into the table of names).
+// so they are copied (names into the table of names).
 class SaxBuilder {
  public:
-  explicit SaxBuilder(DocumentBuilder& builder, Arena& arena) : builder_(builder), arena_(arena) {}
+  explicit SaxBuilder(DocumentBuilder& builder) : builder_(builder) {}
 
   bool null() { return add(Value::Null()); }
   bool boolean(bool b) { return add(Value::Bool(b)); }
   bool number_integer(std::int64_t i) { return add(Value::Int(i)); }
   bool number_unsigned(std::uint64_t u) { return add(Value::Uint(u)); }
   bool number_float(double d, const std::string&) { return add(Value::Double(d)); }
-  bool string(std::string& s) { return add(Value::String(arena_.CopyString(s))); }
+  bool string(std::string& s) { return add(Value::String(builder_.Keep(s))); }
   bool binary(nlohmann::json::binary_t&) { return false; }  // never produced by a text parse
   bool start_object(std::size_t) {
     builder_.StartObject();
@@ -165,7 +165,6 @@ class SaxBuilder {
   }
 
   DocumentBuilder& builder_;
-  Arena& arena_;
   std::optional<std::string> error_;
 };
 
@@ -175,7 +174,7 @@ class SaxBuilder {
 Result<Value> ParseWithReference(std::string_view text, Arena& arena) {
   if (auto error = PrecheckError(text)) return Fail(std::move(*error));
   DocumentBuilder builder(arena);
-  SaxBuilder sax(builder, arena);
+  SaxBuilder sax(builder);
   bool ok = false;
   try {
     ok = nlohmann::json::sax_parse(text.begin(), text.end(), &sax);
