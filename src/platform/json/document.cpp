@@ -1,6 +1,7 @@
 #include "platform/json/document.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -53,11 +54,42 @@ bool keyLess(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+namespace {
+
+// The numbers of names looked up lately, by a hash of the name; any thread may read and write
+// them, and an entry counts only once its name is compared equal.
+constexpr std::size_t kFoundSize = 256;
+std::atomic<NameId> gFound[kFoundSize] = {};
+
+std::size_t foundSlot(std::string_view key) {
+  const std::size_t n = key.size();
+  if (n == 0) return 0;
+  return (n * 31 + static_cast<unsigned char>(key[0]) * 7 + static_cast<unsigned char>(key[n / 2]) * 3 +
+          static_cast<unsigned char>(key[n - 1])) %
+         kFoundSize;
+}
+
+// Objects up to this size are searched by the name's number, one member after the other.
+constexpr std::size_t kScanned = 32;
+
+}  // namespace
+
 const Value* Value::Find(std::string_view key) const {
   const auto members = Members();
+  std::atomic<NameId>& found = gFound[foundSlot(key)];
+  if (members.size() <= kScanned) {
+    const NameId id = found.load(std::memory_order_relaxed);
+    if (NameText(id) == key) {
+      for (const Member& member : members) {
+        if (member.name() == id) return &member.value();
+      }
+      return nullptr;
+    }
+  }
   const auto it = std::lower_bound(members.begin(), members.end(), key,
                                    [](const Member& m, std::string_view k) { return keyLess(m.key(), k); });
   if (it == members.end() || it->key() != key) return nullptr;
+  found.store(it->name(), std::memory_order_relaxed);
   return &it->value();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/json/json_type.h"
 #include "platform/json/write_text.h"
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -42,8 +43,17 @@ inline constexpr NameId kParsedNameLimit = kNameLimit - (NameId{1} << 20);
 // The number of `name`, which is taken into the table when it is new; nullopt when it is new and
 // the table already holds `limit` names.
 [[nodiscard]] std::optional<NameId> InternName(std::string_view name, NameId limit = kNameLimit);
+namespace detail {
+inline constexpr unsigned kNameBlockBits = 12;
+// The published blocks of names (see names.cpp); a null block holds only empty names.
+extern std::atomic<const std::string_view*> gNameBlocks[kNameLimit >> kNameBlockBits];
+}  // namespace detail
+
 // The name of a number that InternName gave out.
-std::string_view NameText(NameId id);
+inline std::string_view NameText(NameId id) {
+  const std::string_view* block = detail::gNameBlocks[id >> detail::kNameBlockBits].load(std::memory_order_acquire);
+  return block == nullptr ? std::string_view() : block[id & ((NameId{1} << detail::kNameBlockBits) - 1)];
+}
 
 // 16 bytes, trivially copyable; refers into an Arena (or other storage kept alive by whoever
 // built it), never owns. Accessors for the wrong kind return the empty value of theirs.

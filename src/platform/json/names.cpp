@@ -12,14 +12,14 @@
 #include "platform/json/document.h"
 
 namespace vexa::platform::json {
+
+// Block 0, entry 0 is "", the empty name.
+constinit std::atomic<const std::string_view*> detail::gNameBlocks[kNameLimit >> detail::kNameBlockBits] = {};
+
 namespace {
 
-constexpr unsigned kBlockBits = 12;
+constexpr unsigned kBlockBits = detail::kNameBlockBits;
 constexpr NameId kBlockSize = NameId{1} << kBlockBits;
-constexpr NameId kBlocks = kNameLimit / kBlockSize;
-
-// The published blocks of names; a null block holds only empty names (block 0, entry 0 is "").
-constinit std::atomic<const std::string_view*> gBlocks[kBlocks] = {};
 
 std::uint32_t hashOf(std::string_view name) {
   std::uint32_t h = 2166136261u;  // FNV-1a
@@ -80,7 +80,7 @@ struct Table {
     }
     blocks[block][id & (kBlockSize - 1)] = keep(name);
     // Published before the number is handed out: a reader that has the number finds its name.
-    gBlocks[block].store(blocks[block].get(), std::memory_order_release);
+    detail::gNameBlocks[block].store(blocks[block].get(), std::memory_order_release);
     slots[at] = std::uint64_t{hash} << 32 | id;
     if ((count - 1) * 2 > slots.size()) grow();
     return id;
@@ -99,11 +99,6 @@ std::optional<NameId> InternName(std::string_view name, NameId limit) {
   Table& names = table();
   const std::lock_guard<std::mutex> hold(names.lock);
   return names.intern(name, limit);
-}
-
-std::string_view NameText(NameId id) {
-  const std::string_view* block = gBlocks[id >> kBlockBits].load(std::memory_order_acquire);
-  return block == nullptr ? std::string_view() : block[id & (kBlockSize - 1)];
 }
 
 Member::Member(std::string_view key, Value value) : value_(value) {
