@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "platform/json/document.h"
@@ -33,10 +34,12 @@ struct Table {
   NameId count = 1;  // 0 is the empty name, in no slot
   // Open addressing: (hash << 32 | number), 0 for a free slot.
   std::vector<std::uint64_t> slots = std::vector<std::uint64_t>(1024);
-  std::vector<std::unique_ptr<std::string_view[]>> blocks;
+  std::vector<std::unique_ptr<std::byte[]>> blocks;  // each room for kBlockSize names
   std::vector<std::unique_ptr<char[]>> texts;
   char* next = nullptr;
   std::size_t left = 0;
+
+  std::string_view* entries(NameId block) { return reinterpret_cast<std::string_view*>(blocks[block].get()); }
 
   std::string_view keep(std::string_view name) {
     if (name.size() > left) {
@@ -76,11 +79,14 @@ struct Table {
     const NameId id = count++;
     const NameId block = id >> kBlockBits;
     if (block == blocks.size()) {
-      blocks.push_back(std::make_unique<std::string_view[]>(kBlockSize));
+      // Raw storage: only the entries given out are made, and read, so the rest of the block is
+      // never touched and costs no memory.
+      blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlockSize * sizeof(std::string_view)));
+      if (block == 0) ::new (entries(0)) std::string_view();  // the empty name
     }
-    blocks[block][id & (kBlockSize - 1)] = keep(name);
+    ::new (entries(block) + (id & (kBlockSize - 1))) std::string_view(keep(name));
     // Published before the number is handed out: a reader that has the number finds its name.
-    detail::gNameBlocks[block].store(blocks[block].get(), std::memory_order_release);
+    detail::gNameBlocks[block].store(entries(block), std::memory_order_release);
     slots[at] = std::uint64_t{hash} << 32 | id;
     if ((count - 1) * 2 > slots.size()) grow();
     return id;
