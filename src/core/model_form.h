@@ -193,8 +193,7 @@ platform::json::Value BuildValue(const T& value, platform::json::Arena& arena, b
     std::span<platform::json::Member> members = arena.NewMembers(value.size());
     std::size_t i = 0;
     for (const auto& [key, element] : value) {
-      members[i++] = {copyStrings ? arena.CopyString(key) : std::string_view(key),
-                      BuildValue(element, arena, copyStrings)};
+      members[i++] = {key, BuildValue(element, arena, copyStrings)};
     }
     return Value::Object(members);
   } else {

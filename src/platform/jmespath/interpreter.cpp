@@ -139,8 +139,8 @@ Value Interpreter::Eval(const Node& node, Value current) {
       std::vector<json::Member> out;
       out.reserve(node.children.size());
       for (std::size_t i = 0; i < node.children.size(); ++i) {
-        // The key belongs to the expression: the result needs its own copy.
-        out.push_back({arena_.CopyString(node.keys[i]), Eval(*node.children[i], current)});
+        // The member keeps its name in the table of names, not in the expression.
+        out.push_back({node.keys[i], Eval(*node.children[i], current)});
       }
       return Object(out);
     }

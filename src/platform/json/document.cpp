@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/json/document_builder.h"
+#include "platform/json/name_hash.h"
 
 namespace vexa::platform::json {
 
@@ -61,14 +62,6 @@ namespace {
 constexpr std::size_t kFoundSize = 256;
 std::atomic<NameId> gFound[kFoundSize] = {};
 
-std::size_t foundSlot(std::string_view key) {
-  const std::size_t n = key.size();
-  if (n == 0) return 0;
-  return (n * 31 + static_cast<unsigned char>(key[0]) * 7 + static_cast<unsigned char>(key[n / 2]) * 3 +
-          static_cast<unsigned char>(key[n - 1])) %
-         kFoundSize;
-}
-
 // Objects up to this size are searched by the name's number, one member after the other.
 constexpr std::size_t kScanned = 32;
 
@@ -76,7 +69,7 @@ constexpr std::size_t kScanned = 32;
 
 const Value* Value::Find(std::string_view key) const {
   const auto members = Members();
-  std::atomic<NameId>& found = gFound[foundSlot(key)];
+  std::atomic<NameId>& found = gFound[detail::NameSlot(key, kFoundSize)];
   if (members.size() <= kScanned) {
     const NameId id = found.load(std::memory_order_relaxed);
     if (NameText(id) == key) {

@@ -13,6 +13,7 @@
 #include "platform/json/document.h"
 #include "platform/json/document_builder.h"
 #include "platform/json/json.h"
+#include "platform/json/name_hash.h"
 #include "platform/json/parse_checks.h"
 #include "platform/os/pages.h"
 #include "platform/text/text.h"
@@ -35,9 +36,7 @@ void DocumentBuilder::Add(Value value) {
 
 std::string_view DocumentBuilder::Keep(std::string_view text) {
   if (text.empty() || text.size() > kSharedSize) return arena_.CopyString(text);
-  std::uint32_t hash = 2166136261u;  // FNV-1a
-  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-  std::string_view& slot = texts_[hash % kTextsSize];
+  std::string_view& slot = texts_[detail::TextHash(text) % kTextsSize];
   if (slot != text) slot = arena_.CopyString(text);
   return slot;
 }
@@ -48,13 +47,7 @@ void DocumentBuilder::StartObject() {
 
 void DocumentBuilder::Key(std::string_view key) {
   // Names repeat: most are found in the cache, by their length and three of their bytes.
-  const std::size_t n = key.size();
-  const std::size_t slot = n == 0
-                               ? 0
-                               : (n * 31 + static_cast<unsigned char>(key[0]) * 7 +
-                                  static_cast<unsigned char>(key[n / 2]) * 3 + static_cast<unsigned char>(key[n - 1])) %
-                                     kCacheSize;
-  NameId& cached = cache_[slot];
+  NameId& cached = cache_[detail::NameSlot(key, kCacheSize)];
   if (NameText(cached) != key) {
     const std::optional<NameId> id = InternName(key, kParsedNameLimit);
     if (!id) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/json/document.h"
+#include "platform/json/name_hash.h"
 
 namespace vexa::platform::json {
 
@@ -21,12 +22,6 @@ namespace {
 
 constexpr unsigned kBlockBits = detail::kNameBlockBits;
 constexpr NameId kBlockSize = NameId{1} << kBlockBits;
-
-std::uint32_t hashOf(std::string_view name) {
-  std::uint32_t h = 2166136261u;  // FNV-1a
-  for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-  return h;
-}
 
 // What only the one taking a name in touches, under the lock.
 struct Table {
@@ -68,7 +63,7 @@ struct Table {
   }
 
   std::optional<NameId> intern(std::string_view name, NameId limit) {
-    const std::uint32_t hash = hashOf(name);
+    const std::uint32_t hash = detail::TextHash(name);
     const std::size_t mask = slots.size() - 1;
     std::size_t at = hash & mask;
     for (; slots[at] != 0; at = (at + 1) & mask) {
