@@ -25,7 +25,12 @@ void ReleasePages(void* from, std::size_t bytes) {
   const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   const auto start = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
   const auto end = (reinterpret_cast<std::uintptr_t>(from) + bytes) / page * page;
-  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+  if (end <= start) return;
+  auto* at = reinterpret_cast<void*>(start);
+  // Huge pages off first: the kernel's background collapsing would otherwise fill a partly
+  // released 2 MiB range back up with zeros, and the memory given back here would return.
+  (void)::madvise(at, end - start, MADV_NOHUGEPAGE);
+  ::madvise(at, end - start, MADV_DONTNEED);
 }
 
 }  // namespace vexa::platform::os
