@@ -29,7 +29,9 @@ void ReleasePages(void* from, std::size_t bytes) {
   auto* at = reinterpret_cast<void*>(start);
   // Huge pages off first: the kernel's background collapsing would otherwise fill a partly
   // released 2 MiB range back up with zeros, and the memory given back here would return.
+#ifdef MADV_NOHUGEPAGE
   (void)::madvise(at, end - start, MADV_NOHUGEPAGE);
+#endif
   ::madvise(at, end - start, MADV_DONTNEED);
 }
 
