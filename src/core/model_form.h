@@ -279,13 +279,9 @@ class TextEvents {
   bool afterKey_ = false;
 };
 
-// Builds the events as a document value: texts refer into the answer where they are its own
-// texts, and are copied into the arena where decoding made them. A container that comes out as
-// the answer's own (every member kept, every value as read) is the answer's value itself, so
-// that a form that differs from the answer in a few places costs only those places.
 // Whether two numbers are written alike in every output: integers of equal value whether kept
-// signed or not, and a whole number kept as a double that is exact (below 2^53) and equal, but
-// not -0 (a table cell shows its sign).
+// signed or not, and a whole number kept as a double that is exact (below 2^53), equal and not
+// negative (a table cell shows the sign of -0, so negative doubles are never taken as alike).
 inline bool WrittenAlike(platform::json::Value built, platform::json::Value raw) {
   if (!built.IsInteger() || !raw.IsNumber()) return false;
   if (raw.kind() == platform::json::Kind::kDouble) {
@@ -295,6 +291,10 @@ inline bool WrittenAlike(platform::json::Value built, platform::json::Value raw)
   return platform::json::Equal(built, raw);
 }
 
+// Builds the events as a document value: texts refer into the answer where they are its own
+// texts, and are copied into the arena where decoding made them. A container that comes out as
+// the answer's own (every member kept, every value as read) is the answer's value itself, so
+// that a form that differs from the answer in a few places costs only those places.
 class ValueEvents {
  public:
   explicit ValueEvents(platform::json::Arena& arena) : arena_(arena), builder_(arena) {}
