@@ -150,7 +150,7 @@ Json errorBody(int code, const std::string& message) {
 }
 
 // A plain server, or one that speaks TLS with the options' certificate and key, TLS 1.2 or newer
-// unless told to offer TLS 1.0 alone.
+// unless told to offer TLS 1.0 or TLS 1.3 alone.
 std::unique_ptr<httplib::Server> makeServer(const StandinOptions& options) {
   if (options.tlsCert.empty()) return std::make_unique<httplib::Server>();
   return std::make_unique<httplib::SSLServer>([&options](SSL_CTX& context) {
@@ -160,7 +160,7 @@ std::unique_ptr<httplib::Server> makeServer(const StandinOptions& options) {
       SSL_CTX_set_max_proto_version(&context, TLS1_VERSION);
       SSL_CTX_set_cipher_list(&context, "DEFAULT:@SECLEVEL=0");
     } else {
-      SSL_CTX_set_min_proto_version(&context, TLS1_2_VERSION);
+      SSL_CTX_set_min_proto_version(&context, options.onlyTls13 ? TLS1_3_VERSION : TLS1_2_VERSION);
     }
     return SSL_CTX_use_certificate_chain_file(&context, options.tlsCert.c_str()) == 1 &&
            SSL_CTX_use_PrivateKey_file(&context, options.tlsKey.c_str(), SSL_FILETYPE_PEM) == 1;
@@ -420,6 +420,9 @@ struct StandinService::Impl {
 };
 
 StandinService::StandinService(StandinOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
+  // An answer goes out in more than one write (headers, then body); held back until the first
+  // one is acknowledged, the second would wait for the client's delayed acknowledgement.
+  impl_->server.set_tcp_nodelay(true);
   impl_->registerRoutes();
 }
 
