@@ -20,6 +20,7 @@ struct SSL;
 struct SSL_CTX;
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -154,6 +155,7 @@ class Connection {
       const long n = ssl_ != nullptr ? tlsRead(chunk, sizeof chunk) : ::recv(fd_, chunk, sizeof chunk, 0);
       if (n <= 0) return false;
       buffer.append(chunk, static_cast<std::size_t>(n));
+      received_ += static_cast<std::size_t>(n);
       return true;
     }
     return false;
@@ -167,6 +169,10 @@ class Connection {
       data.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+  }
+
+  std::size_t Received() const {
+    return received_;
   }
 
  private:
@@ -194,6 +200,7 @@ class Connection {
   Socket fd_;
   SSL* ssl_;
   const std::atomic<bool>& stopping_;
+  std::size_t received_ = 0;
 };
 
 // Reads one request from `conn`; `buffer` keeps bytes that belong to the next one.
@@ -273,6 +280,8 @@ struct FakeServer::State {
 
   mutable std::mutex mutex;
   std::condition_variable stopSignal;
+  mutable std::condition_variable connectionsChanged;
+  std::vector<ConnectionRecord> connectionRecords;
   std::vector<std::thread> workers;
   std::vector<Stub> stubs;
   std::vector<RecordedRequest> requests;
@@ -286,11 +295,29 @@ struct FakeServer::State {
       if (fd == kNoSocket) continue;
       std::lock_guard<std::mutex> lock(mutex);
       const int number = ++connections;
+      connectionRecords.push_back(ConnectionRecord{.number = number, .accepted = Clock::now()});
+      connectionsChanged.notify_all();
       workers.emplace_back([this, fd, number] { Serve(fd, number); });
     }
   }
 
+  void Closed(int number, std::size_t received) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ConnectionRecord& record = connectionRecords[static_cast<std::size_t>(number - 1)];
+    record.bytesReceived = received;
+    record.closed = true;
+    connectionsChanged.notify_all();
+  }
+
   void Serve(Socket fd, int number) {
+    std::size_t received = 0;
+    // Whichever way the connection ends, the record says so.
+    struct Done {
+      State* state;
+      int number;
+      const std::size_t& received;
+      ~Done() { state->Closed(number, received); }
+    } done{this, number, received};
     SSL* ssl = nullptr;
 #ifdef VEXA_TEST_TLS
     if (tls != nullptr) {
@@ -311,14 +338,17 @@ struct FakeServer::State {
     std::string buffer;
     while (!stopping) {
       auto request = readRequest(conn, buffer);
+      received = conn.Received();
       if (!request) return;
       request->connection = number;
+      request->arrived = Clock::now();
       Reply reply = Answer(*request);
       if (reply.delay.count() > 0) {
         std::unique_lock<std::mutex> lock(mutex);
         stopSignal.wait_for(lock, reply.delay, [this] { return stopping.load(); });
       }
       if (reply.closeWithoutReply) return;
+      if (reply.beforeSending) reply.beforeSending();
       std::string bytes = responseHead(reply);
       if (reply.cutAfter) {
         bytes.append(reply.body, 0, std::min(*reply.cutAfter, reply.body.size()));
@@ -418,18 +448,31 @@ bool FakeServer::SupportsTls() {
 }
 #endif
 
-FakeServer::FakeServer(Scheme scheme) : state_(std::make_unique<State>()) {
-  state_->scheme = scheme;
+FakeServer::FakeServer(Scheme scheme)
+    : FakeServer(scheme == Scheme::kHttps ? std::optional<CertificateFiles>(defaultCertificate())
+                                          : std::optional<CertificateFiles>()) {}
+
+FakeServer::FakeServer(const CertificateFiles& certificate) : FakeServer(std::optional(certificate)) {}
+
+CertificateFiles FakeServer::defaultCertificate() {
+#ifdef VEXA_TEST_TLS
+  const std::string cert = FakeServerCertificateFile();
+  return CertificateFiles{cert, cert.substr(0, cert.rfind('/')) + "/key.pem"};
+#else
+  return {};
+#endif
+}
+
+FakeServer::FakeServer(const std::optional<CertificateFiles>& certificate) : state_(std::make_unique<State>()) {
+  state_->scheme = certificate ? Scheme::kHttps : Scheme::kHttp;
 #ifndef VEXA_TEST_TLS
   // Never listens: the tests that need HTTPS check SupportsTls() and skip.
-  if (scheme == Scheme::kHttps) return;
+  if (certificate) return;
 #else
-  if (scheme == Scheme::kHttps) {
-    const std::string cert = FakeServerCertificateFile();
-    const std::string key = cert.substr(0, cert.rfind('/')) + "/key.pem";
+  if (certificate) {
     state_->tls = SSL_CTX_new(TLS_server_method());
-    if (state_->tls == nullptr || SSL_CTX_use_certificate_file(state_->tls, cert.c_str(), SSL_FILETYPE_PEM) != 1 ||
-        SSL_CTX_use_PrivateKey_file(state_->tls, key.c_str(), SSL_FILETYPE_PEM) != 1) {
+    if (state_->tls == nullptr || SSL_CTX_use_certificate_chain_file(state_->tls, certificate->cert.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(state_->tls, certificate->key.c_str(), SSL_FILETYPE_PEM) != 1) {
       throw std::runtime_error("cannot set up TLS for the fake server");
     }
   }
@@ -494,6 +537,45 @@ RecordedRequest FakeServer::OnlyRequest() const {
     return all.empty() ? RecordedRequest{} : all.front();
   }
   return all.front();
+}
+
+Reply HeldReply::Until(Reply reply, const FakeServer& other, std::chrono::milliseconds patience) {
+  reply.beforeSending = [this, &other, patience] {
+    const bool connected = other.WaitForConnections(1, patience);
+    std::lock_guard<std::mutex> lock(mutex_);
+    otherConnectedFirst_ = connected;
+    sent_ = Clock::now();
+  };
+  return reply;
+}
+
+bool HeldReply::OtherConnectedFirst() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return otherConnectedFirst_;
+}
+
+SteadyTime HeldReply::Sent() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return sent_;
+}
+
+std::vector<ConnectionRecord> FakeServer::Connections() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->connectionRecords;
+}
+
+bool FakeServer::WaitForConnections(int count, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  return state_->connectionsChanged.wait_for(
+      lock, timeout, [&] { return static_cast<int>(state_->connectionRecords.size()) >= count; });
+}
+
+bool FakeServer::WaitUntilAllClosed(std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(state_->mutex);
+  return state_->connectionsChanged.wait_for(lock, timeout, [&] {
+    return std::all_of(state_->connectionRecords.begin(), state_->connectionRecords.end(),
+                       [](const ConnectionRecord& record) { return record.closed; });
+  });
 }
 
 std::vector<std::string> FakeServer::TakeProblems() {

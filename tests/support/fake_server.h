@@ -13,14 +13,20 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "support/test_pki.h"
+
 namespace vexa::testing {
+
+using SteadyTime = std::chrono::steady_clock::time_point;
 
 struct RecordedRequest {
   std::string method;
@@ -29,6 +35,7 @@ struct RecordedRequest {
   std::vector<std::pair<std::string, std::string>> headers;  // in order received
   std::string body;                                          // bytes after transfer decoding
   int connection = 0;                                        // number of the TCP connection it came on (1, 2, ...)
+  SteadyTime arrived{};                                      // when its last byte was read
 
   // All values of a header, name compared without regard to case.
   std::vector<std::string> HeaderValues(std::string_view name) const;
@@ -47,10 +54,36 @@ struct Reply {
   std::optional<std::size_t> cutAfter;
   // Closes the connection without sending anything.
   bool closeWithoutReply = false;
+  // Runs on the server's thread just before the reply is sent (after `delay`).
+  std::function<void()> beforeSending{};
 
   // A reply with a Content-Type header.
   static Reply With(int status, std::string contentType, std::string body);
   static Reply Json(int status, std::string body);
+};
+
+// What a reply held until another server had a connection saw: whether the connection came in
+// time, and when the reply was sent. Written on the server's thread, read on the test's.
+class HeldReply {
+ public:
+  // Turns `reply` into one that waits, before it is sent, until `other` has accepted a
+  // connection or `patience` has passed.
+  Reply Until(Reply reply, const class FakeServer& other, std::chrono::milliseconds patience);
+  bool OtherConnectedFirst() const;
+  SteadyTime Sent() const;
+
+ private:
+  mutable std::mutex mutex_;
+  bool otherConnectedFirst_ = false;
+  SteadyTime sent_{};
+};
+
+// One TCP connection as the server saw it.
+struct ConnectionRecord {
+  int number = 0;  // 1, 2, ... in the order accepted
+  SteadyTime accepted{};
+  std::size_t bytesReceived = 0;  // of HTTP, after TLS
+  bool closed = false;            // the server is done with it
 };
 
 class FakeServer {
@@ -59,6 +92,8 @@ class FakeServer {
 
   // Without TLS support (SupportsTls()), an HTTPS server never listens.
   explicit FakeServer(Scheme scheme = Scheme::kHttp);
+  // HTTPS with this certificate and key.
+  explicit FakeServer(const CertificateFiles& certificate);
   // Whether this build's server can speak HTTPS (the Windows test build has no TLS library).
   static bool SupportsTls();
   ~FakeServer();
@@ -75,8 +110,16 @@ class FakeServer {
   RecordedRequest OnlyRequest() const;
   // Unmatched requests and unused replies so far; they are then no longer reported.
   std::vector<std::string> TakeProblems();
+  std::vector<ConnectionRecord> Connections() const;
+  // Waits until `count` connections have been accepted; false on timeout.
+  bool WaitForConnections(int count, std::chrono::milliseconds timeout) const;
+  // Waits until the server is done with every connection it accepted; false on timeout.
+  bool WaitUntilAllClosed(std::chrono::milliseconds timeout) const;
 
  private:
+  explicit FakeServer(const std::optional<CertificateFiles>& certificate);
+  static CertificateFiles defaultCertificate();
+
   struct State;
   std::unique_ptr<State> state_;
 };

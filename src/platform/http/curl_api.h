@@ -22,8 +22,6 @@ struct CurlApi {
   const char* (*easyStrerror)(CURLcode code);
   CURLSH* (*shareInit)();
   CURLSHcode (*shareSetopt)(CURLSH* share, CURLSHoption option, ...);
-  curl_slist* (*slistAppend)(curl_slist* list, const char* text);
-  void (*slistFreeAll)(curl_slist* list);
 };
 
 // Each member of the table and the library's function it holds, for filling the table.
@@ -38,9 +36,7 @@ struct CurlApi {
   X(easyGetinfo, curl_easy_getinfo)   \
   X(easyStrerror, curl_easy_strerror) \
   X(shareInit, curl_share_init)       \
-  X(shareSetopt, curl_share_setopt)   \
-  X(slistAppend, curl_slist_append)   \
-  X(slistFreeAll, curl_slist_free_all)
+  X(shareSetopt, curl_share_setopt)
 
 // The oldest library that knows every option the transport sets: an older one would ignore
 // the restriction to http and https without a word.

@@ -4,8 +4,6 @@
 // With OpenSSL the library makes the same checks during the handshake.
 #pragma once
 
-#ifdef _WIN32
-
 #include <optional>
 #include <string>
 
@@ -14,10 +12,13 @@
 
 namespace vexa::platform::http::internal {
 
+// Why the check refused the server.
 struct TlsRefusal {
   TlsProblem problem = TlsProblem::kHandshake;
   std::string detail;  // the system's words, or empty
 };
+
+#ifdef _WIN32
 
 // Checks the connection of `handle`, which has just finished its handshake: the protocol version
 // (TLS 1.2 at least) always, and when `verify` is set the certificate: a chain to a trusted
@@ -28,6 +29,6 @@ struct TlsRefusal {
 std::optional<TlsRefusal> CheckServer(const CurlApi& api, CURL* handle, const std::string& host, bool verify,
                                       const TrustSettings& trust);
 
-}  // namespace vexa::platform::http::internal
-
 #endif
+
+}  // namespace vexa::platform::http::internal

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <istream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,6 +50,7 @@ enum class FailureKind {
   kCertificate,     // the server's certificate could not be verified: untrusted, for another host, expired, revoked
   kTimeout,         // the time limit ended the exchange before an answer arrived
   kConnection,      // anything else on the way: DNS, refused, reset, TLS, protocol
+  kWithdrawn,       // the request was called off (LateHeaders::Withdraw) before any of it was sent
 };
 
 struct Failure {
@@ -58,11 +61,38 @@ struct Failure {
 template <class T>
 using TransportResult = std::expected<T, Failure>;
 
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// The headers of a request that become known while its connection is being made: the bearer
+// token of a request whose token is still on its way. One side decides once, with Give() or
+// Withdraw(); the transport waits for that decision before it sends anything.
+class LateHeaders {
+ public:
+  // The request's whole header list, in the order it is sent.
+  void Give(HeaderList headers);
+  // The request is not sent: the connection made for it is closed unused.
+  void Withdraw();
+  // Waits for the decision: the headers, or nullopt once withdrawn.
+  [[nodiscard]] std::optional<HeaderList> Wait();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable decided_;
+  bool decision_ = false;
+  std::optional<HeaderList> headers_;
+};
+
 class Transport {
  public:
   virtual ~Transport() = default;
   // Sends the request and reads the whole answer. Redirects are not followed.
   [[nodiscard]] virtual TransportResult<Response> RoundTrip(const Request& request) = 0;
+  // As RoundTrip, for a request whose headers `late` gives later (those of `request` are not
+  // used): the connection is made at once, and the request goes out on it once the headers are
+  // there. When `late` is withdrawn nothing of the request is sent and the result is a kWithdrawn
+  // failure. Nothing of the exchange is traced before the decision, so that the trace keeps the
+  // order in which the requests were sent. This default makes no connection beforehand.
+  [[nodiscard]] virtual TransportResult<Response> RoundTripWhenReady(Request request, LateHeaders& late);
 };
 
 class Trace;
