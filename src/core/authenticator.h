@@ -20,6 +20,9 @@ class Authenticator {
   // Adds the credentials to the request (typically the Authorization header). A token
   // authenticator whose token server refuses returns an error made by NewAuthenticationError.
   [[nodiscard]] virtual ServiceResult<void> Authenticate(Request& request) = 0;
+  // Whether Authenticate would now wait for a server (a token authenticator without a valid
+  // token): the service's connection is then made while it does.
+  virtual bool WaitsForServer() const { return false; }
   // Checks the configuration; the base service refuses an authenticator that fails.
   [[nodiscard]] virtual Result<void> Validate() const = 0;
 };

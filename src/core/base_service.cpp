@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/config_utils.h"
@@ -89,6 +91,19 @@ void writeNegativeZeroAsZero(const platform::json::Value& root) {
   }
 }
 
+ServiceError authenticationFailure(const ServiceError& cause) {
+  return ServiceError("An error occurred while performing the 'authenticate' step: " + cause.Text(),
+                      cause.IsAuthenticationError() ? cause.response : nullptr);
+}
+
+ServiceResult<platform::http::Response> sendingOutcome(platform::http::TransportResult<platform::http::Response> sent) {
+  if (sent) return std::move(*sent);
+  if (sent.error().kind == platform::http::FailureKind::kCertificate) {
+    return FailService(std::string(ERRORMSG_SSL_VERIFICATION_FAILED) + "\n" + sent.error().message);
+  }
+  return FailService(sent.error().message);
+}
+
 }  // namespace
 
 bool ParseBoolText(const std::string& text) {
@@ -158,6 +173,47 @@ void BaseService::SetUserAgent(const std::string& userAgent) {
   UserAgent = userAgent.empty() ? buildUserAgent() : userAgent;
 }
 
+ServiceResult<platform::http::Response> BaseService::authenticateAndSend(core::Request& request) {
+  Authenticator& authenticator = *Options->Authenticator;
+  if (Client != nullptr && authenticator.WaitsForServer()) {
+    if (auto overlapped = authenticateWhileConnecting(request)) return std::move(*overlapped);
+  }
+  if (auto authenticated = authenticator.Authenticate(request); !authenticated) {
+    return std::unexpected(authenticationFailure(authenticated.error()));
+  }
+  if (Client == nullptr) return FailService("no HTTP client is set");
+  return sendingOutcome(Client->RoundTrip(ToTransportRequest(request)));
+}
+
+std::optional<ServiceResult<platform::http::Response>> BaseService::authenticateWhileConnecting(
+    core::Request& request) {
+  Authenticator& authenticator = *Options->Authenticator;
+  platform::http::LateHeaders late;
+  // The authenticator sees the request without its body, which it has no use for.
+  core::Request authenticated{.Method = request.Method, .URL = request.URL, .Header = request.Header, .Body = {}};
+  ServiceResult<void> outcome;
+  std::thread token;
+  try {
+    token = std::thread([&] {
+      outcome = authenticator.Authenticate(authenticated);
+      if (outcome) {
+        late.Give(ToTransportHeaders(authenticated));
+      } else {
+        late.Withdraw();
+      }
+    });
+  } catch (const std::system_error&) {
+    return std::nullopt;  // no thread to be had: one step after the other
+  }
+  auto sent = Client->RoundTripWhenReady(ToTransportRequest(request), late);
+  token.join();
+  // As one step after the other would have it: a failed authentication is the error, whatever
+  // the connection did meanwhile.
+  if (!outcome) return std::unexpected(authenticationFailure(outcome.error()));
+  request.Header = std::move(authenticated.Header);
+  return sendingOutcome(std::move(sent));
+}
+
 ServiceResult<DetailedResponse> BaseService::Request(core::Request& request, ResultTarget result) {
   if (DefaultHeaders) {
     for (const auto& [name, values] : *DefaultHeaders) {
@@ -171,20 +227,8 @@ ServiceResult<DetailedResponse> BaseService::Request(core::Request& request, Res
   if (Options == nullptr || Options->Authenticator == nullptr) {
     return FailService(ERRORMSG_NO_AUTHENTICATOR);
   }
-  if (auto authenticated = Options->Authenticator->Authenticate(request); !authenticated) {
-    const ServiceError& cause = authenticated.error();
-    return FailService("An error occurred while performing the 'authenticate' step: " + cause.Text(),
-                       cause.IsAuthenticationError() ? cause.response : nullptr);
-  }
-
-  if (Client == nullptr) return FailService("no HTTP client is set");
-  auto sent = Client->RoundTrip(ToTransportRequest(request));
-  if (!sent) {
-    if (sent.error().kind == platform::http::FailureKind::kCertificate) {
-      return FailService(std::string(ERRORMSG_SSL_VERIFICATION_FAILED) + "\n" + sent.error().message);
-    }
-    return FailService(sent.error().message);
-  }
+  auto sent = authenticateAndSend(request);
+  if (!sent) return std::unexpected(std::move(sent.error()));
   platform::http::Response& answer = *sent;
   auto response = std::make_shared<DetailedResponse>();
   response->StatusCode = answer.statusCode;

@@ -82,6 +82,12 @@ class BaseService {
 
  private:
   BaseService() = default;
+  // Authenticates the request and sends it; the answer as the transport gave it.
+  [[nodiscard]] ServiceResult<platform::http::Response> authenticateAndSend(core::Request& request);
+  // The same, with the service's connection made while the authenticator waits for its server
+  // (the token request runs on a thread of its own); nullopt when no thread can be had.
+  [[nodiscard]] std::optional<ServiceResult<platform::http::Response>> authenticateWhileConnecting(
+      core::Request& request);
   // What the transports that this service makes are made with.
   platform::http::TransportOptions transportOptions_;
   std::optional<std::string> checksOffBy_;

@@ -52,6 +52,7 @@ class IamAuthenticator final : public Authenticator {
   std::string AuthenticationType() const override { return AUTHTYPE_IAM; }
   // Sets "Authorization: Bearer <token>", fetching or renewing the token as needed.
   [[nodiscard]] ServiceResult<void> Authenticate(Request& request) override;
+  bool WaitsForServer() const override { return !tokens_.HasValidToken(); }
   [[nodiscard]] Result<void> Validate() const override;
 
   const Options& GetOptions() const { return options_; }

@@ -25,11 +25,17 @@ platform::http::Request ToTransportRequest(const Request& request) {
   platform::http::Request out;
   out.method = request.Method;
   out.url = request.URL.String();
-  for (const auto& [name, values] : request.Header) {
-    for (const std::string& value : values) out.headers.emplace_back(name, value);
-  }
+  out.headers = ToTransportHeaders(request);
   out.body = request.Body;
   return out;
+}
+
+platform::http::HeaderList ToTransportHeaders(const Request& request) {
+  platform::http::HeaderList headers;
+  for (const auto& [name, values] : request.Header) {
+    for (const std::string& value : values) headers.emplace_back(name, value);
+  }
+  return headers;
 }
 
 }  // namespace vexa::core

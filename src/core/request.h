@@ -31,5 +31,6 @@ struct Request {
 
 // The request as the transport sends it: each header value on its own line, in the order stored.
 platform::http::Request ToTransportRequest(const Request& request);
+platform::http::HeaderList ToTransportHeaders(const Request& request);
 
 }  // namespace vexa::core

@@ -127,6 +127,10 @@ std::optional<TokenData> TokenManager::Current() const {
   return *record;
 }
 
+bool TokenManager::HasValidToken() const {
+  return state_->IsValid(state_->Load());
+}
+
 bool TokenManager::WaitForBackgroundRefresh(std::chrono::milliseconds timeout) const {
   std::unique_lock lock(state_->backgroundMutex);
   return state_->backgroundDone.wait_for(lock, timeout, [&] { return state_->running == 0; });

@@ -69,6 +69,8 @@ class TokenManager {
 
   // A copy of the current record (nullopt before the first token).
   std::optional<TokenData> Current() const;
+  // Whether GetToken() would answer from the cache, without asking the token server first.
+  bool HasValidToken() const;
 
   // Waits until no background refresh of this manager is running; false on timeout. For tests
   // and for callers that want an orderly end.

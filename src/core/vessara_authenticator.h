@@ -35,6 +35,7 @@ class VessaraAuthenticator final : public Authenticator {
 
   std::string AuthenticationType() const override { return AUTHTYPE_VSRA; }
   [[nodiscard]] ServiceResult<void> Authenticate(Request& request) override;
+  bool WaitsForServer() const override { return !tokens_.HasValidToken(); }
   // Username, Password and URL are required (in that order).
   [[nodiscard]] Result<void> Validate() const override;
 
