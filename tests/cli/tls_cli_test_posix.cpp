@@ -82,7 +82,17 @@ class HandshakeCloser {
   std::thread thread_;
 };
 
-enum class Server { kGood, kSelfSigned, kOtherHost, kExpired, kTls10, kClosesInHandshake, kCrlUnreachable, kRevoked };
+enum class Server {
+  kGood,
+  kSelfSigned,
+  kOtherHost,
+  kExpired,
+  kTls10,
+  kTls13,
+  kClosesInHandshake,
+  kCrlUnreachable,
+  kRevoked
+};
 enum class Trust { kTestCa, kTestCaFolder, kSystem, kMissingFile, kFileWithoutCertificate };
 
 struct Row {
@@ -159,6 +169,9 @@ class Servers {
         break;
       case Server::kTls10:
         options.onlyTls10 = true;
+        break;
+      case Server::kTls13:
+        options.onlyTls13 = true;
         break;
       case Server::kCrlUnreachable:
         files = &extra.crlUnreachable;
@@ -340,6 +353,8 @@ const std::vector<Row>& rows() {
        Trust::kTestCa,
        1,
        {"the server's TLS version is too old: localhost offers less than TLS 1.2"}},
+      // Wine's Schannel (8.0) offers TLS 1.2 at most, whatever the program asks of it.
+      {"TLS 1.3 only", Server::kTls13, Server::kTls13, Trust::kTestCa, 0, {}, {}, {}, true},
       {"closes during the handshake",
        Server::kClosesInHandshake,
        Server::kClosesInHandshake,

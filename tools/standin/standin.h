@@ -21,6 +21,8 @@ struct StandinOptions {
   std::string tlsKey{};
   // Offer TLS 1.0 alone, as an outdated server would (otherwise TLS 1.2 or newer).
   bool onlyTls10 = false;
+  // Offer TLS 1.3 alone, as a server that has left TLS 1.2 behind would.
+  bool onlyTls13 = false;
   // The host name that ServiceURL() and IAMBase() give, when it is not `host`: a certificate
   // for "localhost" is checked against URLs that say so.
   std::string urlHost{};
