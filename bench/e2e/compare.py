@@ -33,6 +33,7 @@ BOMBS = [
     ("announces 2 GiB", "oversize", 64 * MIB),
 ]
 UPLOAD_GOAL_MIB = 32  # peak of an upload above a run that sends no file, whatever the file's size
+LINK_GOAL_TRIPS = 4.5  # round trips of a command on a long link: (far - near) / round trip
 
 
 def run_once(argv, cwd, env):
@@ -134,6 +135,111 @@ def upload_rows(build, rounds, upload_mb):
     return rows, met
 
 
+def make_test_ca(folder):
+    """A CA and a certificate for localhost and 127.0.0.1 that it signed, made with openssl."""
+    def openssl(*args):
+        subprocess.run(["openssl", *args], cwd=folder, check=True, capture_output=True)
+    openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.crt", "-days", "2",
+            "-subj", "/CN=vexa bench CA", "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
+            "-subj", "/CN=localhost")
+    with open(os.path.join(folder, "server.ext"), "w") as f:
+        f.write("subjectAltName=DNS:localhost,IP:127.0.0.1\nextendedKeyUsage=serverAuth\n"
+                "basicConstraints=critical,CA:FALSE\n")
+    openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.crt", "-CAkey", "ca.key", "-CAcreateserial",
+            "-days", "2", "-extfile", "server.ext", "-out", "server.crt")
+    return [os.path.join(folder, name) for name in ("ca.crt", "server.crt", "server.key")]
+
+
+def first_line(process):
+    line = process.stdout.readline()
+    if not line:
+        sys.exit("bench: a helper of the long-link rows did not start")
+    return int(line)
+
+
+def link_rows(build, rounds, rtt_ms, wine_exe):
+    """Runs `zantic profiles` over HTTPS against the stand-in, with the token endpoint and the
+    service as two hosts behind two relays: once with no delay and once with a round trip of
+    rtt_ms added in each relay. Returns (table rows, goal met or None when not judged)."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    work = tempfile.mkdtemp(prefix="vexa-bench-link-")
+    helpers = []
+    try:
+        ca, cert, key = make_test_ca(work)
+        standin = subprocess.Popen(
+            [os.path.join(build, "zantic-standin"), "--apikey", "bench-key", "--seconds", "3600",
+             "--max-requests", "1000000", "--tls", cert, key], stdout=subprocess.PIPE, text=True)
+        helpers.append(standin)
+        target = f"127.0.0.1:{first_line(standin)}"
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": os.path.join(work, "home"),
+               "LC_ALL": "C.UTF-8"}
+        os.makedirs(env["HOME"])
+        if wine_exe:
+            argv = ["wine", os.path.abspath(wine_exe)]
+            prefix = os.environ.get("WINEPREFIX") or os.path.join(work, "wine")
+            env.update({"WINEPREFIX": prefix, "WINEDEBUG": "-all", "WINEARCH": "win64",
+                        "WINEDLLOVERRIDES": "mscoree,mshtml=;winemenubuilder.exe=d",
+                        "SSL_CERT_FILE": "Z:" + ca.replace("/", "\\")})
+            # One wine server for every run (it ends a minute after the last), so that no run pays
+            # for starting it.
+            os.makedirs(prefix, exist_ok=True)
+            # (Its output goes nowhere: a server that lives on would hold a pipe open.)
+            quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+            subprocess.run(["wineserver", "-p", "60"], env=env, **quiet)
+            subprocess.run(["wine", "wineboot", "--init"], env=env, **quiet)
+            name = "vexa.exe under wine"
+        else:
+            argv = [os.path.join(build, "vexa")]
+            env["SSL_CERT_FILE"] = ca
+            name = "vexa"
+        settings = {}
+        for rtt in (0, rtt_ms):
+            ports = []
+            for _ in ("token", "service"):
+                relay = subprocess.Popen(
+                    [sys.executable, os.path.join(here, "delay_relay.py"), "--target", target, "--rtt-ms", str(rtt),
+                     "--seconds", "3600"], stdout=subprocess.PIPE, text=True)
+                helpers.append(relay)
+                ports.append(first_line(relay))
+            folder = os.path.join(work, f"rtt{rtt}")
+            os.makedirs(folder)
+            with open(os.path.join(folder, "orvane-credentials.env"), "w") as f:
+                f.write(f"ZQX_SERVICE_URL=https://localhost:{ports[1]}/services/zantic/api\n"
+                        "ZQX_SERVICE_APIKEY=bench-key\nZQX_SERVICE_VERSION=2023-06-01\n")
+            settings[rtt] = (folder, dict(env, IAM_ENDPOINT=f"https://localhost:{ports[0]}",
+                                          CUMULO_CONFIG_HOME=os.path.join(folder, "config")))
+        command = argv + ["zantic", "profiles", "--output", "json"]
+        times = {rtt: [] for rtt in settings}
+        failures = []
+        for round_number in range(rounds + 1):
+            for rtt, (folder, run_env) in settings.items():
+                seconds, _, status = run_once(command, folder, run_env)
+                if round_number == 0:
+                    continue  # a first run that warms caches up (and wine's, when it is used)
+                if status != 0:
+                    failures.append(f"{name} profiles at {rtt} ms: exit status {status}")
+                times[rtt].append(seconds)
+    finally:
+        for helper in helpers:
+            helper.kill()
+            helper.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+    near, far = statistics.median(times[0]), statistics.median(times[rtt_ms])
+    trips = (far - near) / (rtt_ms / 1000)
+    judged = not wine_exe  # the goal is the Linux build's; wine's own overhead is shown beside it
+    met = trips <= LINK_GOAL_TRIPS and not failures
+    rows = [("long link", "program", "0 ms round trip", f"{rtt_ms} ms round trip", "round trips", "goal", "met?"),
+            ("zantic profiles over HTTPS, token endpoint and service as two hosts", name,
+             f"{near * 1000:.0f} ms", f"{far * 1000:.0f} ms", f"{trips:.1f}",
+             f"<= {LINK_GOAL_TRIPS}" if judged else "", ("yes" if met else "NO") if judged else "")]
+    for failure in failures:
+        rows.append((f"FAILED RUN: {failure}",) + ("",) * (len(rows[0]) - 1))
+    return rows, (met if judged else (False if failures else None))
+
+
 def print_table(rows):
     widths = [max(len(row[i]) for row in rows) for i in range(len(rows[0]))]
     for index, row in enumerate(rows):
@@ -152,8 +258,20 @@ def main():
     parser.add_argument("--upload-mb", type=int, default=200,
                         help="archive size of the upload row in MB (0: no upload row)")
     parser.add_argument("--only-upload", action="store_true", help="run the upload row alone")
+    parser.add_argument("--link-rtt-ms", type=int, default=100,
+                        help="round trip of the long-link rows in ms (0: no long-link rows)")
+    parser.add_argument("--link-rounds", type=int, default=9, help="runs of each long-link command")
+    parser.add_argument("--only-link", action="store_true", help="run the long-link rows alone")
+    parser.add_argument("--link-wine", metavar="EXE",
+                        help="run the long-link rows with this Windows program under wine instead")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
+    if args.only_link:
+        rows, met = link_rows(build, args.link_rounds, args.link_rtt_ms, args.link_wine)
+        print_table(rows)
+        print(f"\n{args.link_rounds} runs each; round trips = (far - near) median / round trip.")
+        print("bench: every goal met" if met in (True, None) else "bench: some goals not met")
+        return 0
     if args.only_upload:
         rows, met = upload_rows(build, args.rounds, args.upload_mb)
         print_table(rows)
@@ -310,6 +428,13 @@ def main():
         print(f"\nupload: the peak of cartridge-create at most {UPLOAD_GOAL_MIB} MiB above the run "
               "that sends no file.")
         all_met = all_met and upload_met
+    if args.link_rtt_ms > 0:
+        print()
+        link, link_met = link_rows(build, args.link_rounds, args.link_rtt_ms, args.link_wine)
+        print_table(link)
+        print(f"\nlong link: {args.link_rounds} runs each; round trips = (far - near) median / round trip; "
+              f"the goal (Linux build) at most {LINK_GOAL_TRIPS}.")
+        all_met = all_met and link_met in (True, None)
     for failure in failures:
         print(f"bench: FAILED RUN: {failure}")
     print("bench: every goal met" if all_met and not failures else "bench: some goals not met")
