@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/json/json_type.h"
+#include "platform/json/text_writer.h"
 #include "platform/json/write_text.h"
 
 #include <atomic>
@@ -95,15 +96,27 @@ class Value {
            std::bit_cast<std::uint64_t>(u_) == std::bit_cast<std::uint64_t>(other.u_);
   }
 
+  // Made inline: the parser and the builders make one for every value of an answer.
   static Value Null() { return Value(); }
-  static Value Bool(bool b);
-  static Value Int(std::int64_t i);
-  static Value Uint(std::uint64_t u);
-  static Value Double(double d);
-  static Value String(std::string_view textKeptAliveByCaller);
-  static Value Array(std::span<const Value> keptAlive);
+  static Value Bool(bool b) {
+    // The other bytes of the payload stay zero: Identical compares all of them.
+    Value v = make(Kind::kBool, 0, Payload{.u = 0});
+    v.u_.boolean = b;
+    return v;
+  }
+  static Value Int(std::int64_t i) { return make(Kind::kInt, 0, Payload{.i = i}); }
+  static Value Uint(std::uint64_t u) { return make(Kind::kUint, 0, Payload{.u = u}); }
+  static Value Double(double d) { return make(Kind::kDouble, 0, Payload{.d = d}); }
+  static Value String(std::string_view textKeptAliveByCaller) {
+    return make(Kind::kString, textKeptAliveByCaller.size(), Payload{.text = textKeptAliveByCaller.data()});
+  }
+  static Value Array(std::span<const Value> keptAlive) {
+    return make(Kind::kArray, keptAlive.size(), Payload{.elements = keptAlive.data()});
+  }
   // The members must already be sorted by name and unique (see Arena::MakeObject).
-  static Value Object(std::span<const Member> sortedUniqueKeptAlive);
+  static Value Object(std::span<const Member> sortedUniqueKeptAlive) {
+    return make(Kind::kObject, sortedUniqueKeptAlive.size(), Payload{.members = sortedUniqueKeptAlive.data()});
+  }
 
   // Rewrites a value where it is stored, in storage that its document made for itself alone
   // (`slot` refers into the document, it is no copy). A member keeps its name.
@@ -124,7 +137,13 @@ class Value {
     const Value* elements;
     const Member* members;
   };
-  static Value make(Kind kind, std::size_t size, Payload payload);
+  static Value make(Kind kind, std::size_t size, Payload payload) {
+    Value v;
+    v.kind_ = kind;
+    v.size_ = static_cast<std::uint32_t>(size);
+    v.u_ = payload;
+    return v;
+  }
 
   friend class Member;
   Kind kind_ = Kind::kNull;
@@ -233,20 +252,9 @@ class Document {
 // after that, and left empty.
 [[nodiscard]] Result<Document> ParseDocumentFrom(std::string& text);
 
-// Hands a text being written on in large pieces, so that a long output never sits whole in
-// memory: writers call it between values, and once the text has grown past `chunk` bytes it
-// goes to `flush` and the text starts again empty.
-struct Spill {
-  std::function<void(std::string_view)> flush;
-  std::size_t chunk = std::size_t{1} << 20;
-
-  void operator()(std::string& text) const {
-    if (text.size() < chunk || !flush) return;
-    flush(text);
-    text.clear();
-  }
-};
-// The same bytes as the writer in json.h writes for the same value.
+// Hands the value to the writer, event by event; no stack per level of nesting.
+void Write(TextWriter& writer, Value value);
+// Through the writer: on one line, or indented by `indent` blanks a level from `level` on.
 void AppendCompact(std::string& out, Value value);
 void AppendIndented(std::string& out, Value value, int indent, int level = 0);
 // As AppendIndented, handing the text to `spill` as it grows.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/json/json_type.h"
+#include "platform/json/text_writer.h"
 #include "platform/json/write_text.h"
 
 #include <cstddef>
@@ -14,6 +15,11 @@
 #include "platform/result.h"
 
 namespace vexa::platform::json {
+
+// Hands the value to the writer, event by event: members in the order the value keeps them (byte
+// order of the names, or insertion order for an ordered_json).
+void Write(TextWriter& writer, const nlohmann::json& value);
+void Write(TextWriter& writer, const nlohmann::ordered_json& value);
 
 // One line, no blanks between tokens.
 std::string WriteCompact(const nlohmann::json& value);

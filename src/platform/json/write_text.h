@@ -21,11 +21,22 @@ enum class Escapes {
   kMinimal,  // only quotes, backslashes and controls; every other byte is kept as it is
 };
 
-// One JSON string literal for `text`, with the escapes chosen.
+// One JSON string literal for `text`, with the escapes chosen. The only escaping of JSON strings
+// in the program.
 void AppendQuoted(std::string& out, std::string_view text, Escapes escapes = Escapes::kOutput);
+
+// How numbers that are not integers are written.
+enum class Numbers {
+  kShortest,   // as ECMAScript writes them: the rules above (AppendDouble)
+  kReference,  // as the reference parser's library writes them (1.0, 1e-07): files that it reads
+               // back keep a number's kind, a whole double staying a double
+};
 
 // A number as ECMAScript's Number::toString writes it (1e+21, 1e-7, 0.5, 1000000). NaN and the
 // infinities have no JSON form and are written as null.
 void AppendDouble(std::string& out, double value);
+// A number as the reference library writes it (1.0, 1e-07, 0.5, 1000000.0); null for NaN and the
+// infinities.
+void AppendReferenceDouble(std::string& out, double value);
 
 }  // namespace vexa::platform::json

@@ -61,53 +61,11 @@ constexpr PlainBytes kPlainMinimal = [] {
   return plain;
 }();
 
-void appendBase64(std::string& out, const std::vector<std::uint8_t>& bytes) {
-  out += '"';
-  out += text::Base64Encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  out += '"';
-}
-
 template <class Int>
 void appendInteger(std::string& out, Int value) {
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, value);
   out.append(buf, r.ptr);
-}
-
-template <class J>
-void appendScalar(std::string& out, const J& value) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::null:
-    case nlohmann::json::value_t::discarded:
-      out += "null";
-      return;
-    case nlohmann::json::value_t::boolean:
-      out += value.template get_ref<const bool&>() ? "true" : "false";
-      return;
-    case nlohmann::json::value_t::number_integer:
-      appendInteger(out, value.template get_ref<const std::int64_t&>());
-      return;
-    case nlohmann::json::value_t::number_unsigned:
-      appendInteger(out, value.template get_ref<const std::uint64_t&>());
-      return;
-    case nlohmann::json::value_t::number_float:
-      AppendDouble(out, value.template get_ref<const double&>());
-      return;
-    case nlohmann::json::value_t::string:
-      AppendQuoted(out, value.template get_ref<const std::string&>());
-      return;
-    case nlohmann::json::value_t::binary:
-      appendBase64(out, value.get_binary());
-      return;
-    case nlohmann::json::value_t::object:
-    case nlohmann::json::value_t::array:
-      return;  // written by the callers
-  }
-}
-
-void newline(std::string& out, int indent, int level) {
-  out += '\n';
-  out.append(static_cast<std::size_t>(indent) * static_cast<std::size_t>(level), ' ');
 }
 
 }  // namespace
@@ -236,84 +194,75 @@ void AppendDouble(std::string& out, double value) {
 namespace {
 
 // Members in the order the value keeps them: byte order of the names for nlohmann::json (a
-// std::map), insertion order for nlohmann::ordered_json.
+// std::map), insertion order for nlohmann::ordered_json. Small data: its depth is bounded by the
+// parser, so the call stack may follow it.
 template <class J>
-void appendCompact(std::string& out, const J& value) {
-  if (value.is_object()) {
-    out += '{';
-    bool first = true;
-    for (const auto& [name, member] : value.template get_ref<const typename J::object_t&>()) {
-      if (!first) out += ',';
-      first = false;
-      AppendQuoted(out, name);
-      out += ':';
-      appendCompact(out, member);
+void writeValue(TextWriter& writer, const J& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::object:
+      writer.BeginObject();
+      for (const auto& [name, member] : value.template get_ref<const typename J::object_t&>()) {
+        writer.Key(name);
+        writeValue(writer, member);
+      }
+      writer.EndObject();
+      return;
+    case nlohmann::json::value_t::array:
+      writer.BeginArray();
+      for (const auto& element : value.template get_ref<const typename J::array_t&>()) writeValue(writer, element);
+      writer.EndArray();
+      return;
+    case nlohmann::json::value_t::null:
+    case nlohmann::json::value_t::discarded:
+      writer.Null();
+      return;
+    case nlohmann::json::value_t::boolean:
+      writer.Bool(value.template get_ref<const bool&>());
+      return;
+    case nlohmann::json::value_t::number_integer:
+      writer.Int(value.template get_ref<const std::int64_t&>());
+      return;
+    case nlohmann::json::value_t::number_unsigned:
+      writer.Uint(value.template get_ref<const std::uint64_t&>());
+      return;
+    case nlohmann::json::value_t::number_float:
+      writer.Double(value.template get_ref<const double&>());
+      return;
+    case nlohmann::json::value_t::string:
+      writer.String(value.template get_ref<const std::string&>());
+      return;
+    case nlohmann::json::value_t::binary: {
+      // Bytes are written as one Base64 string.
+      const auto& bytes = value.get_binary();
+      writer.String(text::Base64Encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+      return;
     }
-    out += '}';
-    return;
   }
-  if (value.is_array()) {
-    out += '[';
-    bool first = true;
-    for (const auto& element : value.template get_ref<const typename J::array_t&>()) {
-      if (!first) out += ',';
-      first = false;
-      appendCompact(out, element);
-    }
-    out += ']';
-    return;
-  }
-  appendScalar(out, value);
 }
 
 }  // namespace
 
+void Write(TextWriter& writer, const nlohmann::json& value) {
+  writeValue(writer, value);
+}
+
+void Write(TextWriter& writer, const nlohmann::ordered_json& value) {
+  writeValue(writer, value);
+}
+
 void AppendCompact(std::string& out, const nlohmann::json& value) {
-  appendCompact(out, value);
+  TextWriter writer(out, {});
+  writeValue(writer, value);
 }
 
 void AppendCompact(std::string& out, const nlohmann::ordered_json& value) {
-  appendCompact(out, value);
+  TextWriter writer(out, {});
+  writeValue(writer, value);
 }
 
 void AppendIndented(std::string& out, const nlohmann::json& value, int indent, int level) {
-  if (value.is_object()) {
-    if (value.empty()) {
-      out += "{}";
-      return;
-    }
-    out += '{';
-    bool first = true;
-    for (const auto& [name, member] : value.get_ref<const nlohmann::json::object_t&>()) {
-      if (!first) out += ',';
-      first = false;
-      newline(out, indent, level + 1);
-      AppendQuoted(out, name);
-      out += ": ";
-      AppendIndented(out, member, indent, level + 1);
-    }
-    newline(out, indent, level);
-    out += '}';
-    return;
-  }
-  if (value.is_array()) {
-    if (value.empty()) {
-      out += "[]";
-      return;
-    }
-    out += '[';
-    bool first = true;
-    for (const auto& element : value.get_ref<const nlohmann::json::array_t&>()) {
-      if (!first) out += ',';
-      first = false;
-      newline(out, indent, level + 1);
-      AppendIndented(out, element, indent, level + 1);
-    }
-    newline(out, indent, level);
-    out += ']';
-    return;
-  }
-  appendScalar(out, value);
+  TextWriter writer(out, {.indent = indent < 0 ? 0 : indent, .level = level < 0 ? 0 : level});
+  writeValue(writer, value);
 }
 
 std::string WriteCompact(const nlohmann::json& value) {
@@ -324,8 +273,12 @@ std::string WriteCompact(const nlohmann::json& value) {
 
 std::string WriteIndented(const nlohmann::json& value, int indent) {
   std::string out;
-  AppendIndented(out, value, indent < 0 ? 0 : indent, 0);
+  AppendIndented(out, value, indent, 0);
   return out;
+}
+
+void AppendReferenceDouble(std::string& out, double value) {
+  out += nlohmann::json(value).dump();
 }
 
 std::string ReferenceNumberText(Value number) {

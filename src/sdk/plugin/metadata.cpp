@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/json/json.h"
+
 namespace vexa::sdk::plugin {
 namespace {
 
@@ -86,9 +88,12 @@ std::string ToJSON(const PluginMetadata& m) {
   j["Commands"] = arrayJSON(m.Commands, commandJSON);
   j["SDKVersion"] = versionJSON(m.SDKVersion);
   j["DelegateBashCompletion"] = m.DelegateBashCompletion;
-  // Replacement of invalid UTF-8 instead of an exception: the texts are our own, but a serialiser
-  // failure must never take the process down.
-  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+  // On one line, with the host's escapes: quotes, backslashes and controls alone.
+  std::string out;
+  platform::json::TextWriter writer(
+      out, {.escapes = platform::json::Escapes::kMinimal, .numbers = platform::json::Numbers::kReference});
+  platform::json::Write(writer, j);
+  return out;
 }
 
 }  // namespace vexa::sdk::plugin

@@ -116,6 +116,37 @@ TEST(JsonWriter, IndentsLikeTheCompactFormWithLineBreaks) {
   EXPECT_EQ(WriteIndented(json(5)), "5");
 }
 
+// The writer's settings: numbers as the reference library writes them keep a whole double a
+// double when the file is read back; an ordered value keeps its order; a value that starts at a
+// deeper level indents what it holds from there.
+TEST(JsonWriter, SettingsForFilesAndNestedValues) {
+  struct Case {
+    const char* name;
+    TextWriter::Options options;
+    nlohmann::ordered_json value;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"shortest numbers", {}, nlohmann::ordered_json::array({1.0, 0.5, 1e-7, 3}), "[1,0.5,1e-7,3]"},
+      {"reference numbers",
+       {.numbers = Numbers::kReference},
+       nlohmann::ordered_json::array({1.0, 0.5, 1e-7, 3}),
+       "[1.0,0.5,1e-07,3]"},
+      {"insertion order kept", {}, nlohmann::ordered_json::parse(R"({"z":1,"a":2})"), R"({"z":1,"a":2})"},
+      {"minimal escapes", {.escapes = Escapes::kMinimal}, nlohmann::ordered_json("<&\\>"), R"("<&\\>")"},
+      {"starts one level down",
+       {.indent = 4, .level = 1},
+       nlohmann::ordered_json::parse(R"({"a":[1]})"),
+       "{\n        \"a\": [\n            1\n        ]\n    }"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    TextWriter writer(out, c.options);
+    Write(writer, c.value);
+    EXPECT_EQ(out, c.text) << c.name;
+  }
+}
+
 TEST(JsonWriter, DoublesReadBackToTheSameValue) {
   const std::vector<double> values = {
       5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 123.456, 1.0 / 3, 4.35, 100, 1e20, 1e-6 * 0.999};

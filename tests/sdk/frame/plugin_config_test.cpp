@@ -54,6 +54,18 @@ TEST(PluginConfigFile, SetAndEraseWriteTheWholeFileSortedAndIndented) {
   EXPECT_EQ(configOver(file)->GetString("mid").value, "x<y");
 }
 
+TEST(PluginConfigFile, AWholeFloatStaysAFloatInTheFile) {
+  TempDir dir;
+  const std::string file = dir.Write("config.json", "{}");
+  auto config = configOver(file);
+  ASSERT_TRUE(config->Set("ratio", 2.0));
+  ASSERT_TRUE(config->Set("count", 2));
+  EXPECT_EQ(vexa::testing::ReadFileText(file), "{\n  \"count\": 2,\n  \"ratio\": 2.0\n}");
+  auto reread = configOver(file);
+  EXPECT_EQ(reread->GetFloat("ratio").value, 2.0);
+  EXPECT_EQ(reread->GetInt("count").value, 2);
+}
+
 TEST(PluginConfigFile, FailedSaveKeepsTheChangeAndSaysWhy) {
   TempDir dir;
   const std::string file = dir.Path() + "/plugins/vexa/config.json";

@@ -8,28 +8,6 @@ namespace vexa::sdk::cirrane::models {
 
 namespace {
 
-std::string escapeForHTML(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '<') {
-      out += "\\u003c";
-    } else if (c == '>') {
-      out += "\\u003e";
-    } else if (c == '&') {
-      out += "\\u0026";
-    } else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
-               (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
-      out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // The typed form of a record: its fields in the order of its field list, a text marked
 // OmitEmptyText left out when empty.
 template <class T>
@@ -113,12 +91,26 @@ Result<RawMap> rawOf(const Record& record) {
 
 }  // namespace
 
+namespace {
+
+// Two blanks a level, the output escapes, and numbers as the parser that reads the file back
+// wrote them: a whole double stays a double.
+template <class J>
+std::string marshalIndent(const J& value) {
+  std::string out;
+  platform::json::TextWriter writer(out, {.indent = 2, .numbers = platform::json::Numbers::kReference});
+  platform::json::Write(writer, value);
+  return out;
+}
+
+}  // namespace
+
 std::string MarshalIndentJSON(const nlohmann::ordered_json& value) {
-  return escapeForHTML(value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  return marshalIndent(value);
 }
 
 std::string MarshalIndentJSON(const nlohmann::json& value) {
-  return escapeForHTML(value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+  return marshalIndent(value);
 }
 
 std::string JSONErrorText(const std::exception& error) {

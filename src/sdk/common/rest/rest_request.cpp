@@ -4,6 +4,9 @@
 #include <random>
 #include <sstream>
 
+#include "platform/json/json.h"
+#include "platform/text/text.h"
+
 namespace vexa::sdk::common::rest {
 namespace {
 
@@ -79,19 +82,37 @@ Result<MultipartBody> buildMultipart(std::map<std::string, std::vector<rest::Fil
   return MultipartBody{"multipart/form-data; boundary=" + boundary, std::move(body)};
 }
 
+// Whether every text of the value, member names included, is valid UTF-8: JSON text cannot carry
+// any other.
+bool allTextsValid(const nlohmann::json& value) {
+  if (value.is_string()) return platform::text::IsValidUtf8(value.get_ref<const std::string&>());
+  if (value.is_object()) {
+    for (const auto& [name, member] : value.items()) {
+      if (!platform::text::IsValidUtf8(name) || !allTextsValid(member)) return false;
+    }
+  }
+  if (value.is_array()) {
+    for (const auto& element : value) {
+      if (!allTextsValid(element)) return false;
+    }
+  }
+  return true;
+}
+
 Result<platform::http::Body> customBody(const BodyValue& body) {
   if (std::holds_alternative<std::monostate>(body)) return platform::http::Body{};
   if (const auto* bytes = std::get_if<Bytes>(&body))
     return platform::http::Body{std::string(bytes->begin(), bytes->end())};
   if (const auto* text = std::get_if<std::string>(&body)) return platform::http::Body{*text};
   if (const auto* stream = std::get_if<std::shared_ptr<std::istream>>(&body)) return platform::http::Body{*stream};
-  try {
-    return platform::http::Body{std::get<nlohmann::json>(body).dump()};
-  } catch (const nlohmann::json::exception& e) {
-    std::string text = e.what();
-    if (text.rfind("[json.exception.", 0) == 0) text.erase(0, text.find("] ") + 2);
-    return Fail("Invalid JSON request: " + text);
-  }
+  const nlohmann::json& json = std::get<nlohmann::json>(body);
+  if (!allTextsValid(json)) return Fail("Invalid JSON request: a text in the body is not valid UTF-8");
+  // On one line, as the body was given: quotes, backslashes and controls escaped, nothing else.
+  std::string text;
+  platform::json::TextWriter writer(
+      text, {.escapes = platform::json::Escapes::kMinimal, .numbers = platform::json::Numbers::kReference});
+  platform::json::Write(writer, json);
+  return platform::http::Body{std::move(text)};
 }
 
 }  // namespace
