@@ -1,6 +1,7 @@
 #include "platform/json/document.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -86,45 +87,6 @@ const Value* Value::Find(std::string_view key) const {
   return &it->value();
 }
 
-Value Value::make(Kind kind, std::size_t size, Payload payload) {
-  Value v;
-  v.kind_ = kind;
-  v.size_ = static_cast<std::uint32_t>(size);
-  v.u_ = payload;
-  return v;
-}
-
-Value Value::Bool(bool b) {
-  // The other bytes of the payload stay zero: Identical compares all of them.
-  Value v = make(Kind::kBool, 0, Payload{.u = 0});
-  v.u_.boolean = b;
-  return v;
-}
-
-Value Value::Int(std::int64_t i) {
-  return make(Kind::kInt, 0, Payload{.i = i});
-}
-
-Value Value::Uint(std::uint64_t u) {
-  return make(Kind::kUint, 0, Payload{.u = u});
-}
-
-Value Value::Double(double d) {
-  return make(Kind::kDouble, 0, Payload{.d = d});
-}
-
-Value Value::String(std::string_view text) {
-  return make(Kind::kString, text.size(), Payload{.text = text.data()});
-}
-
-Value Value::Array(std::span<const Value> elements) {
-  return make(Kind::kArray, elements.size(), Payload{.elements = elements.data()});
-}
-
-Value Value::Object(std::span<const Member> members) {
-  return make(Kind::kObject, members.size(), Payload{.members = members.data()});
-}
-
 // ---- Arena ----
 
 void* Arena::allocate(std::size_t bytes, std::size_t align) {
@@ -175,20 +137,79 @@ std::span<Member> Arena::NewMembers(std::size_t n) {
   return {members, n};
 }
 
+namespace {
+
+// The order of an object's members, remembered for the next object with the same names in the
+// same order: an answer repeats a few shapes of object many times (every concept has the same
+// members), so most objects are put in order without comparing a name.
+struct Shape {
+  static constexpr std::size_t kMembers = 32;
+  std::size_t count = 0;
+  std::size_t kept = 0;
+  bool inOrder = false;  // sorted already, each name once
+  std::array<NameId, kMembers> names{};
+  std::array<std::uint8_t, kMembers> order{};  // the members kept, by their place before sorting
+};
+
+constexpr std::size_t kShapes = 64;
+
+std::size_t shapeSlot(std::span<const Member> members) {
+  std::size_t hash = members.size();
+  for (const Member& member : members) hash = hash * 0x9E3779B1u + member.name();
+  return hash % kShapes;
+}
+
+bool sameNames(const Shape& shape, std::span<const Member> members) {
+  if (shape.count != members.size()) return false;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (shape.names[i] != members[i].name()) return false;
+  }
+  return true;
+}
+
+// Sorts the places of the members by name, stably, and keeps the last of equal names.
+void learnShape(Shape& shape, std::span<const Member> members) {
+  const auto byKey = [&](std::uint8_t a, std::uint8_t b) {
+    return members[a].name() != members[b].name() && keyLess(members[a].key(), members[b].key());
+  };
+  std::array<std::uint8_t, Shape::kMembers> places{};
+  for (std::size_t i = 0; i < members.size(); ++i) places[i] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 1; i < members.size(); ++i) {  // a stable insertion sort
+    const std::uint8_t place = places[i];
+    std::size_t j = i;
+    for (; j > 0 && byKey(place, places[j - 1]); --j) places[j] = places[j - 1];
+    places[j] = place;
+  }
+  shape.count = members.size();
+  shape.kept = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    shape.names[i] = members[i].name();
+    if (i + 1 < members.size() && members[places[i + 1]].name() == members[places[i]].name()) continue;
+    shape.order[shape.kept++] = places[i];
+  }
+  shape.inOrder = shape.kept == shape.count;
+  for (std::size_t k = 0; shape.inOrder && k < shape.kept; ++k) shape.inOrder = shape.order[k] == k;
+}
+
+}  // namespace
+
 std::size_t SortMembers(std::span<Member> members) {
+  if (members.size() <= Shape::kMembers) {
+    thread_local std::array<Shape, kShapes> shapes;
+    Shape& shape = shapes[shapeSlot(members)];
+    if (!sameNames(shape, members)) learnShape(shape, members);
+    if (shape.inOrder) return shape.kept;
+    static_assert(std::is_trivially_copyable_v<Member>);
+    alignas(Member) unsigned char before[Shape::kMembers * sizeof(Member)];
+    std::memcpy(before, members.data(), members.size() * sizeof(Member));
+    for (std::size_t k = 0; k < shape.kept; ++k) {
+      std::memcpy(&members[k], before + shape.order[k] * sizeof(Member), sizeof(Member));
+    }
+    return shape.kept;
+  }
   const auto byKey = [](const Member& a, const Member& b) { return a.name() != b.name() && keyLess(a.key(), b.key()); };
   if (!std::is_sorted(members.begin(), members.end(), byKey)) {
-    if (members.size() <= 32) {
-      // Small objects are the common case: a stable insertion sort needs no buffer.
-      for (std::size_t i = 1; i < members.size(); ++i) {
-        Member m = members[i];
-        std::size_t j = i;
-        for (; j > 0 && byKey(m, members[j - 1]); --j) members[j] = members[j - 1];
-        members[j] = m;
-      }
-    } else {
-      std::stable_sort(members.begin(), members.end(), byKey);
-    }
+    std::stable_sort(members.begin(), members.end(), byKey);
   }
   // The last of equal names wins; stable sorting kept them in their order of appearance.
   std::size_t kept = 0;

@@ -18,10 +18,22 @@ class DocumentBuilder {
  public:
   explicit DocumentBuilder(Arena& arena) : arena_(arena) {}
 
-  void Add(Value value);
+  void Add(Value value) {
+    if (frames_.empty()) {
+      root_ = value;
+      return;
+    }
+    if (frames_.back().object) {
+      members_.back().SetValue(value);
+    } else {
+      values_.push_back(value);
+    }
+  }
   void StartObject();
   // Takes the name into the table of names, unless the parser's share of it is full (see Full).
   void Key(std::string_view key);
+  // A name whose number the caller has taken already.
+  void Key(NameId name) { members_.emplace_back(name, Value()); }
   void EndObject();
   void StartArray();
   void EndArray();
@@ -33,6 +45,10 @@ class DocumentBuilder {
   // is copied into the arena.
   void EndObjectLike(const Value& original);
   void EndArrayLike(const Value& original);
+
+  // The members added so far to the object being built, which its end will sort: a caller that
+  // knows their order may put them in it first.
+  std::span<Member> PendingMembers() { return std::span<Member>(members_).subspan(frames_.back().start); }
 
   Value root() const { return root_; }
   // Whether a name found no room in the table; the document is then not whole.

@@ -22,18 +22,6 @@ namespace vexa::platform::json {
 
 // ---- DocumentBuilder ----
 
-void DocumentBuilder::Add(Value value) {
-  if (frames_.empty()) {
-    root_ = value;
-    return;
-  }
-  if (frames_.back().object) {
-    members_.back().SetValue(value);
-  } else {
-    values_.push_back(value);
-  }
-}
-
 std::string_view DocumentBuilder::Keep(std::string_view text) {
   if (text.empty() || text.size() > kSharedSize) return arena_.CopyString(text);
   std::string_view& slot = texts_[detail::TextHash(text) % kTextsSize];

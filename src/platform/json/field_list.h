@@ -150,19 +150,91 @@ void WithField(std::size_t index, Fn&& fn, std::index_sequence<I...>) {
   ((I == index ? (fn(std::get<I>(kFieldsOf<M>)), 0) : 0), ...);
 }
 
+// The numbers of the names that M's fields are read from and written under, taken once per
+// process, and the field that reads each name: an object's members then find their fields by
+// number, without comparing a name. Unusable when a name found no room in the table of names, or
+// when two fields read the same member.
+template <HasFieldList M>
+class FieldNames {
+ public:
+  static const FieldNames& Get() {
+    static const FieldNames names;
+    return names;
+  }
+
+  bool usable() const { return usable_; }
+  // The field that reads the member of this name; kNone for a member of no field.
+  std::size_t FieldOf(NameId name) const {
+    for (std::size_t slot = hash(name);; slot = (slot + 1) % kSlots) {
+      if (slots_[slot].field == kNone || slots_[slot].name == name) return slots_[slot].field;
+    }
+  }
+  // The number of the name a field is written under; nullopt when it found no room.
+  const std::optional<NameId>& WriteName(std::size_t field) const { return writeNames_[field]; }
+
+  static constexpr std::size_t kNone = ~std::size_t{0};
+
+ private:
+  static constexpr std::size_t kSlots = 4 * kFieldCount<M> + 1;  // at most a quarter full
+  struct Slot {
+    NameId name = 0;
+    std::size_t field = kNone;
+  };
+
+  FieldNames() {
+    std::size_t index = 0;
+    ForEachField<M>([&](const auto& field) {
+      const std::size_t at = index++;
+      writeNames_[at] = InternName(field.WriteName());
+      if (field.json.empty()) return;
+      const std::optional<NameId> name = InternName(field.json);
+      if (!name || FieldOf(*name) != kNone) {
+        usable_ = false;
+        return;
+      }
+      std::size_t slot = hash(*name);
+      while (slots_[slot].field != kNone) slot = (slot + 1) % kSlots;
+      slots_[slot] = {*name, at};
+    });
+  }
+  static std::size_t hash(NameId name) { return (std::size_t{name} * 0x9E3779B1u) % kSlots; }
+
+  std::array<Slot, kSlots> slots_{};
+  std::array<std::optional<NameId>, kFieldCount<M>> writeNames_{};
+  bool usable_ = true;
+};
+
 // The walk: each field of M that has a JSON name, in declaration order, handed to
-// visit(index, field, member, slot) with the member of `object` it reads (nullptr when missing)
-// and the record's slot for it; the first failure ends the walk.
+// visit(index, field, member) with the member of `object` it reads (nullptr when missing); the
+// first failure ends the walk.
 template <HasFieldList M, class Visit>
-Result<void> VisitMembers(const Value& object, M& record, Visit&& visit) {
+Result<void> VisitFields(const Value& object, Visit&& visit) {
+  const FieldNames<M>& names = FieldNames<M>::Get();
+  // Each member of the object finds its field once, by the number of its name.
+  std::array<const Value*, kFieldCount<M>> members{};
+  if (names.usable()) {
+    for (const Member& member : object.Members()) {
+      if (const std::size_t field = names.FieldOf(member.name()); field != FieldNames<M>::kNone) {
+        members[field] = &member.value();
+      }
+    }
+  }
   Result<void> status;
   std::size_t index = 0;
   ForEachField<M>([&](const auto& field) {
     const std::size_t at = index++;
     if (!status || field.json.empty()) return;
-    status = visit(at, field, object.Find(field.json), record.*(field.member));
+    status = visit(at, field, names.usable() ? members[at] : object.Find(field.json));
   });
   return status;
+}
+
+// The same walk with the record's slot for each field: visit(index, field, member, slot).
+template <HasFieldList M, class Visit>
+Result<void> VisitMembers(const Value& object, M& record, Visit&& visit) {
+  return VisitFields<M>(object, [&](std::size_t at, const auto& field, const Value* member) {
+    return visit(at, field, member, record.*(field.member));
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -208,9 +280,8 @@ bool IsEmptyContainer(const T& value) {
 // plain texts marked OmitEmptyText are left out; fields marked AlwaysWritten are written as null
 // when absent.
 template <class M, class T>
-bool IsWritten(const M& model, const Field<M, T>& field) {
+bool IsWrittenValue(const T& value, const Field<M, T>& field) {
   if (field.json.empty()) return false;
-  const T& value = model.*(field.member);
   if constexpr (IsOptional<T>::value) {
     if (!value) return field.Has(kAlwaysWritten);
     return !IsEmptyContainer(*value);
@@ -221,6 +292,11 @@ bool IsWritten(const M& model, const Field<M, T>& field) {
     }
     return true;
   }
+}
+
+template <class M, class T>
+bool IsWritten(const M& model, const Field<M, T>& field) {
+  return IsWrittenValue(model.*(field.member), field);
 }
 
 // The model's field indexes in the order their members are written: by name, and for fields
@@ -237,6 +313,18 @@ const std::array<std::size_t, kFieldCount<M>>& WriteOrder() {
     return indexes;
   }();
   return order;
+}
+
+// The place of each field (by index) in WriteOrder.
+template <HasFieldList M>
+const std::array<std::size_t, kFieldCount<M>>& WriteRank() {
+  static const auto rank = [] {
+    std::array<std::size_t, kFieldCount<M>> ranks{};
+    const auto& order = WriteOrder<M>();
+    for (std::size_t k = 0; k < order.size(); ++k) ranks[order[k]] = k;
+    return ranks;
+  }();
+  return rank;
 }
 
 // Which fields a model writes, and under which names, by field index.
