@@ -15,14 +15,6 @@ Value base64(const Bytes& bytes, platform::json::Arena& arena) {
       platform::text::Base64Encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))));
 }
 
-// The result as a JSON value: the parsed answer, the model's form, the bytes in Base64.
-Value resultValue(const ResultValue& result, platform::json::Arena& arena) {
-  if (const auto* bytes = std::get_if<Bytes>(&result)) return base64(*bytes, arena);
-  if (const auto* document = std::get_if<JsonDocument>(&result); document && *document) return (*document)->root();
-  if (const auto* model = std::get_if<ModelResult>(&result); model && *model) return (*model)->Build(arena);
-  return Value::Null();
-}
-
 Value headersValue(const core::Headers& headers, platform::json::Arena& arena) {
   if (headers.empty()) return Value::Null();
   // The map keeps its names unique and in byte order, as an object holds them.
@@ -37,6 +29,13 @@ Value headersValue(const core::Headers& headers, platform::json::Arena& arena) {
 }
 
 }  // namespace
+
+Value ResultAsValue(const ResultValue& result, platform::json::Arena& arena) {
+  if (const auto* bytes = std::get_if<Bytes>(&result)) return base64(*bytes, arena);
+  if (const auto* document = std::get_if<JsonDocument>(&result); document && *document) return (*document)->root();
+  if (const auto* form = std::get_if<ResultForm>(&result)) return form->root;
+  return Value::Null();
+}
 
 ServiceError NewAuthenticationError(std::shared_ptr<DetailedResponse> response, const vexa::Error& err) {
   ServiceError error(err.message, std::move(response));
@@ -60,7 +59,7 @@ std::string DetailedResponse::String() const {
   };
   std::string out = "{\n    \"StatusCode\": " + std::to_string(StatusCode) + ",\n";
   member(out, "Headers", headersValue(Headers, arena), false);
-  member(out, "Result", resultValue(Result, arena), false);
+  member(out, "Result", ResultAsValue(Result, arena), false);
   member(out, "RawResult", RawResult ? base64(*RawResult, arena) : Value::Null(), true);
   out += "}\n";
   return out;

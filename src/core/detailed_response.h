@@ -22,25 +22,25 @@ using Stream = std::shared_ptr<std::istream>;
 // A JSON answer parsed into a compact document; shared, read-only.
 using JsonDocument = std::shared_ptr<const platform::json::Document>;
 
-// A typed result: a model, which writes its own JSON form.
-class TypedResult {
- public:
-  virtual ~TypedResult() = default;
-  // The JSON text, indented by `indent` blanks a level, handed to `spill` as it grows.
-  virtual void AppendIndented(std::string& out, int indent, const platform::json::Spill& spill) const = 0;
-  // The same value as a document value built in `arena`; its strings refer into the model, so
-  // it lives as long as both.
-  virtual platform::json::Value Build(platform::json::Arena& arena) const = 0;
+// The JSON form of a typed result (model_form.h makes it): a document value, with what it refers
+// to kept alive: the answer it was checked against, or the decoded model.
+struct ResultForm {
+  std::shared_ptr<const void> owner;
+  std::shared_ptr<const platform::json::Arena> arena;  // the parts of the form that were built
+  platform::json::Value root;
 };
-using ModelResult = std::shared_ptr<const TypedResult>;
 
 // The decoded answer of a call:
 //   monostate       nothing was decoded (no result wanted, an empty error answer, a stream)
 //   Bytes           the body of a successful answer that is not JSON
 //   JsonDocument    a JSON answer (an error answer's object too); the typed client replaces a
-//                   successful one with its model
-//   ModelResult     the typed model an operation decoded the answer into
-using ResultValue = std::variant<std::monostate, Bytes, JsonDocument, ModelResult>;
+//                   successful one with its model's form
+//   ResultForm      the form of the typed model an operation decoded the answer into
+using ResultValue = std::variant<std::monostate, Bytes, JsonDocument, ResultForm>;
+
+// The result as one JSON value: null for none, a Base64 text for bytes (made in `arena`), the
+// parsed answer, the model's form.
+platform::json::Value ResultAsValue(const ResultValue& result, platform::json::Arena& arena);
 
 struct DetailedResponse {
   int StatusCode = 0;

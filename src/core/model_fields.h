@@ -78,10 +78,12 @@ using platform::json::IsOptional;
 using platform::json::IsStringMap;
 using platform::json::IsVector;
 using platform::json::IsWritten;
+using platform::json::IsWrittenValue;
 using platform::json::kFieldCount;
 using platform::json::Unwrapped;
 using platform::json::WithField;
 using platform::json::WriteOrder;
+using platform::json::WriteRank;
 using platform::json::WrittenFields;
 using platform::json::WrittenOf;
 

@@ -1,5 +1,6 @@
 // A model's JSON form, written as text or built as a document value: from a decoded model, or
-// straight from a checked answer along the walk of model_walk.h without decoding the model.
+// straight from an answer along the walk of model_walk.h (FormSink), which checks the answer by
+// the decoder's rules while it builds, without keeping the models.
 //
 // The form holds the fields that IsWritten says, under their written names. Printed forms keep
 // the members in ascending byte order of their names (as a parsed object keeps them); request
@@ -23,77 +24,46 @@
 #include "core/model_walk.h"
 #include "platform/json/document.h"
 #include "platform/json/document_builder.h"
+#include "platform/json/text_writer.h"
 
 namespace vexa::core {
 
 namespace detail {
 
-// Where the next token goes: indented layouts break lines, compact ones do not. A long text
-// is handed to `spill` between elements.
-struct Layout {
-  int indent;  // < 0: compact
-  const platform::json::Spill* spill = nullptr;
-  bool declaredOrder = false;  // members of models in the order of their field lists
-  bool Indented() const { return indent >= 0; }
-};
-
-inline void Newline(std::string& out, Layout layout, int level) {
-  out += '\n';
-  out.append(static_cast<std::size_t>(layout.indent) * static_cast<std::size_t>(level), ' ');
-}
-
 template <Model M>
-void WriteModel(std::string& out, const M& model, Layout layout, int level);
+void WriteModel(platform::json::TextWriter& writer, const M& model, bool declaredOrder);
 
 template <class T>
-void WriteValue(std::string& out, const T& value, Layout layout, int level) {
+void WriteValue(platform::json::TextWriter& writer, const T& value, bool declaredOrder = false) {
   if constexpr (Model<T>) {
-    WriteModel(out, value, layout, level);
+    WriteModel(writer, value, declaredOrder);
   } else if constexpr (IsOptional<T>::value) {
     if (value) {
-      WriteValue(out, *value, layout, level);
+      WriteValue(writer, *value, declaredOrder);
     } else {
-      out += "null";
+      writer.Null();
     }
   } else if constexpr (std::is_same_v<T, platform::json::OwnedValue>) {
-    if (layout.Indented()) {
-      platform::json::AppendIndented(out, value.get(), layout.indent, level);
-    } else {
-      platform::json::AppendCompact(out, value.get());
-    }
+    platform::json::Write(writer, value.get());
   } else if constexpr (std::is_same_v<T, std::string>) {
-    platform::json::AppendQuoted(out, value);
+    writer.String(value);
   } else if constexpr (std::is_same_v<T, bool>) {
-    out += value ? "true" : "false";
+    writer.Bool(value);
   } else if constexpr (std::is_same_v<T, std::int64_t>) {
-    out += std::to_string(value);
+    writer.Int(value);
   } else if constexpr (std::is_same_v<T, double>) {
-    platform::json::AppendDouble(out, value);
-  } else if constexpr (IsVector<T>::value || IsStringMap<T>::value) {
-    constexpr bool kMap = IsStringMap<T>::value;
-    if (value.empty()) {
-      out += kMap ? "{}" : "[]";
-      return;
+    writer.Double(value);
+  } else if constexpr (IsVector<T>::value) {
+    writer.BeginArray();
+    for (const auto& element : value) WriteValue(writer, element, declaredOrder);
+    writer.EndArray();
+  } else if constexpr (IsStringMap<T>::value) {
+    writer.BeginObject();
+    for (const auto& [key, element] : value) {
+      writer.Key(key);
+      WriteValue(writer, element, declaredOrder);
     }
-    out += kMap ? '{' : '[';
-    bool first = true;
-    for (const auto& element : value) {
-      if (!first) {
-        out += ',';
-        if (layout.spill != nullptr) (*layout.spill)(out);
-      }
-      first = false;
-      if (layout.Indented()) Newline(out, layout, level + 1);
-      if constexpr (kMap) {
-        platform::json::AppendQuoted(out, element.first);
-        out += layout.Indented() ? ": " : ":";
-        WriteValue(out, element.second, layout, level + 1);
-      } else {
-        WriteValue(out, element, layout, level + 1);
-      }
-    }
-    if (layout.Indented()) Newline(out, layout, level);
-    out += kMap ? '}' : ']';
+    writer.EndObject();
   } else {
     static_assert(sizeof(T) == 0, "no JSON form for this field type");
   }
@@ -119,31 +89,21 @@ void ForEachInDeclaredOrder(const WrittenFields<M>& fields, Fn&& fn) {
 }
 
 template <Model M>
-void WriteModel(std::string& out, const M& model, Layout layout, int level) {
+void WriteModel(platform::json::TextWriter& writer, const M& model, bool declaredOrder) {
   constexpr auto kSequence = std::make_index_sequence<kFieldCount<M>>();
   const WrittenFields<M> fields = WrittenOf(model);
-  out += '{';
-  bool any = false;
+  writer.BeginObject();
   const auto member = [&](std::size_t index) {
-    if (any) out += ',';
-    any = true;
-    if (layout.Indented()) Newline(out, layout, level + 1);
-    platform::json::AppendQuoted(out, fields.names[index]);
-    out += layout.Indented() ? ": " : ":";
+    writer.Key(fields.names[index]);
     WithField<M>(
-        index, [&](const auto& field) { WriteValue(out, model.*(field.member), layout, level + 1); }, kSequence);
+        index, [&](const auto& field) { WriteValue(writer, model.*(field.member), declaredOrder); }, kSequence);
   };
-  if (layout.declaredOrder) {
+  if (declaredOrder) {
     ForEachInDeclaredOrder(fields, member);
   } else {
     fields.ForEach(member);
   }
-  if (!any) {
-    out += '}';
-    return;
-  }
-  if (layout.Indented()) Newline(out, layout, level);
-  out += '}';
+  writer.EndObject();
 }
 
 // ---- the same form as a document value ----
@@ -220,65 +180,6 @@ platform::json::Value BuildModel(const M& model, platform::json::Arena& arena, b
   return platform::json::Value::Object(members.first(used));
 }
 
-// ---- the form of a checked answer, through WalkForm ----
-
-// Writes the events as the JSON writer writes the same value, indented.
-class TextEvents {
- public:
-  TextEvents(std::string& out, int indent, const platform::json::Spill& spill) : out_(out), layout_{indent, &spill} {}
-
-  void BeginObject(const Value&) { open('{'); }
-  void EndObject() { close('}'); }
-  void BeginArray(const Value&) { open('['); }
-  void EndArray() { close(']'); }
-  void Key(std::string_view name) {
-    item();
-    platform::json::AppendQuoted(out_, name);
-    out_ += ": ";
-    afterKey_ = true;
-  }
-  void Null() {
-    item();
-    out_ += "null";
-  }
-  template <class T>
-  void Leaf(const T& value, const Value*) {
-    item();
-    WriteValue(out_, value, layout_, static_cast<int>(counts_.size()));
-  }
-
- private:
-  // Before a value: the separator and line break of its container, unless a key went first.
-  void item() {
-    if (afterKey_) {
-      afterKey_ = false;
-      return;
-    }
-    if (counts_.empty()) return;
-    if (counts_.back()++ > 0) {
-      out_ += ',';
-      (*layout_.spill)(out_);
-    }
-    Newline(out_, layout_, static_cast<int>(counts_.size()));
-  }
-  void open(char bracket) {
-    item();
-    out_ += bracket;
-    counts_.push_back(0);
-  }
-  void close(char bracket) {
-    const bool empty = counts_.back() == 0;
-    counts_.pop_back();
-    if (!empty) Newline(out_, layout_, static_cast<int>(counts_.size()));
-    out_ += bracket;
-  }
-
-  std::string& out_;
-  Layout layout_;
-  std::vector<std::size_t> counts_;  // members or elements written so far, per open container
-  bool afterKey_ = false;
-};
-
 // Whether two numbers are written alike in every output: integers of equal value whether kept
 // signed or not, and a whole number kept as a double that is exact (below 2^53), equal and not
 // negative (a table cell shows the sign of -0, so negative doubles are never taken as alike).
@@ -291,34 +192,122 @@ inline bool WrittenAlike(platform::json::Value built, platform::json::Value raw)
   return platform::json::Equal(built, raw);
 }
 
-// Builds the events as a document value: texts refer into the answer where they are its own
-// texts, and are copied into the arena where decoding made them. A container that comes out as
-// the answer's own (every member kept, every value as read) is the answer's value itself, so
-// that a form that differs from the answer in a few places costs only those places.
-class ValueEvents {
- public:
-  explicit ValueEvents(platform::json::Arena& arena) : arena_(arena), builder_(arena) {}
+// ---- the form of an answer, built while it is checked ----
 
-  void BeginObject(const Value& raw) {
+// A model-valued member that the form holds once it is there: an empty list or map is left out.
+// A member of another kind counts as filled, so that the walk reports it.
+template <class T>
+bool Filled(const Value& member) {
+  using U = typename Unwrapped<T>::type;
+  constexpr ModelShape shape = ShapeOf<U>();
+  if constexpr (shape == ModelShape::kInstance) {
+    return true;
+  } else if constexpr (shape == ModelShape::kList) {
+    return !member.IsArray() || member.Size() > 0;
+  } else if constexpr (shape == ModelShape::kMap) {
+    return !member.IsObject() || member.Size() > 0;
+  } else {
+    if (!member.IsObject()) return true;
+    for (const auto& entry : member.Members()) {
+      if (!entry.value().IsNull()) return true;  // null entries are skipped
+    }
+    return false;
+  }
+}
+
+// Builds the form of the models the walk meets as a document value: texts refer into the answer
+// where they are its own texts, and are copied into the arena where decoding made them. A
+// container that comes out as the answer's own (every member kept, every value as read) is the
+// answer's value itself, so that a form that differs from the answer in a few places costs only
+// those places. Members are added in the order of the field list, as the walk meets them, and an
+// object sorts them when it ends.
+class FormSink {
+ public:
+  static constexpr bool kKeepsModels = false;
+
+  explicit FormSink(platform::json::Arena& arena) : arena_(arena), builder_(arena) {}
+
+  template <Model M>
+  Result<void> Read(const Value& raw, std::optional<M>&) {
+    return WalkModel<M>(raw, *this);
+  }
+  void BeginModel() {
+    modelStarts_.push_back(fields_.size());
     builder_.StartObject();
-    originals_.push_back(&raw);
   }
-  void EndObject() {
-    builder_.EndObjectLike(*originals_.back());
-    originals_.pop_back();
+  // A plain field is decoded for a moment, on its own: no model is made.
+  template <class F>
+  Result<void> Plain(std::size_t index, const F& field, const Value* member) {
+    using M = typename F::ModelType;
+    using T = typename F::ValueType;
+    if constexpr (std::is_same_v<typename Unwrapped<T>::type, std::string>) {
+      // A text of the answer goes into the form as it stands; decoding would only copy it. It is
+      // left out where the decoded model would leave it out: an empty plain text so marked.
+      if (member != nullptr && member->IsString()) {
+        if (IsOptional<T>::value || !member->AsString().empty() || !field.Has(kOmitEmptyText)) {
+          key<M>(index, field.WriteName());
+          builder_.Add(*member);
+        }
+        return {};
+      }
+    }
+    T value{};
+    if (auto decoded = DecodeMember(member, field.json, value); !decoded) return decoded;
+    if (IsWrittenValue(value, field)) {
+      key<M>(index, field.WriteName());
+      leaf(value, member);
+    }
+    return {};
   }
-  void BeginArray(const Value& raw) {
-    builder_.StartArray();
-    originals_.push_back(&raw);
+  template <class F>
+  Result<void> ModelField(std::size_t index, const Value& raw, const F& field, const Value* member) {
+    using T = typename F::ValueType;
+    if (member == nullptr || member->IsNull()) {
+      if (field.Has(kAlwaysWritten)) {
+        key<typename F::ModelType>(index, field.WriteName());
+        builder_.Add(Value::Null());  // absent, written as null
+      }
+      return {};
+    }
+    if (!Filled<T>(*member)) return {};  // nothing in it to check either
+    key<typename F::ModelType>(index, field.WriteName());
+    T none;  // the sink keeps no model
+    return WalkShape(raw, field.json, none, *this);
   }
-  void EndArray() {
-    builder_.EndArrayLike(*originals_.back());
-    originals_.pop_back();
+  // The members came in the order of the field list; they are put in the order of their names
+  // (known for each model) before the object sorts them, which it then finds done.
+  template <Model M>
+  void EndModel(const Value& raw) {
+    const std::size_t start = modelStarts_.back();
+    modelStarts_.pop_back();
+    const std::span<platform::json::Member> pending = builder_.PendingMembers();
+    const auto& rank = WriteRank<M>();
+    std::array<platform::json::Member, kFieldCount<M>> byRank{};
+    std::array<bool, kFieldCount<M>> taken{};
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      const std::size_t at = rank[fields_[start + i]];
+      byRank[at] = pending[i];
+      taken[at] = true;
+    }
+    std::size_t next = 0;
+    for (std::size_t at = 0; at < byRank.size(); ++at) {
+      if (taken[at]) pending[next++] = byRank[at];
+    }
+    fields_.resize(start);
+    builder_.EndObjectLike(raw);
   }
-  void Key(std::string_view name) { builder_.Key(name); }  // names live in the field lists or the answer
-  void Null() { builder_.Add(Value::Null()); }
+
+  void BeginList() { builder_.StartArray(); }
+  void EndList(const Value& raw) { builder_.EndArrayLike(raw); }
+  void BeginMap() { builder_.StartObject(); }
+  void MapKey(std::string_view key) { builder_.Key(key); }  // names live in the answer
+  void EndMap(const Value& raw) { builder_.EndObjectLike(raw); }
+
+  Value Root() const { return builder_.root(); }
+
+ private:
   template <class T>
-  void Leaf(const T& value, const Value* raw) {
+  void leaf(const T& value, const Value* raw) {
     using U = typename Unwrapped<T>::type;
     if constexpr (std::is_same_v<U, platform::json::OwnedValue>) {
       // A free-form member is the answer's own value.
@@ -331,18 +320,15 @@ class ValueEvents {
         }
       }
       const bool own = raw != nullptr && raw->IsString();
-      builder_.Add(own ? *raw : Value::String(arena_.CopyString(StringOf(value))));
+      builder_.Add(own ? *raw : Value::String(arena_.CopyString(stringOf(value))));
     } else {
       // Where the answer's own value is written alike, it keeps its object from being copied.
       const Value built = BuildValue(value, arena_, /*copyStrings=*/true);
       builder_.Add(raw != nullptr && WrittenAlike(built, *raw) ? *raw : built);
     }
   }
-  Value Root() const { return builder_.root(); }
-
- private:
   template <class T>
-  static std::string_view StringOf(const T& value) {
+  static std::string_view stringOf(const T& value) {
     if constexpr (IsOptional<T>::value) {
       return value ? std::string_view(*value) : std::string_view();
     } else {
@@ -350,33 +336,43 @@ class ValueEvents {
     }
   }
 
+  template <Model M>
+  void key(std::size_t index, std::string_view name) {
+    fields_.push_back(static_cast<std::uint16_t>(index));
+    if (const auto& number = platform::json::FieldNames<M>::Get().WriteName(index)) {
+      builder_.Key(*number);
+    } else {
+      builder_.Key(name);
+    }
+  }
+
   platform::json::Arena& arena_;
   platform::json::DocumentBuilder builder_;
-  std::vector<const Value*> originals_;  // the answer's value of each open container
+  std::vector<std::uint16_t> fields_;     // the field of each member added to the open models
+  std::vector<std::size_t> modelStarts_;  // where each open model's fields begin in fields_
 };
 
 }  // namespace detail
 
-// The model as its printed form, indented; handed to `spill` as the text grows when one is given.
+// The model's printed form, indented by `indent` blanks a level.
 template <Model M>
-void AppendModelIndented(std::string& out, const M& model, int indent, int level = 0) {
-  detail::WriteModel(out, model, detail::Layout{indent < 0 ? 0 : indent}, level);
-}
-template <Model M>
-void AppendModelIndented(std::string& out, const M& model, int indent, const platform::json::Spill& spill) {
-  detail::WriteModel(out, model, detail::Layout{indent < 0 ? 0 : indent, &spill}, 0);
+void AppendModelIndented(std::string& out, const M& model, int indent) {
+  platform::json::TextWriter writer(out, {.indent = indent < 0 ? 0 : indent});
+  detail::WriteModel(writer, model, false);
 }
 
 // The model's printed form on one line.
 template <Model M>
 void AppendModelCompact(std::string& out, const M& model) {
-  detail::WriteModel(out, model, detail::Layout{-1}, 0);
+  platform::json::TextWriter writer(out, {});
+  detail::WriteModel(writer, model, false);
 }
 
 // The model as a request body sends it: on one line, members in the order of its field list.
 template <Model M>
 void AppendModelBody(std::string& out, const M& model) {
-  detail::WriteModel(out, model, detail::Layout{-1, nullptr, true}, 0);
+  platform::json::TextWriter writer(out, {});
+  detail::WriteModel(writer, model, true);
 }
 
 // The model's form as the compact document holds it (what its JSON text parses into), built in
@@ -386,66 +382,47 @@ platform::json::Value BuildModelValue(const T& value, platform::json::Arena& are
   return detail::BuildValue(value, arena);
 }
 
-// A decoded model (or a map of them) as the result of a call: it writes its own JSON form.
+// The form of an answer as the model T (or a map from name to model, for a map of them) shows it,
+// checked by the decoder's rules in the same walk: the decoder's first failure, or the form built
+// in `arena` (it refers into the answer, which must outlive it).
 template <class T>
-class TypedModelResult final : public TypedResult {
- public:
-  explicit TypedModelResult(std::shared_ptr<const T> model) : model_(std::move(model)) {}
-
-  void AppendIndented(std::string& out, int indent, const platform::json::Spill& spill) const override {
-    detail::WriteValue(out, *model_, detail::Layout{indent < 0 ? 0 : indent, &spill}, 0);
+[[nodiscard]] Result<platform::json::Value> BuildForm(const platform::json::Value& answer,
+                                                      platform::json::Arena& arena) {
+  detail::FormSink sink(arena);
+  std::optional<T> unused;  // the sink keeps no model
+  Result<void> walked;
+  if constexpr (Model<T>) {
+    walked = detail::WalkInstance(answer, {}, unused, sink);
+  } else {
+    walked = detail::WalkMap(answer, {}, unused, sink);
   }
-  platform::json::Value Build(platform::json::Arena& arena) const override {
-    return detail::BuildValue(*model_, arena);
-  }
-
- private:
-  std::shared_ptr<const T> model_;
-};
-
-template <class T>
-ModelResult MakeModelResult(std::shared_ptr<const T> model) {
-  return std::make_shared<TypedModelResult<T>>(std::move(model));
+  if (!walked) return std::unexpected(walked.error());
+  return sink.Root();
 }
 
-// A result that holds the checked answer and shows it as the model M (or a map of them) shows.
+// A decoded model (or a map of them) as the result of a call: its form, referring into the model.
 template <class T>
-class AnswerModelResult final : public TypedResult {
- public:
-  explicit AnswerModelResult(JsonDocument answer) : answer_(std::move(answer)) {}
+ResultForm MakeModelResult(std::shared_ptr<const T> model) {
+  auto arena = std::make_shared<platform::json::Arena>();
+  ResultForm form;
+  form.root = detail::BuildValue(*model, *arena);
+  form.arena = std::move(arena);
+  form.owner = std::move(model);
+  return form;
+}
 
-  void AppendIndented(std::string& out, int indent, const platform::json::Spill& spill) const override {
-    detail::TextEvents events(out, indent < 0 ? 0 : indent, spill);
-    walk(events);
-  }
-  platform::json::Value Build(platform::json::Arena& arena) const override {
-    detail::ValueEvents events(arena);
-    walk(events);
-    return events.Root();
-  }
-
- private:
-  template <class Events>
-  void walk(Events& events) const {
-    const platform::json::Value& root = answer_->root();
-    if constexpr (Model<T>) {
-      detail::WalkForm<T>(root, events);
-    } else {  // a map from member name to model
-      events.BeginObject(root);
-      for (const auto& entry : root.Members()) {
-        events.Key(entry.key());
-        detail::WalkFormPresent<typename T::mapped_type>(&entry.value(), events);
-      }
-      events.EndObject();
-    }
-  }
-
-  JsonDocument answer_;  // keeps the texts that built values refer to
-};
-
+// The answer as the result of a call, shown as the model T (or a map of them) shows it; the
+// decoder's first failure when it does not fit.
 template <class T>
-ModelResult MakeAnswerModelResult(JsonDocument answer) {
-  return std::make_shared<AnswerModelResult<T>>(std::move(answer));
+[[nodiscard]] Result<ResultForm> MakeAnswerForm(JsonDocument answer) {
+  auto arena = std::make_shared<platform::json::Arena>();
+  auto root = BuildForm<T>(answer->root(), *arena);
+  if (!root) return std::unexpected(root.error());
+  ResultForm form;
+  form.root = *root;
+  form.arena = std::move(arena);
+  form.owner = std::move(answer);
+  return form;
 }
 
 }  // namespace vexa::core

@@ -1,15 +1,20 @@
-// The one walk over a parsed answer along a model's field list, and its uses: decoding models
-// (UnmarshalModel, UnmarshalAs), checking an answer without keeping its models (CheckAnswer), and
-// handing a model's form to a writer or builder straight from the answer (WalkForm, used by
-// model_form.h).
+// The one walk over a parsed answer along a model's field list, and the sinks it feeds:
 //
-// Decoding rules: a missing member leaves its field as it was; JSON null is the zero value of a
-// plain field and absent for an optional one; a null element of a list of models, or a null entry
-// of a map of models, is the empty model; null entries of a map of lists are skipped. The first
-// failure ends the decoding, with the field's name and type around the cause.
+//   DecodeSink        decodes models (DecodeModel, UnmarshalAs), keeping them in their slots
+//   UnmarshallerSink  hands each model to a given decoder (UnmarshalModel)
+//   FormSink          builds the model's printed form as a document value while it checks the
+//                     answer by the decoder's rules (BuildForm), keeping no model
+//
+// The walk goes over the fields in the order of the field list, so every sink meets a failure
+// where the decoder meets it: the first one ends the walk, with the field's name and type around
+// the cause. Decoding rules: a missing member leaves its field as it was; JSON null is the zero
+// value of a plain field and absent for an optional one; a null element of a list of models, or
+// a null entry of a map of models, is the empty model; null entries of a map of lists are
+// skipped.
 #pragma once
 
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +24,7 @@
 
 #include "core/model_fields.h"
 #include "platform/json/document.h"
+#include "platform/json/document_builder.h"
 
 namespace vexa::core {
 
@@ -134,51 +140,230 @@ inline Result<const Value*> InputSource(const Value& rawInput, std::string_view 
   return member;
 }
 
-// While one lives (on this thread), lists of models decoded with their own field lists keep none
-// of their elements: each is decoded, checked and dropped. For checking a large answer without
-// holding its models.
-class DiscardingLists {
- public:
-  DiscardingLists() : was_(On()) { On() = true; }
-  ~DiscardingLists() { On() = was_; }
-  DiscardingLists(const DiscardingLists&) = delete;
-  DiscardingLists& operator=(const DiscardingLists&) = delete;
-  static bool& On() {
-    thread_local bool on = false;
-    return on;
-  }
+inline const Value& EmptyObject() {
+  static const Value kEmptyObject = Value::Object({});
+  return kEmptyObject;
+}
 
- private:
-  bool was_;
-};
-
-// The walk: each field of M in declaration order, with the member it reads (nullptr when
-// missing), stopping at the first failure. A plain field is decoded into `model` and then handed
-// to onPlain(index, field, member); a model-valued field is handed to onModel(index, field,
-// member, slot), which decides what becomes of the models inside.
-template <Model M, class OnPlain, class OnModel>
-Result<void> WalkFields(const Value& raw, M& model, OnPlain&& onPlain, OnModel&& onModel) {
+// The walk over one model M: its fields in the order of the field list, each handed to the sink
+// with the member it reads: a plain one to decode as DecodeMember does, a model-valued one to walk
+// further.
+template <Model M, class Sink>
+Result<void> WalkModel(const Value& raw, Sink& sink) {
   const DepthGuard guard;
   if (guard.TooDeep()) {
     return Fail("models nested deeper than " + std::to_string(kMaxModelDepth) + " levels");
   }
-  return platform::json::VisitMembers(
-      raw, model, [&](std::size_t at, const auto& field, const Value* member, auto& slot) -> Result<void> {
-        using T = std::decay_t<decltype(slot)>;
+  sink.BeginModel();
+  auto walked =
+      platform::json::VisitFields<M>(raw, [&](std::size_t at, const auto& field, const Value* member) -> Result<void> {
+        using T = typename std::decay_t<decltype(field)>::ValueType;
         if constexpr (ShapeOf<typename Unwrapped<T>::type>() == ModelShape::kNone) {
-          if (auto decoded = DecodeMember(member, field.json, slot); !decoded) return decoded;
-          onPlain(at, field, member);
-          return {};
+          return sink.Plain(at, field, member);
         } else {
           static_assert(IsOptional<T>::value, "model-valued fields are optional");
-          return onModel(at, field, member, slot);
+          return sink.ModelField(at, raw, field, member);
         }
       });
+  if (!walked) return walked;
+  sink.template EndModel<M>(raw);
+  return {};
 }
 
-// A null Unmarshaller stands for this one: a model's own field list, decoded in place.
-template <Model M>
-Result<void> DecodeFields(const Value& raw, M& model);
+// The shapes of model-valued members, by the decoder's rules: each model found goes to
+// sink.Read(raw, slot); a sink that keeps models (kKeepsModels) finds them in `slot` afterwards
+// and the walk stores them in the result. The containers are announced to the sink as they are
+// met (BeginList, EndList, BeginMap, MapKey, EndMap).
+
+template <class M, class Sink>
+Result<void> WalkInstance(const Value& rawInput, std::string_view propertyName, std::optional<M>& result, Sink& sink) {
+  const std::string typeName = TypeName<M>();
+  auto input = InputSource(rawInput, propertyName);
+  if (!input) return std::unexpected(Wrap(propertyName, typeName, input.error()));
+  result.reset();
+  if (*input == nullptr) return {};
+  if (auto r = sink.Read(**input, result); !r) return std::unexpected(Wrap(propertyName, typeName, r.error()));
+  return {};
+}
+
+// The elements of an array of models, stopping at the first error.
+template <class M, class Sink>
+Result<void> WalkElements(const Value& array, std::vector<M>* list, Sink& sink) {
+  sink.BeginList();
+  for (const Value& element : array.Elements()) {
+    if (!element.IsNull() && !element.IsObject()) {
+      return std::unexpected(Mismatch(element, std::string(kRawMapForm)));
+    }
+    // On the heap: models nest through lists, and a large model on every level's stack adds up.
+    auto slot = std::make_unique<std::optional<M>>();
+    if (auto r = sink.Read(element.IsNull() ? EmptyObject() : element, *slot); !r) return r;
+    if constexpr (Sink::kKeepsModels) {
+      if (*slot) {
+        list->push_back(std::move(**slot));
+      } else {
+        list->emplace_back();
+      }
+    }
+  }
+  sink.EndList(array);
+  return {};
+}
+
+template <class M, class Sink>
+Result<void> WalkList(const Value& rawInput, std::string_view propertyName, std::optional<std::vector<M>>& result,
+                      Sink& sink) {
+  const std::string typeName = TypeName<std::vector<M>>();
+  const Value* array = &rawInput;
+  if (!propertyName.empty()) {
+    if (!rawInput.IsObject()) {
+      return std::unexpected(Wrap(propertyName, typeName, ExpectedRawInput(kRawMapForm, rawInput)));
+    }
+    const Value* member = rawInput.Find(propertyName);
+    if (member == nullptr || member->IsNull()) return {};
+    if (!member->IsArray()) {
+      return std::unexpected(Wrap(propertyName, typeName, Mismatch(*member, std::string(kRawListForm))));
+    }
+    array = member;
+  } else if (!rawInput.IsArray()) {
+    return std::unexpected(Wrap(propertyName, typeName, ExpectedRawInput(kRawListForm, rawInput)));
+  }
+  std::vector<M>* list = nullptr;
+  if constexpr (Sink::kKeepsModels) {
+    list = &result.emplace();
+    list->reserve(array->Size());
+  }
+  if (auto r = WalkElements(*array, list, sink); !r) return std::unexpected(Wrap(propertyName, typeName, r.error()));
+  return {};
+}
+
+template <class M, class Sink>
+Result<void> WalkMap(const Value& rawInput, std::string_view propertyName,
+                     std::optional<std::map<std::string, M>>& result, Sink& sink) {
+  const std::string typeName = TypeName<std::map<std::string, M>>();
+  auto input = InputSource(rawInput, propertyName);
+  if (!input) return std::unexpected(Wrap(propertyName, typeName, input.error()));
+  if (*input == nullptr) return {};
+  if constexpr (Sink::kKeepsModels) result.emplace();
+  sink.BeginMap();
+  for (const auto& member : (*input)->Members()) {
+    if (!member.value().IsNull() && !member.value().IsObject()) {
+      return std::unexpected(Wrap(propertyName, typeName, Mismatch(member.value(), std::string(kRawMapForm))));
+    }
+    sink.MapKey(member.key());
+    auto slot = std::make_unique<std::optional<M>>();
+    if (auto r = sink.Read(member.value().IsNull() ? EmptyObject() : member.value(), *slot); !r) {
+      return std::unexpected(Wrap(propertyName, typeName, r.error()));
+    }
+    if constexpr (Sink::kKeepsModels) {
+      if (*slot) {
+        result->insert_or_assign(std::string(member.key()), std::move(**slot));
+      } else {
+        (*result)[std::string(member.key())] = M{};
+      }
+    }
+  }
+  sink.EndMap(**input);
+  return {};
+}
+
+template <class M, class Sink>
+Result<void> WalkListMap(const Value& rawInput, std::string_view propertyName,
+                         std::optional<std::map<std::string, std::vector<M>>>& result, Sink& sink) {
+  const std::string typeName = TypeName<std::map<std::string, std::vector<M>>>();
+  auto input = InputSource(rawInput, propertyName);
+  if (!input) return std::unexpected(Wrap(propertyName, typeName, input.error()));
+  if (*input == nullptr) return {};
+  if constexpr (Sink::kKeepsModels) result.emplace();
+  sink.BeginMap();
+  for (const auto& member : (*input)->Members()) {
+    if (member.value().IsNull()) continue;
+    if (!member.value().IsArray()) {
+      return std::unexpected(Wrap(propertyName, typeName, Mismatch(member.value(), std::string(kRawListForm))));
+    }
+    sink.MapKey(member.key());
+    std::optional<std::vector<M>> list;
+    if (auto r = WalkList(member.value(), {}, list, sink); !r) {
+      return std::unexpected(Wrap(propertyName, typeName, r.error()));
+    }
+    if constexpr (Sink::kKeepsModels) result->insert_or_assign(std::string(member.key()), std::move(*list));
+  }
+  sink.EndMap(**input);
+  return {};
+}
+
+// A model-valued field of any shape, read from the member `name` of `raw`.
+template <class T, class Sink>
+Result<void> WalkShape(const Value& raw, std::string_view name, T& slot, Sink& sink) {
+  using U = typename Unwrapped<T>::type;
+  constexpr ModelShape shape = ShapeOf<U>();
+  if constexpr (shape == ModelShape::kInstance) {
+    return WalkInstance(raw, name, slot, sink);
+  } else if constexpr (shape == ModelShape::kList) {
+    return WalkList(raw, name, slot, sink);
+  } else if constexpr (shape == ModelShape::kMap) {
+    return WalkMap(raw, name, slot, sink);
+  } else {
+    return WalkListMap(raw, name, slot, sink);
+  }
+}
+
+// Container events, for the sinks that have no use for them.
+struct NoContainers {
+  void BeginList() {}
+  void EndList(const Value&) {}
+  void BeginMap() {}
+  void MapKey(std::string_view) {}
+  void EndMap(const Value&) {}
+};
+
+// Decodes each model into its slot, by its field list.
+class DecodeSink : public NoContainers {
+ public:
+  static constexpr bool kKeepsModels = true;
+
+  template <Model M>
+  Result<void> Read(const Value& raw, std::optional<M>& slot) {
+    // On the heap: models nest (a concept derived from concepts ...), and a large model on the
+    // stack of every level would exhaust a small stack long before the depth limit.
+    auto model = std::make_unique<M>();
+    models_.push_back(model.get());
+    auto walked = WalkModel<M>(raw, *this);
+    models_.pop_back();
+    if (!walked) return walked;
+    slot = std::move(*model);
+    return {};
+  }
+  void BeginModel() {}
+  template <class F>
+  Result<void> Plain(std::size_t, const F& field, const Value* member) {
+    return DecodeMember(member, field.json, slotOf(field));
+  }
+  template <class F>
+  Result<void> ModelField(std::size_t, const Value& raw, const F& field, const Value*) {
+    return WalkShape(raw, field.json, slotOf(field), *this);
+  }
+  template <Model M>
+  void EndModel(const Value&) {}
+
+ private:
+  // The field's slot in the model being decoded.
+  template <class F>
+  auto& slotOf(const F& field) {
+    return static_cast<typename F::ModelType*>(models_.back())->*(field.member);
+  }
+
+  std::vector<void*> models_;  // the models being decoded, the innermost last
+};
+
+// Hands each model to a decoder of its own.
+template <class M>
+struct UnmarshallerSink : NoContainers {
+  static constexpr bool kKeepsModels = true;
+  explicit UnmarshallerSink(Unmarshaller<M> decoder) : unmarshaller(decoder) {}
+  Unmarshaller<M> unmarshaller;
+
+  Result<void> Read(const Value& raw, std::optional<M>& slot) { return unmarshaller(raw, slot); }
+};
 
 }  // namespace detail
 
@@ -194,198 +379,47 @@ template <class T>
 }
 
 // ---------------------------------------------------------------------------------------------
-// UnmarshalModel: a model, a list of models, a map of models or a map of lists of models. An
-// empty `propertyName` means rawInput itself is the value (an object, or an array for lists).
+// UnmarshalModel: a model, a list of models, a map of models or a map of lists of models, each
+// model decoded by `unmarshaller`. An empty `propertyName` means rawInput itself is the value
+// (an object, or an array for lists).
 
 template <class M>
 [[nodiscard]] Result<void> UnmarshalModel(const platform::json::Value& rawInput, std::string_view propertyName,
                                           std::optional<M>& result, Unmarshaller<M> unmarshaller) {
-  const std::string typeName = detail::TypeName<M>();
-  auto input = detail::InputSource(rawInput, propertyName);
-  if (!input) return std::unexpected(detail::Wrap(propertyName, typeName, input.error()));
-  result.reset();
-  if (*input == nullptr) return {};
-  if constexpr (Model<M>) {
-    if (unmarshaller == nullptr) {  // the field list's own decoding, straight into the slot
-      if (auto r = detail::DecodeFields(**input, result.emplace()); !r) {
-        result.reset();
-        return std::unexpected(detail::Wrap(propertyName, typeName, r.error()));
-      }
-      return {};
-    }
-  }
-  if (auto r = unmarshaller(**input, result); !r) {
-    return std::unexpected(detail::Wrap(propertyName, typeName, r.error()));
-  }
-  return {};
+  detail::UnmarshallerSink<M> sink(unmarshaller);
+  return detail::WalkInstance(rawInput, propertyName, result, sink);
 }
-
-namespace detail {
-
-// Decodes the elements of an array into `list`, stopping at the first error.
-template <class M>
-Result<void> DecodeList(Value array, std::vector<M>& list, Unmarshaller<M> unmarshaller) {
-  static const Value kEmptyObject = Value::Object({});
-  for (const Value& element : array.Elements()) {
-    if (!element.IsNull() && !element.IsObject()) {
-      return std::unexpected(Mismatch(element, std::string(kRawMapForm)));
-    }
-    if constexpr (Model<M>) {
-      if (unmarshaller == nullptr && DiscardingLists::On()) {
-        auto scratch = std::make_unique<M>();  // on the heap: models nest through lists
-        if (element.IsNull()) continue;
-        if (auto r = DecodeFields(element, *scratch); !r) return r;
-        continue;
-      }
-      if (unmarshaller == nullptr) {  // the field list's own decoding, straight into the list
-        M& slot = list.emplace_back();
-        if (element.IsNull()) continue;  // a null element is the empty model
-        if (auto r = DecodeFields(element, slot); !r) return r;
-        continue;
-      }
-    }
-    // On the heap: models nest through lists, and a large model on every level's stack adds up.
-    auto slot = std::make_unique<std::optional<M>>();
-    if (auto r = unmarshaller(element.IsNull() ? kEmptyObject : element, *slot); !r) return r;
-    if (*slot) {
-      list.push_back(std::move(**slot));
-    } else {
-      list.emplace_back();
-    }
-  }
-  return {};
-}
-
-}  // namespace detail
 
 template <class M>
 [[nodiscard]] Result<void> UnmarshalModel(const platform::json::Value& rawInput, std::string_view propertyName,
                                           std::optional<std::vector<M>>& result, Unmarshaller<M> unmarshaller) {
-  using detail::Wrap;
-  const std::string typeName = detail::TypeName<std::vector<M>>();
-  const platform::json::Value* array = &rawInput;
-  if (!propertyName.empty()) {
-    if (!rawInput.IsObject()) {
-      return std::unexpected(Wrap(propertyName, typeName, detail::ExpectedRawInput(detail::kRawMapForm, rawInput)));
-    }
-    const platform::json::Value* member = rawInput.Find(propertyName);
-    if (member == nullptr || member->IsNull()) return {};
-    if (!member->IsArray()) {
-      return std::unexpected(
-          Wrap(propertyName, typeName, detail::Mismatch(*member, std::string(detail::kRawListForm))));
-    }
-    array = member;
-  } else if (!rawInput.IsArray()) {
-    return std::unexpected(Wrap(propertyName, typeName, detail::ExpectedRawInput(detail::kRawListForm, rawInput)));
-  }
-  result.emplace();
-  // A list checked and dropped element by element needs no room.
-  if (unmarshaller != nullptr || !detail::DiscardingLists::On()) result->reserve(array->Size());
-  if (auto r = detail::DecodeList(*array, *result, unmarshaller); !r) {
-    return std::unexpected(Wrap(propertyName, typeName, r.error()));
-  }
-  return {};
+  detail::UnmarshallerSink<M> sink(unmarshaller);
+  return detail::WalkList(rawInput, propertyName, result, sink);
 }
 
 template <class M>
 [[nodiscard]] Result<void> UnmarshalModel(const platform::json::Value& rawInput, std::string_view propertyName,
                                           std::optional<std::map<std::string, M>>& result,
                                           Unmarshaller<M> unmarshaller) {
-  using detail::Wrap;
-  static const platform::json::Value kEmptyObject = platform::json::Value::Object({});
-  const std::string typeName = detail::TypeName<std::map<std::string, M>>();
-  auto input = detail::InputSource(rawInput, propertyName);
-  if (!input) return std::unexpected(Wrap(propertyName, typeName, input.error()));
-  if (*input == nullptr) return {};
-  result.emplace();
-  for (const auto& member : (*input)->Members()) {
-    if (!member.value().IsNull() && !member.value().IsObject()) {
-      return std::unexpected(
-          Wrap(propertyName, typeName, detail::Mismatch(member.value(), std::string(detail::kRawMapForm))));
-    }
-    auto slot = std::make_unique<std::optional<M>>();
-    if (auto r = unmarshaller(member.value().IsNull() ? kEmptyObject : member.value(), *slot); !r) {
-      return std::unexpected(Wrap(propertyName, typeName, r.error()));
-    }
-    if (*slot) {
-      result->insert_or_assign(std::string(member.key()), std::move(**slot));
-    } else {
-      (*result)[std::string(member.key())] = M{};
-    }
-  }
-  return {};
+  detail::UnmarshallerSink<M> sink(unmarshaller);
+  return detail::WalkMap(rawInput, propertyName, result, sink);
 }
 
 template <class M>
 [[nodiscard]] Result<void> UnmarshalModel(const platform::json::Value& rawInput, std::string_view propertyName,
                                           std::optional<std::map<std::string, std::vector<M>>>& result,
                                           Unmarshaller<M> unmarshaller) {
-  using detail::Wrap;
-  const std::string typeName = detail::TypeName<std::map<std::string, std::vector<M>>>();
-  auto input = detail::InputSource(rawInput, propertyName);
-  if (!input) return std::unexpected(Wrap(propertyName, typeName, input.error()));
-  if (*input == nullptr) return {};
-  result.emplace();
-  for (const auto& member : (*input)->Members()) {
-    if (member.value().IsNull()) continue;
-    if (!member.value().IsArray()) {
-      return std::unexpected(
-          Wrap(propertyName, typeName, detail::Mismatch(member.value(), std::string(detail::kRawListForm))));
-    }
-    std::optional<std::vector<M>> list;
-    if (auto r = UnmarshalModel(member.value(), {}, list, unmarshaller); !r) {
-      return std::unexpected(Wrap(propertyName, typeName, r.error()));
-    }
-    result->insert_or_assign(std::string(member.key()), std::move(*list));
-  }
-  return {};
+  detail::UnmarshallerSink<M> sink(unmarshaller);
+  return detail::WalkListMap(rawInput, propertyName, result, sink);
 }
 
 // As an Unmarshaller: a new instance decoded by the field list, stored into `result` only when
 // every field decoded.
 template <Model M>
 [[nodiscard]] Result<void> DecodeModel(const platform::json::Value& raw, std::optional<M>& result) {
-  // On the heap: models nest (a concept derived from concepts ...), and a large model on the
-  // stack of every level would exhaust a small stack long before the depth limit.
-  auto model = std::make_unique<M>();
-  if (auto r = detail::DecodeFields(raw, *model); !r) return r;
-  result = std::move(*model);
-  return {};
+  detail::DecodeSink sink;
+  return sink.Read(raw, result);
 }
-
-namespace detail {
-
-// Decodes a model-valued field: instances and lists straight into their slots, maps through
-// DecodeModel.
-template <class T>
-Result<void> DecodeModelField(const Value& raw, std::string_view name, T& slot) {
-  using U = typename Unwrapped<T>::type;
-  constexpr ModelShape shape = ShapeOf<U>();
-  if constexpr (shape == ModelShape::kInstance) {
-    return UnmarshalModel<U>(raw, name, slot, nullptr);
-  } else if constexpr (shape == ModelShape::kList) {
-    return UnmarshalModel<typename U::value_type>(raw, name, slot, nullptr);
-  } else if constexpr (shape == ModelShape::kMap) {
-    using E = typename U::mapped_type;
-    return UnmarshalModel<E>(raw, name, slot, &DecodeModel<E>);
-  } else {
-    using E = typename U::mapped_type::value_type;
-    return UnmarshalModel<E>(raw, name, slot, &DecodeModel<E>);
-  }
-}
-
-// Decodes the fields into a model in place (models inside are decoded into their slots too, so
-// no model is moved or sits on the stack).
-template <Model M>
-Result<void> DecodeFields(const Value& raw, M& model) {
-  return WalkFields(
-      raw, model, [](std::size_t, const auto&, const Value*) {},
-      [&raw](std::size_t, const auto& field, const Value*, auto& slot) {
-        return DecodeModelField(raw, field.json, slot);
-      });
-}
-
-}  // namespace detail
 
 // Decodes a model from an object of a parsed document.
 template <Model M>
@@ -395,138 +429,5 @@ template <Model M>
   }
   return DecodeModel<M>(raw, result);
 }
-
-// Decodes the answer as the model decoder does for T (a model, or a map from name to model),
-// keeping no list element once it is checked: the same errors in the same order, with one
-// element of each list in memory at a time.
-template <class T>
-[[nodiscard]] Result<void> CheckAnswer(const platform::json::Value& raw) {
-  detail::DiscardingLists discarding;
-  std::optional<T> model;
-  if constexpr (Model<T>) {
-    return UnmarshalModel<T>(raw, {}, model, &DecodeModel<T>);
-  } else {
-    using M = typename T::mapped_type;
-    return UnmarshalModel<M>(raw, {}, model, &DecodeModel<M>);
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
-// A model's form straight from a checked answer: the same walk over the fields, without keeping
-// the models. The events receive
-//   BeginObject(raw) / Key / EndObject, BeginArray(raw) / EndArray, Null(), Leaf(decodedValue, raw)
-// where `raw` is the answer's value that the container or leaf is made from. Members come in the
-// order of the model's form (by name); only the plain fields of the model being written are
-// decoded, for a moment.
-
-namespace detail {
-
-template <Model M, class Events>
-void WalkForm(const Value& raw, Events& events);
-
-// A model found in the answer: an object, or null / missing for the empty model.
-template <Model M, class Events>
-void WalkFormPresent(const Value* raw, Events& events) {
-  static const Value kEmptyObject = Value::Object({});
-  WalkForm<M>(raw == nullptr || raw->IsNull() ? kEmptyObject : *raw, events);
-}
-
-// A model-valued field as the decoder leaves it: present (not missing, not null) ...
-inline bool ModelFieldPresent(const Value* member) {
-  return member != nullptr && !member->IsNull();
-}
-
-// ... and, when present, written: an empty list or map is left out.
-template <class T>
-bool ModelFieldFilled(const Value& member) {
-  using U = typename Unwrapped<T>::type;
-  constexpr ModelShape shape = ShapeOf<U>();
-  if constexpr (shape == ModelShape::kInstance) {
-    return true;
-  } else if constexpr (shape == ModelShape::kList || shape == ModelShape::kMap) {
-    return member.Size() > 0;
-  } else {
-    for (const auto& entry : member.Members()) {
-      if (!entry.value().IsNull()) return true;  // null entries are skipped
-    }
-    return false;
-  }
-}
-
-template <class T, class Events>
-void WalkModelField(const Value& member, Events& events) {
-  using U = typename Unwrapped<T>::type;
-  constexpr ModelShape shape = ShapeOf<U>();
-  if constexpr (shape == ModelShape::kInstance) {
-    WalkForm<U>(member, events);
-  } else if constexpr (shape == ModelShape::kList) {
-    events.BeginArray(member);
-    for (const Value& element : member.Elements()) WalkFormPresent<typename U::value_type>(&element, events);
-    events.EndArray();
-  } else if constexpr (shape == ModelShape::kMap) {
-    events.BeginObject(member);
-    for (const auto& entry : member.Members()) {
-      events.Key(entry.key());
-      WalkFormPresent<typename U::mapped_type>(&entry.value(), events);
-    }
-    events.EndObject();
-  } else {
-    using E = typename U::mapped_type::value_type;
-    events.BeginObject(member);
-    for (const auto& entry : member.Members()) {
-      if (entry.value().IsNull()) continue;
-      events.Key(entry.key());
-      events.BeginArray(entry.value());
-      for (const Value& element : entry.value().Elements()) WalkFormPresent<E>(&element, events);
-      events.EndArray();
-    }
-    events.EndObject();
-  }
-}
-
-template <Model M, class Events>
-void WalkForm(const Value& raw, Events& events) {
-  constexpr std::size_t kCount = kFieldCount<M>;
-  constexpr auto kSequence = std::make_index_sequence<kCount>();
-  // The plain fields, decoded as the model decoder decodes them; model-valued ones stay empty.
-  auto plain = std::make_unique<M>();
-  WrittenFields<M> fields;
-  std::array<const Value*, kCount> members{};
-  std::size_t i = 0;
-  ForEachField<M>([&](const auto& field) { fields.names[i++] = field.WriteName(); });
-  // The answer was checked: the walk finds no failure.
-  (void)WalkFields(
-      raw, *plain,
-      [&](std::size_t at, const auto& field, const Value* member) {
-        members[at] = member;
-        fields.written[at] = IsWritten(*plain, field);
-      },
-      [&](std::size_t at, const auto& field, const Value* member, auto& slot) -> Result<void> {
-        using T = std::decay_t<decltype(slot)>;
-        members[at] = member;
-        fields.written[at] = ModelFieldPresent(member) ? ModelFieldFilled<T>(*member) : field.Has(kAlwaysWritten);
-        return {};
-      });
-  events.BeginObject(raw);
-  fields.ForEach([&](std::size_t index) {
-    events.Key(fields.names[index]);
-    WithField<M>(
-        index,
-        [&](const auto& field) {
-          using T = typename std::decay_t<decltype(field)>::ValueType;
-          if constexpr (ShapeOf<typename Unwrapped<T>::type>() == ModelShape::kNone) {
-            events.Leaf((*plain).*(field.member), members[index]);
-          } else if (ModelFieldPresent(members[index])) {
-            WalkModelField<T>(*members[index], events);
-          } else {
-            events.Null();  // absent, written as null
-          }
-        },
-        kSequence);
-  });
-  events.EndObject();
-}
-
-}  // namespace detail
 
 }  // namespace vexa::core

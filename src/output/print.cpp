@@ -2,8 +2,6 @@
 
 #include <ostream>
 #include <string>
-#include <type_traits>
-#include <variant>
 
 #include "output/table_data.h"
 #include "output/utilities.h"
@@ -33,7 +31,7 @@ void writeLarge(std::ostream& out, const Write& write) {
 
 // The value that the writers show: the result, reduced by the query when there is one.
 Result<Value> selected(const core::ResultValue& result, const Query& query, Arena& arena) {
-  Value value = AsValue(result, arena);
+  Value value = core::ResultAsValue(result, arena);
   if (query.Problem()) return std::unexpected(*query.Problem());
   const auto* expression = query.Expression();
   if (expression == nullptr) return value;
@@ -46,19 +44,6 @@ Result<Value> selected(const core::ResultValue& result, const Query& query, Aren
 }
 
 Result<void> writeJson(const core::ResultValue& result, const Query& query, UI& ui) {
-  // Without a query, the typed model or the parsed answer is written as it stands.
-  if (query.Empty()) {
-    if (const auto* model = std::get_if<core::ModelResult>(&result); model && *model) {
-      writeLarge(ui.Writer(), [&](std::string& text, const Spill& spill) { (*model)->AppendIndented(text, 2, spill); });
-      return {};
-    }
-    if (const auto* document = std::get_if<core::JsonDocument>(&result); document && *document) {
-      writeLarge(ui.Writer(), [&](std::string& text, const Spill& spill) {
-        platform::json::AppendIndented(text, (*document)->root(), 2, 0, spill);
-      });
-      return {};
-    }
-  }
   Arena arena;
   auto value = selected(result, query, arena);
   if (!value) return std::unexpected(value.error());
@@ -104,26 +89,6 @@ Format ParseOutputFormat(std::string_view text) {
   if (platform::text::EqualsIgnoringCase(text, "json")) return Format::kJson;
   if (platform::text::EqualsIgnoringCase(text, "yaml")) return Format::kYaml;
   return Format::kTable;
-}
-
-Value AsValue(const core::ResultValue& result, Arena& arena) {
-  return std::visit(
-      [&arena](const auto& value) -> Value {
-        using T = std::decay_t<decltype(value)>;
-        if constexpr (std::is_same_v<T, std::monostate>) {
-          return Value::Null();
-        } else if constexpr (std::is_same_v<T, core::Bytes>) {
-          // Bytes are written as JSON writes them: one Base64 string.
-          return Value::String(arena.CopyString(platform::text::Base64Encode(
-              std::string_view(reinterpret_cast<const char*>(value.data()), value.size()))));
-        } else if constexpr (std::is_same_v<T, core::JsonDocument>) {
-          return value ? value->root() : Value::Null();
-        } else {
-          static_assert(std::is_same_v<T, core::ModelResult>);
-          return value ? value->Build(arena) : Value::Null();
-        }
-      },
-      result);
 }
 
 Result<void> PrintResult(const core::ResultValue& result, Format format, const Query& query, UI& ui) {

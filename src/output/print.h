@@ -19,10 +19,6 @@ enum class Format { kTable, kJson, kYaml };
 // included, selects the table.
 Format ParseOutputFormat(std::string_view text);
 
-// The result as a generic JSON value (null for no result): the parsed answer itself, the
-// model's form or the bytes as a Base64 string, built in `arena` where it must be.
-platform::json::Value AsValue(const core::ResultValue& result, platform::json::Arena& arena);
-
 // Writes the result in the format after applying the query, through the UI's streams. A query
 // that does not apply, or a value that cannot be written, is an error with the message that
 // names the step; nothing is written then.

@@ -125,7 +125,7 @@ void Utils::Ok() {
 }
 
 platform::json::Value Utils::ProcessResponse(const core::ResultValue& result, platform::json::Arena& arena) {
-  return AsValue(result, arena);
+  return core::ResultAsValue(result, arena);
 }
 
 Result<void> Utils::PrintOutput(const core::ResultValue& result, Format format, const std::string& query) {

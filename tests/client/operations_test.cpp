@@ -45,9 +45,8 @@ Outcome Of(const R& returned) {
 
 // The response's Result as compact JSON text: the typed model's form, or the parsed answer.
 std::string ResultJson(const core::DetailedResponse& response) {
-  if (const auto* model = std::get_if<core::ModelResult>(&response.Result)) {
-    platform::json::Arena arena;
-    return platform::json::WriteCompact((*model)->Build(arena));
+  if (const auto* form = std::get_if<core::ResultForm>(&response.Result)) {
+    return platform::json::WriteCompact(form->root);
   }
   if (const auto* document = std::get_if<core::JsonDocument>(&response.Result)) {
     return platform::json::WriteCompact((*document)->root());

@@ -1,5 +1,5 @@
 // A model's form made straight from the answer must be the form of the decoded model, byte for
-// byte, and checking an answer must accept and refuse exactly what decoding does.
+// byte, and building it must accept and refuse exactly what decoding does, with the same error.
 #include <map>
 #include <memory>
 #include <string>
@@ -20,12 +20,12 @@ namespace {
 using vexa::testing::ErrorText;
 using vexa::testing::LoadJson;
 
-// The indented text, written in pieces of a few bytes and joined.
-std::string indentedText(const core::TypedResult& result) {
+// The indented text of a value, written in pieces of a few bytes and joined.
+std::string indentedText(const platform::json::Value& value) {
   std::string pieces;
   platform::json::Spill spill{[&](std::string_view piece) { pieces += piece; }, 7};
   std::string rest;
-  result.AppendIndented(rest, 2, spill);
+  platform::json::AppendIndented(rest, value, 2, 0, spill);
   return pieces + rest;
 }
 
@@ -46,22 +46,28 @@ void expectSameForm(const std::string& text) {
     using M = typename T::mapped_type;
     status = core::UnmarshalModel<M>(root, {}, decoded, &core::DecodeModel<M>);
   }
-  const auto checked = core::CheckAnswer<T>(root);
-  ASSERT_EQ(checked.has_value(), status.has_value()) << ErrorText(checked) << " / " << ErrorText(status);
+  const auto fromAnswer = core::MakeAnswerForm<T>(answer);
+  ASSERT_EQ(fromAnswer.has_value(), status.has_value()) << ErrorText(fromAnswer) << " / " << ErrorText(status);
   if (!status) {
-    EXPECT_EQ(ErrorText(checked), ErrorText(status));
+    EXPECT_EQ(ErrorText(fromAnswer), ErrorText(status));
     return;
   }
   ASSERT_TRUE(decoded.has_value());
-  const core::TypedModelResult<T> typed(std::make_shared<const T>(std::move(*decoded)));
-  const core::AnswerModelResult<T> fromAnswer(answer);
-  EXPECT_EQ(indentedText(fromAnswer), indentedText(typed));
-
-  platform::json::Arena arena;
-  const platform::json::Value built = fromAnswer.Build(arena);
-  const platform::json::Value expected = typed.Build(arena);
-  EXPECT_EQ(platform::json::WriteCompact(built), platform::json::WriteCompact(expected));
-  EXPECT_EQ(platform::yaml::Write(built).value_or("(failed)"), platform::yaml::Write(expected).value_or("-"));
+  const auto model = std::make_shared<const T>(std::move(*decoded));
+  const core::ResultForm typed = core::MakeModelResult(model);
+  const platform::json::Value built = fromAnswer->root;
+  // The text of the form is the text the model writer gives the decoded model.
+  std::string written;
+  if constexpr (core::Model<T>) {
+    core::AppendModelIndented(written, *model, 2);
+  } else {
+    platform::json::TextWriter writer(written, {.indent = 2});
+    core::detail::WriteValue(writer, *model);
+  }
+  EXPECT_EQ(indentedText(built), written);
+  EXPECT_EQ(indentedText(typed.root), written);
+  EXPECT_EQ(platform::json::WriteCompact(built), platform::json::WriteCompact(typed.root));
+  EXPECT_EQ(platform::yaml::Write(built).value_or("(failed)"), platform::yaml::Write(typed.root).value_or("-"));
 }
 
 TEST(AnswerForm, FixturesShowAsTheirModels) {
@@ -154,13 +160,14 @@ TEST(AnswerForm, BuiltFormIsTheAnswersOwnValueWhereverItDoesNotDiffer) {
     ASSERT_TRUE(parsed);
     const core::JsonDocument answer = std::make_shared<const platform::json::Document>(std::move(*parsed));
     const platform::json::Value& root = answer->root();
-    platform::json::Arena arena;
-    const platform::json::Value built = core::AnswerModelResult<AnalyticFlowBeanInput>(answer).Build(arena);
+    const auto form = core::MakeAnswerForm<AnalyticFlowBeanInput>(answer);
+    ASSERT_TRUE(form.has_value());
+    const platform::json::Value built = form->root;
     EXPECT_EQ(built.Identical(root), c.rootIsOwn);
     ASSERT_NE(built.Find("unstructured"), nullptr);
     EXPECT_EQ(built.Find("unstructured")->Identical(*root.Find("unstructured")), c.unstructuredIsOwn);
     if (c.rootIsOwn) {
-      EXPECT_EQ(arena.BytesUsed(), 0u);
+      EXPECT_EQ(form->arena->BytesUsed(), 0u);
     }
   }
 }

@@ -37,20 +37,17 @@ void expectSameText(const M& model, const std::string& name) {
   }
   EXPECT_EQ(compact, platform::json::WriteCompact(reread->root()));
 
-  // As a call's result: written in small pieces, the pieces make the same text.
-  const core::TypedModelResult<M> result(std::make_shared<const M>(model));
+  // As a call's result, its form is what the model's JSON text parses into: the same text, also
+  // when written in small pieces, and the same YAML (which tells whole numbers from others).
+  const core::ResultForm result = core::MakeModelResult(std::make_shared<const M>(model));
+  const platform::json::Value built = result.root;
   std::string pieces;
   platform::json::Spill spill{[&](std::string_view piece) { pieces += piece; }, 16};
   std::string rest;
-  result.AppendIndented(rest, 2, spill);
+  platform::json::AppendIndented(rest, built, 2, 0, spill);
   std::string expected;
   platform::json::AppendIndented(expected, reread->root(), 2, 0);
   EXPECT_EQ(pieces + rest, expected);
-
-  // Built as a document value, it is what the model's JSON text parses into: the same text,
-  // and the same YAML (which tells whole numbers from others).
-  platform::json::Arena arena;
-  const platform::json::Value built = result.Build(arena);
   EXPECT_EQ(platform::json::WriteCompact(built), platform::json::WriteCompact(reread->root()));
   EXPECT_EQ(platform::yaml::Write(built).value_or("(failed)"), platform::yaml::Write(reread->root()).value_or("-"));
 }

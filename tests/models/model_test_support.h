@@ -60,7 +60,8 @@ Result<void> UnmarshalAs(const nlohmann::json& raw, std::optional<M>& out) {
 template <class T>
 std::string TextOf(const T& value) {
   std::string text;
-  core::detail::WriteValue(text, value, core::detail::Layout{-1}, 0);
+  platform::json::TextWriter writer(text, {});
+  core::detail::WriteValue(writer, value);
   return text;
 }
 

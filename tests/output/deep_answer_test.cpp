@@ -87,8 +87,8 @@ Outcome Handle(const std::string& text, const std::vector<std::string>& queries)
   }
   outcome.decoded = true;
   const core::ResultValue encoded = core::MakeModelResult(std::make_shared<const zqx::AnalyticFlowBeanInput>(*model));
+  const platform::json::Value form = std::get<core::ResultForm>(encoded).root;
   platform::json::Arena arena;
-  const platform::json::Value form = std::get<core::ModelResult>(encoded)->Build(arena);
 
   std::istringstream in;
   std::ostringstream out, err;

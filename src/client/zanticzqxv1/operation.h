@@ -138,11 +138,12 @@ ResultReturn<M> DecodeResult(const ZanticZqxV1& client, ResponseReturn sent) {
     return out;
   }
   if (client.FormsOnly) {
-    if (auto checked = core::CheckAnswer<M>(*raw); !checked) {
-      out.Error = DecodingError(checked.error());
+    auto form = core::MakeAnswerForm<M>(std::get<core::JsonDocument>(out.Response->Result));
+    if (!form) {
+      out.Error = DecodingError(form.error());
       return out;  // the response keeps the raw object
     }
-    out.Response->Result = core::MakeAnswerModelResult<M>(std::get<core::JsonDocument>(out.Response->Result));
+    out.Response->Result = std::move(*form);
     return out;
   }
   std::optional<M> model;
@@ -169,11 +170,12 @@ ResultReturn<std::map<std::string, M>> DecodeMapResult(const ZanticZqxV1& client
     return out;
   }
   if (client.FormsOnly) {
-    if (auto checked = core::CheckAnswer<Map>(*raw); !checked) {
-      out.Error = DecodingError(checked.error());
+    auto form = core::MakeAnswerForm<Map>(std::get<core::JsonDocument>(out.Response->Result));
+    if (!form) {
+      out.Error = DecodingError(form.error());
       return out;
     }
-    out.Response->Result = core::MakeAnswerModelResult<Map>(std::get<core::JsonDocument>(out.Response->Result));
+    out.Response->Result = std::move(*form);
     return out;
   }
   std::optional<Map> models;
