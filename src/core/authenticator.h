@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "core/call_error.h"
 #include "core/request.h"
-#include "core/service_error.h"
 
 namespace vexa::core {
 
@@ -19,7 +19,7 @@ class Authenticator {
   virtual std::string AuthenticationType() const = 0;
   // Adds the credentials to the request (typically the Authorization header). A token
   // authenticator whose token server refuses returns an error made by NewAuthenticationError.
-  [[nodiscard]] virtual ServiceResult<void> Authenticate(Request& request) = 0;
+  [[nodiscard]] virtual CallResult<void> Authenticate(Request& request) = 0;
   // Whether Authenticate would now wait for a server (a token authenticator without a valid
   // token): the service's connection is then made while it does.
   virtual bool WaitsForServer() const { return false; }

@@ -91,17 +91,17 @@ void writeNegativeZeroAsZero(const platform::json::Value& root) {
   }
 }
 
-ServiceError authenticationFailure(const ServiceError& cause) {
-  return ServiceError("An error occurred while performing the 'authenticate' step: " + cause.Text(),
-                      cause.IsAuthenticationError() ? cause.response : nullptr);
+CallError authenticationFailure(const CallError& cause) {
+  return CallError("An error occurred while performing the 'authenticate' step: " + cause.Text(),
+                   cause.IsAuthenticationError() ? cause.response : nullptr);
 }
 
-ServiceResult<platform::http::Response> sendingOutcome(platform::http::TransportResult<platform::http::Response> sent) {
+CallResult<platform::http::Response> sendingOutcome(platform::http::TransportResult<platform::http::Response> sent) {
   if (sent) return std::move(*sent);
   if (sent.error().kind == platform::http::FailureKind::kCertificate) {
-    return FailService(std::string(ERRORMSG_SSL_VERIFICATION_FAILED) + "\n" + sent.error().message);
+    return FailCall(std::string(ERRORMSG_SSL_VERIFICATION_FAILED) + "\n" + sent.error().message);
   }
-  return FailService(sent.error().message);
+  return FailCall(sent.error().message);
 }
 
 }  // namespace
@@ -173,7 +173,7 @@ void BaseService::SetUserAgent(const std::string& userAgent) {
   UserAgent = userAgent.empty() ? buildUserAgent() : userAgent;
 }
 
-ServiceResult<platform::http::Response> BaseService::authenticateAndSend(core::Request& request) {
+CallResult<platform::http::Response> BaseService::authenticateAndSend(core::Request& request) {
   Authenticator& authenticator = *Options->Authenticator;
   if (Client != nullptr && authenticator.WaitsForServer()) {
     if (auto overlapped = authenticateWhileConnecting(request)) return std::move(*overlapped);
@@ -181,17 +181,16 @@ ServiceResult<platform::http::Response> BaseService::authenticateAndSend(core::R
   if (auto authenticated = authenticator.Authenticate(request); !authenticated) {
     return std::unexpected(authenticationFailure(authenticated.error()));
   }
-  if (Client == nullptr) return FailService("no HTTP client is set");
+  if (Client == nullptr) return FailCall("no HTTP client is set");
   return sendingOutcome(Client->RoundTrip(ToTransportRequest(request)));
 }
 
-std::optional<ServiceResult<platform::http::Response>> BaseService::authenticateWhileConnecting(
-    core::Request& request) {
+std::optional<CallResult<platform::http::Response>> BaseService::authenticateWhileConnecting(core::Request& request) {
   Authenticator& authenticator = *Options->Authenticator;
   platform::http::LateHeaders late;
   // The authenticator sees the request without its body, which it has no use for.
   core::Request authenticated{.Method = request.Method, .URL = request.URL, .Header = request.Header, .Body = {}};
-  ServiceResult<void> outcome;
+  CallResult<void> outcome;
   std::thread token;
   try {
     token = std::thread([&] {
@@ -214,7 +213,7 @@ std::optional<ServiceResult<platform::http::Response>> BaseService::authenticate
   return sendingOutcome(std::move(sent));
 }
 
-ServiceResult<DetailedResponse> BaseService::Request(core::Request& request, ResultTarget result) {
+CallResult<DetailedResponse> BaseService::Request(core::Request& request, ResultTarget result) {
   if (DefaultHeaders) {
     for (const auto& [name, values] : *DefaultHeaders) {
       std::string joined;
@@ -225,7 +224,7 @@ ServiceResult<DetailedResponse> BaseService::Request(core::Request& request, Res
   if (!request.HasHeader("User-Agent")) request.AddHeaderValue("User-Agent", UserAgent);
 
   if (Options == nullptr || Options->Authenticator == nullptr) {
-    return FailService(ERRORMSG_NO_AUTHENTICATOR);
+    return FailCall(ERRORMSG_NO_AUTHENTICATOR);
   }
   auto sent = authenticateAndSend(request);
   if (!sent) return std::unexpected(std::move(sent.error()));
@@ -238,23 +237,23 @@ ServiceResult<DetailedResponse> BaseService::Request(core::Request& request, Res
     contentType = it->second.front();
   }
   const auto readFailure = [&]() {
-    return FailService("An error occurred while reading the response body: " + *answer.bodyError, response);
+    return FailCall("An error occurred while reading the response body: " + *answer.bodyError, response);
   };
 
   if (answer.statusCode < 200 || answer.statusCode > 299) {
     if (answer.bodyError) return readFailure();
-    if (answer.body.empty()) return FailService(platform::http::StatusText(answer.statusCode), response);
+    if (answer.body.empty()) return FailCall(platform::http::StatusText(answer.statusCode), response);
     if (IsJSONMimeType(contentType)) {
       // Parsed from a copy: a body that is no object stays as it came.
       if (auto decoded = platform::json::ParseDocument(answer.body); decoded && decoded->root().IsObject()) {
         std::string message = errorMessage(decoded->root(), answer.statusCode);
         writeNegativeZeroAsZero(decoded->root());
         response->Result = std::make_shared<const platform::json::Document>(std::move(*decoded));
-        return FailService(std::move(message), response);
+        return FailCall(std::move(message), response);
       }
     }
     response->RawResult = takeBytes(answer.body);
-    return FailService(platform::http::StatusText(answer.statusCode), response);
+    return FailCall(platform::http::StatusText(answer.statusCode), response);
   }
 
   if (std::holds_alternative<std::monostate>(result)) return std::move(*response);
@@ -285,7 +284,7 @@ ServiceResult<DetailedResponse> BaseService::Request(core::Request& request, Res
     }
     if (undecodable) {
       response->RawResult = takeBytes(answer.body);
-      return FailService("An error occurred while unmarshalling the response body: " + *undecodable, response);
+      return FailCall("An error occurred while unmarshalling the response body: " + *undecodable, response);
     }
     response->Result = std::make_shared<const platform::json::Document>(std::move(*decoded));
     return std::move(*response);

@@ -8,9 +8,9 @@
 #include <variant>
 
 #include "core/authenticator.h"
+#include "core/call_error.h"
 #include "core/detailed_response.h"
 #include "core/request.h"
-#include "core/service_error.h"
 #include "platform/http/transport.h"
 #include "platform/result.h"
 
@@ -78,16 +78,15 @@ class BaseService {
   // Completes the headers (defaults, User-Agent), authenticates, sends, and classifies the
   // answer: 200 to 299 is decoded into `result`; anything else is an error whose text is the
   // server's message or the reason phrase, with the DetailedResponse attached.
-  [[nodiscard]] ServiceResult<DetailedResponse> Request(core::Request& request, ResultTarget result = {});
+  [[nodiscard]] CallResult<DetailedResponse> Request(core::Request& request, ResultTarget result = {});
 
  private:
   BaseService() = default;
   // Authenticates the request and sends it; the answer as the transport gave it.
-  [[nodiscard]] ServiceResult<platform::http::Response> authenticateAndSend(core::Request& request);
+  [[nodiscard]] CallResult<platform::http::Response> authenticateAndSend(core::Request& request);
   // The same, with the service's connection made while the authenticator waits for its server
   // (the token request runs on a thread of its own); nullopt when no thread can be had.
-  [[nodiscard]] std::optional<ServiceResult<platform::http::Response>> authenticateWhileConnecting(
-      core::Request& request);
+  [[nodiscard]] std::optional<CallResult<platform::http::Response>> authenticateWhileConnecting(core::Request& request);
   // What the transports that this service makes are made with.
   platform::http::TransportOptions transportOptions_;
   std::optional<std::string> checksOffBy_;

@@ -5,7 +5,7 @@
 
 namespace vexa::core {
 
-ServiceResult<void> BasicAuthenticator::Authenticate(Request& request) {
+CallResult<void> BasicAuthenticator::Authenticate(Request& request) {
   request.SetHeader("Authorization", BasicAuthorization(Username, Password));
   return {};
 }

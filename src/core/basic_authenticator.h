@@ -21,7 +21,7 @@ class BasicAuthenticator final : public Authenticator {
 
   std::string AuthenticationType() const override { return AUTHTYPE_BASIC; }
   // "Authorization: Basic <Base64 of user:password>".
-  [[nodiscard]] ServiceResult<void> Authenticate(Request& request) override;
+  [[nodiscard]] CallResult<void> Authenticate(Request& request) override;
   // Both present, neither wrapped in "{", "}" or "\"".
   [[nodiscard]] Result<void> Validate() const override;
 };

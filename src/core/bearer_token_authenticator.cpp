@@ -4,7 +4,7 @@
 
 namespace vexa::core {
 
-ServiceResult<void> BearerTokenAuthenticator::Authenticate(Request& request) {
+CallResult<void> BearerTokenAuthenticator::Authenticate(Request& request) {
   request.SetHeader("Authorization", "Bearer " + BearerToken);
   return {};
 }

@@ -19,7 +19,7 @@ class BearerTokenAuthenticator final : public Authenticator {
 
   std::string AuthenticationType() const override { return AUTHTYPE_BEARER_TOKEN; }
   // "Authorization: Bearer <token>", replacing an earlier value.
-  [[nodiscard]] ServiceResult<void> Authenticate(Request& request) override;
+  [[nodiscard]] CallResult<void> Authenticate(Request& request) override;
   [[nodiscard]] Result<void> Validate() const override;
 };
 

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "core/service_error.h"
+#include "core/call_error.h"
 #include "platform/text/text.h"
 
 namespace vexa::core {
@@ -37,9 +37,9 @@ Value ResultAsValue(const ResultValue& result, platform::json::Arena& arena) {
   return Value::Null();
 }
 
-ServiceError NewAuthenticationError(std::shared_ptr<DetailedResponse> response, const vexa::Error& err) {
-  ServiceError error(err.message, std::move(response));
-  error.kind = ServiceErrorKind::kAuthentication;
+CallError NewAuthenticationError(std::shared_ptr<DetailedResponse> response, const vexa::Error& err) {
+  CallError error(err.message, std::move(response));
+  error.kind = CallErrorKind::kAuthentication;
   return error;
 }
 

@@ -54,11 +54,11 @@ std::shared_ptr<IamSettings> makeSettings(const IamAuthenticator::Options& optio
 }
 
 // requestToken: one form POST to the token endpoint.
-ServiceResult<IamTokenServerResponse> requestToken(IamSettings& settings) {
+CallResult<IamTokenServerResponse> requestToken(IamSettings& settings) {
   const IamAuthenticator::Options& o = settings.options;
   RequestBuilder builder("POST");
   const std::string url = o.URL.empty() ? DefaultIamTokenURL() : o.URL;
-  if (auto ok = builder.ConstructHTTPURL(url, {}); !ok) return std::unexpected(ok.error());
+  if (auto ok = builder.ConstructHTTPURL(url, {}); !ok) return std::unexpected(CallError(ok.error()));
   builder.AddHeader("Content-Type", "application/x-www-form-urlencoded");
   builder.AddHeader("Accept", "application/json");
   builder.AddFormData("grant_type", "", "", std::string("urn:orvane:params:oauth:grant-type:apikey"));
@@ -66,7 +66,7 @@ ServiceResult<IamTokenServerResponse> requestToken(IamSettings& settings) {
   builder.AddFormData("response_type", "", "", std::string("cloud_iam"));
   for (const auto& [name, value] : o.Headers) ReplaceHeader(builder.Header, name, value);
   auto request = builder.Build();
-  if (!request) return std::unexpected(request.error());
+  if (!request) return std::unexpected(CallError(request.error()));
   if (!o.ClientId.empty() && !o.ClientSecret.empty()) {
     request->SetHeader("Authorization", BasicAuthorization(o.ClientId, o.ClientSecret));
   }
@@ -108,7 +108,7 @@ TokenData newIamTokenData(const IamTokenServerResponse& answer) {
 
 IamAuthenticator::IamAuthenticator(Options options)
     : options_(options),
-      tokens_(iamLocks(), options.Clock, [settings = makeSettings(options)]() -> ServiceResult<TokenData> {
+      tokens_(iamLocks(), options.Clock, [settings = makeSettings(options)]() -> CallResult<TokenData> {
         auto answer = requestToken(*settings);
         if (!answer) return std::unexpected(std::move(answer.error()));
         return newIamTokenData(*answer);
@@ -122,11 +122,11 @@ Result<void> IamAuthenticator::Validate() const {
   return Fail(RequiredPropertyMessage("ClientSecret"));
 }
 
-ServiceResult<std::string> IamAuthenticator::GetToken() {
+CallResult<std::string> IamAuthenticator::GetToken() {
   return tokens_.GetToken();
 }
 
-ServiceResult<void> IamAuthenticator::Authenticate(Request& request) {
+CallResult<void> IamAuthenticator::Authenticate(Request& request) {
   return tokens_.Authorize(request);
 }
 

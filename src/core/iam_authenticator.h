@@ -51,7 +51,7 @@ class IamAuthenticator final : public Authenticator {
 
   std::string AuthenticationType() const override { return AUTHTYPE_IAM; }
   // Sets "Authorization: Bearer <token>", fetching or renewing the token as needed.
-  [[nodiscard]] ServiceResult<void> Authenticate(Request& request) override;
+  [[nodiscard]] CallResult<void> Authenticate(Request& request) override;
   bool WaitsForServer() const override { return !tokens_.HasValidToken(); }
   [[nodiscard]] Result<void> Validate() const override;
 
@@ -59,7 +59,7 @@ class IamAuthenticator final : public Authenticator {
 
   // The bearer token, fetched synchronously when there is no valid one; starts a background
   // refresh from the refresh time on (at most once per 60 seconds).
-  [[nodiscard]] ServiceResult<std::string> GetToken();
+  [[nodiscard]] CallResult<std::string> GetToken();
   // The cached record (nullopt before the first token).
   std::optional<TokenData> CachedToken() const { return tokens_.Current(); }
   bool WaitForBackgroundRefresh(std::chrono::milliseconds timeout) const {

@@ -9,7 +9,7 @@ namespace vexa::core {
 class NoAuthAuthenticator final : public Authenticator {
  public:
   std::string AuthenticationType() const override { return AUTHTYPE_NOAUTH; }
-  ServiceResult<void> Authenticate(Request&) override { return {}; }
+  CallResult<void> Authenticate(Request&) override { return {}; }
   Result<void> Validate() const override { return {}; }
 };
 

@@ -23,7 +23,7 @@ namespace {
 // What the caller of GetToken may learn about a refresh it just started.
 struct RefreshOutcome {
   std::atomic<bool> done{false};
-  std::optional<ServiceError> error;  // written before `done` is set
+  std::optional<CallError> error;  // written before `done` is set
 };
 }  // namespace
 
@@ -58,14 +58,14 @@ struct TokenManager::State {
   }
 
   // getTokenData: a failed fetch leaves the cache as it was.
-  ServiceResult<void> GetTokenData() {
+  CallResult<void> GetTokenData() {
     auto fetched = fetch();
     if (!fetched) return std::unexpected(std::move(fetched.error()));
     Store(std::move(*fetched));
     return {};
   }
 
-  ServiceResult<void> SynchronizedRequestToken() {
+  CallResult<void> SynchronizedRequestToken() {
     std::lock_guard lock(locks->tokenRequest);
     if (IsValid(Load())) return {};  // another caller fetched it meanwhile
     return GetTokenData();
@@ -88,7 +88,7 @@ struct TokenManager::State {
 
   // Starts a background refresh; returns its error only when it has already failed by the
   // time the caller looks, right after starting it.
-  static std::optional<ServiceError> StartBackgroundRefresh(const std::shared_ptr<State>& state);
+  static std::optional<CallError> StartBackgroundRefresh(const std::shared_ptr<State>& state);
 };
 
 TokenManager::TokenManager(TokenLocks& locks, Clock clock, Fetch fetch) : state_(std::make_shared<State>()) {
@@ -97,7 +97,7 @@ TokenManager::TokenManager(TokenLocks& locks, Clock clock, Fetch fetch) : state_
   state_->fetch = std::move(fetch);
 }
 
-ServiceResult<std::string> TokenManager::GetToken() {
+CallResult<std::string> TokenManager::GetToken() {
   // A caller with a valid token goes on with the one it found, whether or not a background
   // refresh it starts has ended by the time it returns.
   auto record = state_->Load();
@@ -109,11 +109,11 @@ ServiceResult<std::string> TokenManager::GetToken() {
   } else if (state_->NeedsRefresh()) {
     if (auto failed = State::StartBackgroundRefresh(state_)) return std::unexpected(std::move(*failed));
   }
-  if (record == nullptr || record->AccessToken.empty()) return FailService(ERRORMSG_GET_TOKEN);
+  if (record == nullptr || record->AccessToken.empty()) return FailCall(ERRORMSG_GET_TOKEN);
   return record->AccessToken;
 }
 
-ServiceResult<void> TokenManager::Authorize(Request& request) {
+CallResult<void> TokenManager::Authorize(Request& request) {
   auto token = GetToken();
   if (!token) return std::unexpected(std::move(token.error()));
   request.SetHeader("Authorization", "Bearer " + *token);
@@ -141,7 +141,7 @@ int TokenManager::BackgroundRefreshesStarted() const {
   return state_->started;
 }
 
-std::optional<ServiceError> TokenManager::State::StartBackgroundRefresh(const std::shared_ptr<State>& state) {
+std::optional<CallError> TokenManager::State::StartBackgroundRefresh(const std::shared_ptr<State>& state) {
   auto outcome = std::make_shared<RefreshOutcome>();
   {
     std::lock_guard lock(state->backgroundMutex);
@@ -184,10 +184,10 @@ std::shared_ptr<platform::http::Transport> TokenEndpointClient::Transport() {
   return client;
 }
 
-ServiceResult<std::string> SendTokenRequest(TokenEndpointClient& endpoint, const Request& request,
-                                            const std::vector<std::string>& secrets) {
+CallResult<std::string> SendTokenRequest(TokenEndpointClient& endpoint, const Request& request,
+                                         const std::vector<std::string>& secrets) {
   auto sent = endpoint.Transport()->RoundTrip(ToTransportRequest(request));
-  if (!sent) return FailService(RedactSecrets(sent.error().message, secrets));
+  if (!sent) return FailCall(RedactSecrets(sent.error().message, secrets));
   platform::http::Response& answer = *sent;
   if (answer.statusCode >= 200 && answer.statusCode <= 299) {
     // A body cut short does not decode; the caller then reports that no token came back.

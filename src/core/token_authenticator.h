@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/call_error.h"
 #include "core/request.h"
-#include "core/service_error.h"
 #include "platform/http/transport.h"
 #include "platform/result.h"
 #include "platform/text/text.h"
@@ -54,7 +54,7 @@ class TokenManager {
  public:
   // Fetches a new token record from the token server. Runs on the caller's thread or on a
   // background thread; it must not refer to the authenticator object itself.
-  using Fetch = std::function<ServiceResult<TokenData>()>;
+  using Fetch = std::function<CallResult<TokenData>()>;
 
   // `locks` must outlive every manager and every refresh (the authenticators keep theirs in
   // never-destroyed storage). An empty clock reads the system time.
@@ -62,10 +62,10 @@ class TokenManager {
 
   // The cached token, fetched synchronously when there is no valid one; starts a background
   // refresh when one is due.
-  [[nodiscard]] ServiceResult<std::string> GetToken();
+  [[nodiscard]] CallResult<std::string> GetToken();
 
   // Sets the request's Authorization header to "Bearer " and the token from GetToken().
-  [[nodiscard]] ServiceResult<void> Authorize(Request& request);
+  [[nodiscard]] CallResult<void> Authorize(Request& request);
 
   // A copy of the current record (nullopt before the first token).
   std::optional<TokenData> Current() const;
@@ -98,8 +98,8 @@ struct TokenEndpointClient {
 // body (the reason phrase when the body is empty). Transport failures give their text. The
 // texts that come from the server or the transport have `secrets` replaced by "***", in case
 // the token server echoes a credential.
-[[nodiscard]] ServiceResult<std::string> SendTokenRequest(TokenEndpointClient& endpoint, const Request& request,
-                                                          const std::vector<std::string>& secrets);
+[[nodiscard]] CallResult<std::string> SendTokenRequest(TokenEndpointClient& endpoint, const Request& request,
+                                                       const std::vector<std::string>& secrets);
 
 // Replaces every occurrence of the given secrets by "***". Secrets shorter than
 // kMinRedactedSecret characters are left alone: they cannot be told apart from ordinary text.

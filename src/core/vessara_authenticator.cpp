@@ -35,15 +35,15 @@ std::vector<std::string> secretsOf(const VessaraAuthenticator::Options& options)
 }
 
 // One GET with Basic authentication; the answer's "accessToken" is the token.
-ServiceResult<TokenData> requestToken(VessaraSettings& settings) {
+CallResult<TokenData> requestToken(VessaraSettings& settings) {
   const VessaraAuthenticator::Options& o = settings.options;
   RequestBuilder builder("GET");
   if (auto ok = builder.ConstructHTTPURL(VessaraTokenURL(o.URL), {}); !ok) {
-    return std::unexpected(ok.error());
+    return std::unexpected(CallError(ok.error()));
   }
   for (const auto& [name, value] : o.Headers) ReplaceHeader(builder.Header, name, value);
   auto request = builder.Build();
-  if (!request) return std::unexpected(request.error());
+  if (!request) return std::unexpected(CallError(request.error()));
   request->SetHeader("Authorization", BasicAuthorization(o.Username, o.Password));
   auto body = SendTokenRequest(settings.endpoint, *request, secretsOf(settings.options));
   if (!body) return std::unexpected(std::move(body.error()));
@@ -53,9 +53,9 @@ ServiceResult<TokenData> requestToken(VessaraSettings& settings) {
       accessToken = it->get<std::string>();
     }
   }
-  if (accessToken.empty()) return FailService(ERRORMSG_GET_TOKEN);
+  if (accessToken.empty()) return FailCall(ERRORMSG_GET_TOKEN);
   auto data = newVessaraTokenData(accessToken);
-  if (!data) return std::unexpected(data.error());
+  if (!data) return std::unexpected(CallError(data.error()));
   return *data;
 }
 
@@ -102,12 +102,12 @@ Result<TokenData> newVessaraTokenData(const std::string& accessToken) {
 
 VessaraAuthenticator::VessaraAuthenticator(Options options)
     : options_(options),
-      tokens_(vessaraLocks(), options.Clock, [settings = makeSettings(options)]() -> ServiceResult<TokenData> {
+      tokens_(vessaraLocks(), options.Clock, [settings = makeSettings(options)]() -> CallResult<TokenData> {
         auto data = requestToken(*settings);
         return data;
       }) {}
 
-ServiceResult<void> VessaraAuthenticator::Authenticate(Request& request) {
+CallResult<void> VessaraAuthenticator::Authenticate(Request& request) {
   return tokens_.Authorize(request);
 }
 

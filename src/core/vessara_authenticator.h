@@ -34,13 +34,13 @@ class VessaraAuthenticator final : public Authenticator {
   explicit VessaraAuthenticator(Options options);
 
   std::string AuthenticationType() const override { return AUTHTYPE_VSRA; }
-  [[nodiscard]] ServiceResult<void> Authenticate(Request& request) override;
+  [[nodiscard]] CallResult<void> Authenticate(Request& request) override;
   bool WaitsForServer() const override { return !tokens_.HasValidToken(); }
   // Username, Password and URL are required (in that order).
   [[nodiscard]] Result<void> Validate() const override;
 
   const Options& GetOptions() const { return options_; }
-  [[nodiscard]] ServiceResult<std::string> GetToken() { return tokens_.GetToken(); }
+  [[nodiscard]] CallResult<std::string> GetToken() { return tokens_.GetToken(); }
   std::optional<TokenData> CachedToken() const { return tokens_.Current(); }
   bool WaitForBackgroundRefresh(std::chrono::milliseconds timeout) const {
     return tokens_.WaitForBackgroundRefresh(timeout);

@@ -64,8 +64,8 @@ Result<std::string> Utils::GetJsonStringAsBytes(const std::string& value) {
   return std::move(*contents);
 }
 
-GetResultOutcome Utils::GetResult(const core::DetailedResponse* response,
-                                  const std::optional<core::ServiceError>& error, Format format) {
+GetResultOutcome Utils::GetResult(const core::DetailedResponse* response, const std::optional<core::CallError>& error,
+                                  Format format) {
   GetResultOutcome outcome;
   if (response == nullptr && !error) {
     outcome.error = Error("No information was returned from the service.");
@@ -83,7 +83,7 @@ GetResultOutcome Utils::GetResult(const core::DetailedResponse* response,
     // The banner goes first so that it stands above the error body printed next. An answer
     // that did not fit its model is printed as it came, but only the decoding error says
     // which member did not fit, so it is shown in every format.
-    if (error->kind == core::ServiceErrorKind::kDecoding) {
+    if (error->kind == core::CallErrorKind::kDecoding) {
       ui_.Failed("Error decoding the response received:\n" + CutServiceText(error->message));
     } else if (OutputIsNotMachineReadable(format)) {
       ui_.Failed("");

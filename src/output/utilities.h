@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/call_error.h"
 #include "core/detailed_response.h"
-#include "core/service_error.h"
 #include "output/print.h"
 #include "output/query.h"
 #include "platform/json/document.h"
@@ -53,7 +53,7 @@ class Utilities {
   virtual Result<std::string> GetJsonStringAsBytes(const std::string& value) = 0;
   // Sorts a call's outcome into result, error body or error.
   virtual GetResultOutcome GetResult(const core::DetailedResponse* response,
-                                     const std::optional<core::ServiceError>& error, Format format) = 0;
+                                     const std::optional<core::CallError>& error, Format format) = 0;
   // With an error: the failure output "message:\n<error text>" and status 1; without: nothing.
   virtual void HandleError(const std::optional<Error>& error, const std::string& message) = 0;
   // As HandleError, but shows only the message.
@@ -82,7 +82,7 @@ class Utils : public Utilities {
   void ConfirmRunningCommand(Format format) override;
   [[noreturn]] void Exit() override;
   Result<std::string> GetJsonStringAsBytes(const std::string& value) override;
-  GetResultOutcome GetResult(const core::DetailedResponse* response, const std::optional<core::ServiceError>& error,
+  GetResultOutcome GetResult(const core::DetailedResponse* response, const std::optional<core::CallError>& error,
                              Format format) override;
   void HandleError(const std::optional<Error>& error, const std::string& message) override;
   void HandleErrorMessageOnly(const std::optional<Error>& error, const std::string& message) override;

@@ -13,9 +13,7 @@ enum class ErrorKind {
   kGeneral,
   kUsage,          // the command line does not fit the command (flags, words, required flags)
   kConfiguration,  // no usable configuration or credentials
-  kTransport,      // the exchange with a server failed
-  kServiceAnswer,  // a server answered, but not with a result
-  kDecoding,       // an answer did not fit its model
+  kServiceAnswer,  // a call to a server failed: no answer, an error answer, one that did not decode
   kLocalInput,     // a flag value or a file named by one cannot be used
   kReported,       // the failure output is already written; only the exit status remains
 };

@@ -30,7 +30,7 @@ const std::string kVersionQuery = std::string("version=") + kVersion;
 
 struct Outcome {
   std::shared_ptr<core::DetailedResponse> response;
-  std::optional<core::ServiceError> error;
+  std::optional<core::CallError> error;
 };
 // The address of a record that lives until the end of the full expression.
 template <class T>

@@ -30,7 +30,7 @@ const std::string kCanary = "CANARY-7f3a9c";
 
 // Everything a user could get to see from a failure: the error text, and the response that
 // comes with it printed in full.
-std::vector<std::string> Visible(const core::ServiceError& error) {
+std::vector<std::string> Visible(const core::CallError& error) {
   std::vector<std::string> texts{error.message};
   if (error.response != nullptr) texts.push_back(error.response->String());
   if (error.response != nullptr && error.response->RawResult) {

@@ -37,10 +37,10 @@ std::string text(const Bytes& bytes) {
 // Adds a header, or fails the way a token authenticator does.
 class ScriptedAuthenticator final : public Authenticator {
  public:
-  std::optional<ServiceError> failure;
+  std::optional<CallError> failure;
   bool valid = true;
   std::string AuthenticationType() const override { return "scripted"; }
-  ServiceResult<void> Authenticate(Request& request) override {
+  CallResult<void> Authenticate(Request& request) override {
     if (failure) return std::unexpected(*failure);
     request.SetHeader("Authorization", "Bearer token-1");
     return {};
@@ -334,7 +334,7 @@ TEST(BaseServiceAuthentication, FailuresCarryTheTokenServersAnswerOnlyWhenThereI
             "not be found.");
   EXPECT_EQ(result.error().response, tokenAnswer);
 
-  auth->failure = ServiceError("no network", tokenAnswer);  // not an authentication error
+  auth->failure = CallError("no network", tokenAnswer);  // not an authentication error
   request = get(server.URL(), "v1/x");
   result = service.Request(request);
   ASSERT_FALSE(result.has_value());
@@ -395,7 +395,7 @@ class ConfiguredHttps : public ::testing::Test {
     env_.Set("HOME", work_.Path()).Unset("ORVANE_CREDENTIALS_FILE").Unset("VCAP_SERVICES");
     server_.On("GET", "/v1/x", Reply::Json(200, R"({"ok":true})"));
   }
-  ServiceResult<DetailedResponse> call(const std::string& disableSsl) {
+  CallResult<DetailedResponse> call(const std::string& disableSsl) {
     testing::ScopedEnv local;
     local.Set("TEST_SERVICE_URL", server_.URL()).Set("TEST_SERVICE_DISABLE_SSL", disableSsl);
     BaseService service = newService("https://configured.invalid");

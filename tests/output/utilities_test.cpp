@@ -105,12 +105,12 @@ TEST_F(UtilsTest, GetResultSortsTheOutcomeIntoResultErrorBodyOrError) {
   core::DetailedResponse ok;
   ok.StatusCode = 200;
   ok.Result = Doc(Json{{"id", "p1"}});
-  const core::ServiceError failure("Not Found");
+  const core::CallError failure("Not Found");
 
   struct Case {
     const char* name;
     const core::DetailedResponse* response;
-    std::optional<core::ServiceError> error;
+    std::optional<core::CallError> error;
     std::optional<Json> result;  // as a JSON value, when present
     std::optional<Json> errorResult;
     std::optional<std::string> errorText;
@@ -124,7 +124,7 @@ TEST_F(UtilsTest, GetResultSortsTheOutcomeIntoResultErrorBodyOrError) {
       {"error with a raw body", &withRaw, failure, std::nullopt, std::nullopt, "<h>"},
       {"error with an empty answer", &empty, failure, std::nullopt, std::nullopt, "Not Found"},
       {"error with an empty raw body", &emptyRaw,
-       core::ServiceError("An error occurred while unmarshalling the response body: unexpected end of JSON input"),
+       core::CallError("An error occurred while unmarshalling the response body: unexpected end of JSON input"),
        std::nullopt, std::nullopt,
        "An error occurred while unmarshalling the response body: unexpected end of JSON input"},
   };
@@ -152,7 +152,7 @@ TEST_F(UtilsTest, ErrorBodyInTableOutputPrintsTheBannerBeforeTheTable) {
   core::DetailedResponse response;
   response.StatusCode = 400;
   response.Result = Doc(Json{{"code", 400}, {"message", "bad flow"}});
-  auto got = utils_.GetResult(&response, core::ServiceError("bad flow"), Format::kTable);
+  auto got = utils_.GetResult(&response, core::CallError("bad flow"), Format::kTable);
   EXPECT_EQ(err_.str(), "FAILED\n\n\n");
   ASSERT_TRUE(got.errorResult.has_value());
   EXPECT_EQ(out_.str(), "");
@@ -168,8 +168,8 @@ TEST_F(UtilsTest, AnswerThatDidNotFitItsModelShowsTheDecodingErrorInEveryFormat)
   core::DetailedResponse response;
   response.StatusCode = 200;
   response.Result = Doc(Json{{"p1", {{"publish", "yes"}}}});
-  core::ServiceError decoding("error unmarshalling property 'publish': wrong type");
-  decoding.kind = core::ServiceErrorKind::kDecoding;
+  core::CallError decoding("error unmarshalling property 'publish': wrong type");
+  decoding.kind = core::CallErrorKind::kDecoding;
   for (const char* format : {"table", "json", "yaml"}) {
     err_.str("");
     auto got = utils_.GetResult(&response, decoding, ParseOutputFormat(format));

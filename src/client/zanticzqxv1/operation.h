@@ -93,10 +93,10 @@ inline std::string BoolText(bool value) {
 template <class Options>
 ResponseReturn Send(ZanticZqxV1& client, const Options* options, const Operation<Options>& op) {
   if (auto valid = core::ValidateStruct(options, op.paramName); !valid) {
-    return {nullptr, core::ServiceError(valid.error())};
+    return {nullptr, core::CallError(valid.error())};
   }
   if (op.precondition) {
-    if (auto ok = op.precondition(*options); !ok) return {nullptr, core::ServiceError(ok.error())};
+    if (auto ok = op.precondition(*options); !ok) return {nullptr, core::CallError(ok.error())};
   }
   const std::string* parameter = nullptr;
   if (op.pathParameter != nullptr) {
@@ -105,9 +105,9 @@ ResponseReturn Send(ZanticZqxV1& client, const Options* options, const Operation
   }
   auto builder =
       StartRequest(client, op.method, op.pathSegment, parameter, options->Headers, op.ownHeaders, op.sendVersion);
-  if (!builder) return {nullptr, core::ServiceError(builder.error())};
+  if (!builder) return {nullptr, core::CallError(builder.error())};
   if (op.fill) {
-    if (auto ok = op.fill(*options, *builder); !ok) return {nullptr, core::ServiceError(ok.error())};
+    if (auto ok = op.fill(*options, *builder); !ok) return {nullptr, core::CallError(ok.error())};
   }
   return BuildAndSend(client, *builder, op.decodeAnswer);
 }
@@ -120,9 +120,9 @@ const platform::json::Value* AnswerObject(const core::DetailedResponse& response
 void KeepOnlyRaw(core::DetailedResponse& response, core::ResultValue typed);
 
 // The error of an answer that did not decode into the operation's model.
-inline core::ServiceError DecodingError(const Error& cause) {
-  core::ServiceError error(cause);
-  error.kind = core::ServiceErrorKind::kDecoding;
+inline core::CallError DecodingError(const Error& cause) {
+  core::CallError error(cause);
+  error.kind = core::CallErrorKind::kDecoding;
   return error;
 }
 

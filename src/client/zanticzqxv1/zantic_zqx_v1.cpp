@@ -12,33 +12,33 @@ std::map<std::string, std::string> GetSdkHeaders() {
   return common::GetSdkHeaders(DefaultServiceName, "V1", "");
 }
 
-std::expected<std::shared_ptr<ZanticZqxV1>, core::ServiceError> NewZanticZqxV1(const ZanticZqxV1Options& options) {
+std::expected<std::shared_ptr<ZanticZqxV1>, core::CallError> NewZanticZqxV1(const ZanticZqxV1Options& options) {
   if (auto valid = core::ValidateStruct(&options, "options"); !valid) {
-    return std::unexpected(core::ServiceError(valid.error()));
+    return std::unexpected(core::CallError(valid.error()));
   }
   auto serviceOptions = std::make_shared<core::ServiceOptions>();
   serviceOptions->URL = DefaultServiceURL;
   serviceOptions->Authenticator = options.Authenticator;
   auto service = core::BaseService::NewBaseService(serviceOptions);
-  if (!service) return std::unexpected(core::ServiceError(service.error()));
+  if (!service) return std::unexpected(core::CallError(service.error()));
   auto client = std::make_shared<ZanticZqxV1>();
   client->Service = std::make_shared<core::BaseService>(std::move(*service));
   client->Version = *options.Version;
   client->FormsOnly = options.FormsOnly;
   if (!options.URL.empty()) {
     if (auto set = client->SetServiceURL(options.URL); !set) {
-      return std::unexpected(core::ServiceError(set.error()));
+      return std::unexpected(core::CallError(set.error()));
     }
   }
   return client;
 }
 
-std::expected<std::shared_ptr<ZanticZqxV1>, core::ServiceError> NewZanticZqxV1UsingExternalConfig(
+std::expected<std::shared_ptr<ZanticZqxV1>, core::CallError> NewZanticZqxV1UsingExternalConfig(
     ZanticZqxV1Options& options) {
   if (options.ServiceName.empty()) options.ServiceName = DefaultServiceName;
   if (options.Authenticator == nullptr) {
     auto found = core::GetAuthenticatorFromEnvironment(options.ServiceName, options.CredentialsFile);
-    if (!found) return std::unexpected(core::ServiceError(found.error()));
+    if (!found) return std::unexpected(core::CallError(found.error()));
     options.Authenticator = std::move(*found);
   }
   auto client = NewZanticZqxV1(options);
@@ -46,11 +46,11 @@ std::expected<std::shared_ptr<ZanticZqxV1>, core::ServiceError> NewZanticZqxV1Us
   // A failure here means the construction failed: no partly configured client is handed out.
   if (auto configured = (*client)->Service->ConfigureService(options.ServiceName, options.CredentialsFile);
       !configured) {
-    return std::unexpected(core::ServiceError(configured.error()));
+    return std::unexpected(core::CallError(configured.error()));
   }
   if (!options.URL.empty()) {
     if (auto set = (*client)->SetServiceURL(options.URL); !set) {
-      return std::unexpected(core::ServiceError(set.error()));
+      return std::unexpected(core::CallError(set.error()));
     }
   }
   return client;
@@ -98,7 +98,7 @@ Result<core::RequestBuilder> StartRequest(const ZanticZqxV1& client, const char*
 
 ResponseReturn BuildAndSend(ZanticZqxV1& client, core::RequestBuilder& builder, bool decodeAnswer) {
   auto request = builder.Build();
-  if (!request) return {nullptr, core::ServiceError(request.error())};
+  if (!request) return {nullptr, core::CallError(request.error())};
   core::ResultTarget target;
   if (decodeAnswer) target = core::DecodeJSONObject{};
   auto answer = client.Service->Request(*request, target);

@@ -23,9 +23,9 @@
 #include "client/zanticzqxv1/options_service.h"
 #include "core/authenticator.h"
 #include "core/base_service.h"
+#include "core/call_error.h"
 #include "core/detailed_response.h"
 #include "core/model_fields.h"
-#include "core/service_error.h"
 
 namespace vexa::client::zanticzqxv1 {
 
@@ -55,12 +55,12 @@ template <class T>
 struct ResultReturn {
   std::shared_ptr<T> Result{};                         // the same model as the response's Result
   std::shared_ptr<core::DetailedResponse> Response{};  // null when nothing came back
-  std::optional<core::ServiceError> Error{};
+  std::optional<core::CallError> Error{};
 };
 // ... and the response form (the typed model, where there is one, is the response's Result).
 struct ResponseReturn {
   std::shared_ptr<core::DetailedResponse> Response{};
-  std::optional<core::ServiceError> Error{};
+  std::optional<core::CallError> Error{};
 };
 
 class ZanticZqxV1;
@@ -68,10 +68,10 @@ class ZanticZqxV1;
 // Fills in the default service name and, when none is given, the authenticator from the
 // environment (both written back into `options`), builds the client, applies the external
 // configuration and then the explicit URL, which wins over both the default and the external one.
-[[nodiscard]] std::expected<std::shared_ptr<ZanticZqxV1>, core::ServiceError> NewZanticZqxV1UsingExternalConfig(
+[[nodiscard]] std::expected<std::shared_ptr<ZanticZqxV1>, core::CallError> NewZanticZqxV1UsingExternalConfig(
     ZanticZqxV1Options& options);
 // Uses only what the record holds.
-[[nodiscard]] std::expected<std::shared_ptr<ZanticZqxV1>, core::ServiceError> NewZanticZqxV1(
+[[nodiscard]] std::expected<std::shared_ptr<ZanticZqxV1>, core::CallError> NewZanticZqxV1(
     const ZanticZqxV1Options& options);
 
 // The headers every operation adds after the caller's: only "User-Agent".

@@ -33,9 +33,7 @@ std::unique_ptr<CommandTree>& processTree() {
       utilities.HandleError(error, "Error executing command");
       break;
     case ErrorKind::kConfiguration:
-    case ErrorKind::kTransport:
     case ErrorKind::kServiceAnswer:
-    case ErrorKind::kDecoding:
     case ErrorKind::kLocalInput:
       // The command composed the whole text, context and cause.
       utilities.HandleErrorMessageOnly(error, error.message);

@@ -90,12 +90,8 @@ const char* kindName(ErrorKind kind) {
       return "usage";
     case ErrorKind::kConfiguration:
       return "configuration";
-    case ErrorKind::kTransport:
-      return "transport";
     case ErrorKind::kServiceAnswer:
       return "service answer";
-    case ErrorKind::kDecoding:
-      return "decoding";
     case ErrorKind::kLocalInput:
       return "local input";
     case ErrorKind::kReported:

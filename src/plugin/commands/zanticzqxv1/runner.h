@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "client/zanticzqxv1/zantic_zqx_v1.h"
+#include "core/call_error.h"
 #include "core/detailed_response.h"
 #include "core/model_walk.h"
-#include "core/service_error.h"
 #include "output/utilities.h"
 #include "platform/cmdtree/command.h"
 #include "plugin/commands/zanticzqxv1/zantic_group.h"

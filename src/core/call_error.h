@@ -1,7 +1,7 @@
 // The error value of a service call.
 //
 // Functions of the core that cannot come with an answer return vexa::Result<T> (message only).
-// A call that may come with the server's answer returns ServiceResult<T>, whose error carries
+// A call that may come with the server's answer returns CallResult<T>, whose error carries
 // the message and, where there is one, the DetailedResponse of the answer (an error answer of
 // the service, a body that did not decode, the token server's refusal).
 #pragma once
@@ -17,7 +17,7 @@ namespace vexa::core {
 
 struct DetailedResponse;
 
-enum class ServiceErrorKind {
+enum class CallErrorKind {
   kGeneral,
   // A token authenticator's refusal: the token server answered with an error (see
   // NewAuthenticationError). The base service passes its response on to the caller.
@@ -27,32 +27,30 @@ enum class ServiceErrorKind {
   kDecoding,
 };
 
-struct ServiceError {
+struct CallError {
   std::string message;
   std::shared_ptr<DetailedResponse> response;  // null when no answer came with the error
-  ServiceErrorKind kind = ServiceErrorKind::kGeneral;
+  CallErrorKind kind = CallErrorKind::kGeneral;
 
-  ServiceError() = default;
-  explicit ServiceError(std::string text, std::shared_ptr<DetailedResponse> answer = nullptr)
+  CallError() = default;
+  explicit CallError(std::string text, std::shared_ptr<DetailedResponse> answer = nullptr)
       : message(std::move(text)), response(std::move(answer)) {}
-  // A plain error of the lower layers becomes a service error without an answer.
-  ServiceError(const vexa::Error& plain)  // NOLINT(google-explicit-constructor)
-      : message(plain.message) {}
+  // A plain error of the lower layers, as the error of a call without an answer.
+  explicit CallError(const vexa::Error& plain) : message(plain.message) {}
 
   const std::string& Text() const { return message; }
-  bool IsAuthenticationError() const { return kind == ServiceErrorKind::kAuthentication; }
+  bool IsAuthenticationError() const { return kind == CallErrorKind::kAuthentication; }
 };
 
 template <class T>
-using ServiceResult = std::expected<T, ServiceError>;
+using CallResult = std::expected<T, CallError>;
 
-inline std::unexpected<ServiceError> FailService(std::string message,
-                                                 std::shared_ptr<DetailedResponse> response = nullptr) {
-  return std::unexpected<ServiceError>(ServiceError(std::move(message), std::move(response)));
+inline std::unexpected<CallError> FailCall(std::string message, std::shared_ptr<DetailedResponse> response = nullptr) {
+  return std::unexpected<CallError>(CallError(std::move(message), std::move(response)));
 }
 
 // The error a token authenticator returns when the token server refuses: the token server's
 // answer and the underlying error, whose text is the error's text.
-ServiceError NewAuthenticationError(std::shared_ptr<DetailedResponse> response, const vexa::Error& err);
+CallError NewAuthenticationError(std::shared_ptr<DetailedResponse> response, const vexa::Error& err);
 
 }  // namespace vexa::core
