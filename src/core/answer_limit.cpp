@@ -4,12 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/http/transport.h"
 #include "platform/os/env.h"
 
 namespace vexa::core {
 
-void ApplyAnswerLimitFromEnvironment() {
+platform::http::BodyLimit AnswerLimitFromEnvironment() {
   platform::http::BodyLimit limit;
   limit.setting = kMaxAnswerBytesVariable;
   const std::string text = platform::os::Getenv(kMaxAnswerBytesVariable);
@@ -18,7 +17,7 @@ void ApplyAnswerLimitFromEnvironment() {
   if (!text.empty() && error == std::errc() && end == text.data() + text.size() && bytes > 0 && bytes <= SIZE_MAX) {
     limit.bytes = static_cast<std::size_t>(bytes);
   }
-  platform::http::SetMaxBodyBytes(limit);
+  return limit;
 }
 
 }  // namespace vexa::core

@@ -159,13 +159,8 @@ void BaseService::DisableSSLVerification() {
   Client = platform::http::NewCurlTransport(transportOptions_);
 }
 
-void BaseService::SetTrace(std::shared_ptr<platform::http::Trace> trace) {
-  transportOptions_.trace = std::move(trace);
-  Client = platform::http::NewCurlTransport(transportOptions_);
-}
-
-void BaseService::SetProgress(platform::http::ProgressCallback progress) {
-  transportOptions_.progress = std::move(progress);
+void BaseService::SetTransportOptions(platform::http::TransportOptions options) {
+  transportOptions_ = std::move(options);
   Client = platform::http::NewCurlTransport(transportOptions_);
 }
 

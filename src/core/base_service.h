@@ -66,12 +66,10 @@ class BaseService {
   // What turned certificate checks off, as a user should read it ("ZANTIC_ZQX_DISABLE_SSL=true
   // in the environment"); nullopt while they are on.
   const std::optional<std::string>& CertificateChecksOffBy() const { return checksOffBy_; }
-  // Replaces the transport by one that writes its exchanges to `trace` (null: no trace), with
-  // the certificate setting kept.
-  void SetTrace(std::shared_ptr<platform::http::Trace> trace);
-  // Replaces the transport by one that reports how each exchange goes to `progress` (empty:
-  // to no one), with the other settings kept.
-  void SetProgress(platform::http::ProgressCallback progress);
+  // What the transports that this service makes are made with (the certificate setting among
+  // them), and a new transport made with other settings: read, change and set them back.
+  const platform::http::TransportOptions& GetTransportOptions() const { return transportOptions_; }
+  void SetTransportOptions(platform::http::TransportOptions options);
   // An empty text restores the default.
   void SetUserAgent(const std::string& userAgent);
 

@@ -9,7 +9,6 @@
 #include <utility>
 #include <variant>
 
-#include "platform/os/exit.h"
 #include "platform/os/files.h"
 
 namespace vexa::output {
@@ -48,8 +47,8 @@ bool Utils::OutputIsNotMachineReadable(const std::string& format) {
   return OutputIsNotMachineReadable(ParseOutputFormat(format));
 }
 
-void Utils::Exit() {
-  platform::os::ExitProcess(1);
+Error Utils::Exit() {
+  return Error("", ErrorKind::kReported);
 }
 
 Result<std::string> Utils::GetJsonStringAsBytes(const std::string& value) {
@@ -104,16 +103,16 @@ GetResultOutcome Utils::GetResult(const core::DetailedResponse* response, const 
   return outcome;
 }
 
-void Utils::HandleError(const std::optional<Error>& error, const std::string& message) {
-  if (!error) return;
+std::optional<Error> Utils::HandleError(const std::optional<Error>& error, const std::string& message) {
+  if (!error) return std::nullopt;
   ui_.Failed(message + ":\n" + error->message);
-  Exit();
+  return Exit();
 }
 
-void Utils::HandleErrorMessageOnly(const std::optional<Error>& error, const std::string& message) {
-  if (!error) return;
+std::optional<Error> Utils::HandleErrorMessageOnly(const std::optional<Error>& error, const std::string& message) {
+  if (!error) return std::nullopt;
   ui_.Failed(message);
-  Exit();
+  return Exit();
 }
 
 void Utils::Warning(const std::string& message) {

@@ -39,25 +39,29 @@ struct GetResultOutcome {
   std::optional<Error> error;                    // a failure without a decoded body
 };
 
-// What command runners use to report results and failures. Nothing here ends the process
-// except HandleError, HandleErrorMessageOnly and Exit, which only the command dispatch calls.
+// What command runners use to report results and failures. Nothing here ends the process: a
+// failure is a value that the command returns, and the process entry alone turns it into the exit
+// status. HandleError, HandleErrorMessageOnly and Exit give the failure that ends the run.
 class Utilities {
  public:
   virtual ~Utilities() = default;
   // "..." on standard output for human-readable formats; nothing for json and yaml.
   virtual void ConfirmRunningCommand(Format format) = 0;
-  // Ends the process with status 1.
-  [[noreturn]] virtual void Exit() = 0;
+  // The failure that ends the run with status 1, its output written already (kReported).
+  [[nodiscard]] virtual Error Exit() = 0;
   // The bytes of a JSON flag: the named file's contents for "@file", the value itself otherwise.
   // An unreadable file is the error "Error reading file '<path>':\n<cause>".
   virtual Result<std::string> GetJsonStringAsBytes(const std::string& value) = 0;
   // Sorts a call's outcome into result, error body or error.
   virtual GetResultOutcome GetResult(const core::DetailedResponse* response,
                                      const std::optional<core::CallError>& error, Format format) = 0;
-  // With an error: the failure output "message:\n<error text>" and status 1; without: nothing.
-  virtual void HandleError(const std::optional<Error>& error, const std::string& message) = 0;
+  // With an error: the failure output "message:\n<error text>", and Exit(); without: nothing, and
+  // nullopt.
+  [[nodiscard]] virtual std::optional<Error> HandleError(const std::optional<Error>& error,
+                                                         const std::string& message) = 0;
   // As HandleError, but shows only the message.
-  virtual void HandleErrorMessageOnly(const std::optional<Error>& error, const std::string& message) = 0;
+  [[nodiscard]] virtual std::optional<Error> HandleErrorMessageOnly(const std::optional<Error>& error,
+                                                                    const std::string& message) = 0;
   virtual void Ok() = 0;
   // Prints the value as JSON, YAML or a table after applying the JMESPath query (when not
   // empty). A query that does not compile or apply, or a value that cannot be written, is an
@@ -80,12 +84,12 @@ class Utils : public Utilities {
   explicit Utils(sdk::cirrane::terminal::UI& ui) : ui_(ui) {}
 
   void ConfirmRunningCommand(Format format) override;
-  [[noreturn]] void Exit() override;
+  Error Exit() override;
   Result<std::string> GetJsonStringAsBytes(const std::string& value) override;
   GetResultOutcome GetResult(const core::DetailedResponse* response, const std::optional<core::CallError>& error,
                              Format format) override;
-  void HandleError(const std::optional<Error>& error, const std::string& message) override;
-  void HandleErrorMessageOnly(const std::optional<Error>& error, const std::string& message) override;
+  std::optional<Error> HandleError(const std::optional<Error>& error, const std::string& message) override;
+  std::optional<Error> HandleErrorMessageOnly(const std::optional<Error>& error, const std::string& message) override;
   void Ok() override;
   Result<void> PrintOutput(const core::ResultValue& result, Format format, const std::string& query) override;
   Result<void> Print(const core::ResultValue& result, Format format, const Query& query) override;

@@ -16,6 +16,7 @@ enum class ErrorKind {
   kServiceAnswer,  // a call to a server failed: no answer, an error answer, one that did not decode
   kLocalInput,     // a flag value or a file named by one cannot be used
   kReported,       // the failure output is already written; only the exit status remains
+  kStopped,        // the run stopped before the command: the host's configuration cannot be had
 };
 
 struct Error {

@@ -192,8 +192,13 @@ TEST_F(IamTokenCache, ExpiredTokenIsFetchedAgainSynchronously) {
 }
 
 TEST_F(IamTokenCache, BackgroundRefreshRunsAtMostOncePerMinuteAndAFailureChangesNothing) {
+  // The refresh fails only once its caller has gone on: a failure that is there already when
+  // the caller looks, right after starting the refresh, would be the caller's error.
+  auto callerWentOn = std::make_shared<Signal>();
+  Reply busy = Reply::Json(500, R"({"errorMessage":"busy"})");
+  busy.beforeSending = [callerWentOn] { callerWentOn->WaitFor(kWait); };
   server.On("POST", "/token", Reply::Json(200, IamTokenJson("t1", start + 3600)));
-  server.On("POST", "/token", Reply::Json(500, R"({"errorMessage":"busy"})"));
+  server.On("POST", "/token", busy);
   server.On("POST", "/token", Reply::Json(200, IamTokenJson("t2", start + 7200)));
   auto auth = Make();
   EXPECT_EQ(Authorization(auth), "Bearer t1");
@@ -201,6 +206,7 @@ TEST_F(IamTokenCache, BackgroundRefreshRunsAtMostOncePerMinuteAndAFailureChanges
 
   clock.now = start + 2881;  // past the refresh time, still valid: the caller keeps t1
   EXPECT_EQ(Authorization(auth), "Bearer t1");
+  callerWentOn->Set();
   ASSERT_TRUE(auth.WaitForBackgroundRefresh(kWait));
   EXPECT_EQ(auth.BackgroundRefreshesStarted(), 1);
   // The failed refresh left the token as it was; the next chance is a minute later.

@@ -265,10 +265,9 @@ TEST(BaseServiceTransport, AStalledServerEndsTheCallAtTheTimeLimit) {
   reply.delay = std::chrono::seconds(20);  // the server's stop ends the wait
   server.On("GET", "/v1/slow", reply);
   BaseService service = newService(server.URL());
+  service.SetHTTPClient(platform::http::NewCurlTransport({.timeout = std::chrono::milliseconds(300)}));
   Request request = get(server.URL(), "v1/slow");
-  platform::http::SetDefaultTimeoutForTesting(std::chrono::milliseconds(300));
   const auto result = service.Request(request, DecodeJSON{});
-  platform::http::SetDefaultTimeoutForTesting(std::chrono::seconds(30));
   ASSERT_FALSE(result.has_value());
   EXPECT_THAT(result.error().Text(), HasSubstr("timed out"));
   EXPECT_EQ(result.error().response, nullptr);

@@ -126,8 +126,9 @@ TEST(ConnectWhileAuthenticating, TheServicesTimeLimitRunsFromWhenTheTokenIsThere
   service.On("GET", "/v1/stalled", stalled);
   // The token request has a limit of its own; the service's is shorter than the token's wait.
   auto tokenClient = platform::http::NewCurlTransport({.timeout = std::chrono::seconds(10)});
-  platform::http::SetDefaultTimeoutForTesting(std::chrono::milliseconds(400));
+  auto serviceClient = platform::http::NewCurlTransport({.timeout = std::chrono::milliseconds(400)});
   BaseService client = serviceWithIam(service.URL(), token.URL(), tokenClient);
+  client.SetHTTPClient(serviceClient);
   Request request = get(service.URL());
   const auto answered = client.Request(request, DecodeJSON{});
 
@@ -135,11 +136,11 @@ TEST(ConnectWhileAuthenticating, TheServicesTimeLimitRunsFromWhenTheTokenIsThere
   // its service stalls past the limit.
   token.On("POST", "/identity/token", slowToken);
   BaseService stalling = serviceWithIam(service.URL(), token.URL(), tokenClient);
+  stalling.SetHTTPClient(serviceClient);
   RequestBuilder builder("GET");
   ASSERT_TRUE(builder.ConstructHTTPURL(service.URL(), {"v1/stalled"}).has_value());
   Request stalledRequest = *builder.Build();
   const auto timedOut = stalling.Request(stalledRequest, DecodeJSON{});
-  platform::http::SetDefaultTimeoutForTesting(std::chrono::seconds(30));
 
   EXPECT_TRUE(answered.has_value()) << answered.error().Text();
   ASSERT_FALSE(timedOut.has_value());

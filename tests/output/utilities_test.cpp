@@ -8,7 +8,6 @@
 
 #include "output/utilities.h"
 #include "platform/json/document.h"
-#include "platform/os/exit.h"
 #include "sdk/cirrane/terminal/colors.h"
 #include "sdk/cirrane/terminal/ui.h"
 #include "support/golden.h"
@@ -31,33 +30,14 @@ Json TreeOfResult(const core::ResultValue& result) {
   return document != nullptr && *document ? vexa::testing::TreeOf((*document)->root()) : Json("(not a document)");
 }
 
-struct ExitCalled {
-  int status;
-};
-
-// A Utils over string streams; exits surface as ExitCalled.
+// A Utils over string streams.
 class UtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     savedColors_ = sdk::cirrane::terminal::ColorSwitch();
     sdk::cirrane::terminal::SetColorSwitch(false);
-    savedExit_ = platform::os::SetExitHandler([](int status) { throw ExitCalled{status}; });
   }
-  void TearDown() override {
-    platform::os::SetExitHandler(savedExit_);
-    sdk::cirrane::terminal::SetColorSwitch(savedColors_);
-  }
-
-  // Runs the action; the exit status, or -1 when it returned.
-  template <class F>
-  int run(F&& action) {
-    try {
-      action();
-    } catch (const ExitCalled& e) {
-      return e.status;
-    }
-    return -1;
-  }
+  void TearDown() override { sdk::cirrane::terminal::SetColorSwitch(savedColors_); }
 
   std::string printed(const Json& value, const std::string& format, const std::string& query = "") {
     out_.str("");
@@ -73,7 +53,6 @@ class UtilsTest : public ::testing::Test {
 
  private:
   bool savedColors_ = false;
-  platform::os::ExitHandler savedExit_;
 };
 
 TEST_F(UtilsTest, OnlyJsonAndYamlAreMachineReadable) {
@@ -156,11 +135,8 @@ TEST_F(UtilsTest, ErrorBodyInTableOutputPrintsTheBannerBeforeTheTable) {
   EXPECT_EQ(err_.str(), "FAILED\n\n\n");
   ASSERT_TRUE(got.errorResult.has_value());
   EXPECT_EQ(out_.str(), "");
-  EXPECT_EQ(run([&] {
-              ASSERT_TRUE(utils_.PrintOutput(*got.errorResult, Format::kTable, ""));
-              utils_.Exit();
-            }),
-            1);
+  ASSERT_TRUE(utils_.PrintOutput(*got.errorResult, Format::kTable, ""));
+  EXPECT_EQ(utils_.Exit().kind, ErrorKind::kReported);
   EXPECT_EQ(out_.str(), std::string(13, ' ') + "\ncode      400   \nmessage   bad flow   \n");
 }
 
@@ -182,17 +158,21 @@ TEST_F(UtilsTest, AnswerThatDidNotFitItsModelShowsTheDecodingErrorInEveryFormat)
   }
 }
 
-TEST_F(UtilsTest, HandleErrorPrintsMessageAndErrorUnchangedAndExitsWithOne) {
-  EXPECT_EQ(run([&] { utils_.HandleError(std::nullopt, "ignored"); }), -1);
+TEST_F(UtilsTest, HandleErrorPrintsMessageAndErrorUnchangedAndGivesTheReportedFailure) {
+  EXPECT_FALSE(utils_.HandleError(std::nullopt, "ignored").has_value());
   EXPECT_EQ(err_.str(), "");
-  EXPECT_EQ(run([&] { utils_.HandleError(Error("100% broken %s"), "Error executing %d command"); }), 1);
+  const auto reported = utils_.HandleError(Error("100% broken %s"), "Error executing %d command");
+  ASSERT_TRUE(reported.has_value());
+  EXPECT_EQ(reported->kind, ErrorKind::kReported);
   EXPECT_EQ(err_.str(), "FAILED\nError executing %d command:\n100% broken %s\n\n");
   err_.str("");
-  EXPECT_EQ(run([&] { utils_.HandleErrorMessageOnly(std::nullopt, "ignored"); }), -1);
-  EXPECT_EQ(run([&] { utils_.HandleErrorMessageOnly(Error("hidden"), "Could not configure."); }), 1);
+  EXPECT_FALSE(utils_.HandleErrorMessageOnly(std::nullopt, "ignored").has_value());
+  EXPECT_EQ(err_.str(), "");
+  const auto shown = utils_.HandleErrorMessageOnly(Error("hidden"), "Could not configure.");
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->kind, ErrorKind::kReported);
   EXPECT_EQ(err_.str(), "FAILED\nCould not configure.\n\n");
   EXPECT_EQ(out_.str(), "");
-  EXPECT_EQ(run([&] { utils_.Exit(); }), 1);
 }
 
 TEST_F(UtilsTest, OkAndSayWriteToStandardOutput) {

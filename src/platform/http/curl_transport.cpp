@@ -2,7 +2,6 @@
 // libcurl: this one runs an exchange step by step, curl_exchange.cpp holds its callbacks, and
 // curl_tls_*.cpp what differs between the systems.
 #include <array>
-#include <atomic>
 #include <cctype>
 #include <mutex>
 #include <string>
@@ -20,10 +19,6 @@ namespace {
 using internal::CurlApi;
 using internal::Exchange;
 using internal::SetOption;
-
-std::atomic<long long> gDefaultTimeoutMs{30000};
-std::mutex gBodyLimitMutex;
-BodyLimit gBodyLimit;
 
 // The process-wide cache of connections, DNS answers and TLS sessions that every transport
 // uses, so that a second request to the same host reuses the open connection.
@@ -177,7 +172,7 @@ TransportResult<Response> CurlTransport::run(const Request& request, Request* pe
   std::lock_guard<std::mutex> guard(mutex_);
   if (handle_ == nullptr) handle_ = api.easyInit();
   if (handle_ == nullptr) return std::unexpected(Failure{FailureKind::kConnection, where + "no HTTP handle"});
-  const BodyLimit limit = MaxBodyBytes();
+  const BodyLimit& limit = options_.maxBody;
   Exchange exchange(limit.bytes);
   exchange.api = &api;
   exchange.handle = handle_;
@@ -250,7 +245,7 @@ void CurlTransport::configure(Exchange& exchange, const Request& request, const 
   const CurlApi& api = *exchange.api;
   CURL* h = exchange.handle;
   api.easyReset(h);
-  const std::chrono::milliseconds limit = options_.timeout.count() > 0 ? options_.timeout : DefaultTimeout();
+  const std::chrono::milliseconds limit = options_.timeout;
   SetOption(api, h, CURLOPT_SHARE, sharedCache(api).Handle());
   SetOption(api, h, CURLOPT_URL, request.url.c_str());
   SetOption(api, h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -430,24 +425,6 @@ Failure CurlTransport::noAnswer(const Exchange& exchange, CURLcode code, const s
 }
 
 }  // namespace
-
-std::chrono::milliseconds DefaultTimeout() {
-  return std::chrono::milliseconds(gDefaultTimeoutMs.load());
-}
-
-void SetDefaultTimeoutForTesting(std::chrono::milliseconds timeout) {
-  gDefaultTimeoutMs.store(timeout.count());
-}
-
-BodyLimit MaxBodyBytes() {
-  std::lock_guard<std::mutex> guard(gBodyLimitMutex);
-  return gBodyLimit;
-}
-
-void SetMaxBodyBytes(BodyLimit limit) {
-  std::lock_guard<std::mutex> guard(gBodyLimitMutex);
-  gBodyLimit = std::move(limit);
-}
 
 std::shared_ptr<Transport> NewCurlTransport(const TransportOptions& options) {
   return std::make_shared<CurlTransport>(options);

@@ -109,10 +109,18 @@ struct TransferProgress {
 // sends; it must return quickly.
 using ProgressCallback = std::function<void(const TransferProgress&)>;
 
+// The most bytes an answer body may have once its content coding is undone (1 GiB by default),
+// checked while the body arrives so that a compression bomb stops at the limit. A larger answer
+// fails the exchange with a message that names the limit and `setting`, where it can be changed.
+struct BodyLimit {
+  std::size_t bytes = std::size_t{1} << 30;
+  std::string setting;
+};
+
 struct TransportOptions {
-  // One limit per exchange covering connecting, sending and receiving; zero means the
-  // process default (DefaultTimeout()).
-  std::chrono::milliseconds timeout{0};
+  // One limit per exchange covering connecting, sending and receiving.
+  std::chrono::milliseconds timeout{30000};
+  BodyLimit maxBody{};
   bool verifyCertificates = true;
   // The authorities that HTTPS servers must lead to; nullopt: TrustFromEnvironment() at each
   // request.
@@ -131,20 +139,6 @@ struct TransportOptions {
 // request of the process, not when a transport is made; when it cannot be, every request
 // fails with a connection failure that names it.
 std::shared_ptr<Transport> NewCurlTransport(const TransportOptions& options = {});
-
-// The limit used when TransportOptions::timeout is zero: 30 seconds. Tests shorten it.
-std::chrono::milliseconds DefaultTimeout();
-void SetDefaultTimeoutForTesting(std::chrono::milliseconds timeout);
-
-// The most bytes an answer body may have once its content coding is undone (1 GiB by default),
-// checked while the body arrives so that a compression bomb stops at the limit. A larger answer
-// fails the exchange with a message that names the limit and `setting`, where it can be changed.
-struct BodyLimit {
-  std::size_t bytes = std::size_t{1} << 30;
-  std::string setting;
-};
-BodyLimit MaxBodyBytes();
-void SetMaxBodyBytes(BodyLimit limit);
 
 // The registered reason phrase of a status code ("Not Found" for 404); empty when unknown.
 std::string StatusText(int code);

@@ -3,19 +3,9 @@
 #include "platform/os/internal.h"
 
 namespace vexa::platform::os {
-namespace {
-std::vector<std::string>& store() {
-  static std::vector<std::string> args;
-  return args;
-}
-}  // namespace
 
-void SetProcessArgs(int argc, const char* const* argv) {
-  store() = internal::CommandLineArgs(argc, argv);
-}
-
-const std::vector<std::string>& ProcessArgs() {
-  return store();
+std::vector<std::string> CommandLineArgs(int argc, const char* const* argv) {
+  return internal::CommandLineArgs(argc, argv);
 }
 
 }  // namespace vexa::platform::os

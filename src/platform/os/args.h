@@ -1,4 +1,5 @@
-// The process arguments after the program name, recorded once by main.
+// The process arguments after the program name, as main received them (on Windows read as
+// UTF-16 and given back as UTF-8).
 #pragma once
 
 #include <string>
@@ -6,7 +7,6 @@
 
 namespace vexa::platform::os {
 
-void SetProcessArgs(int argc, const char* const* argv);
-const std::vector<std::string>& ProcessArgs();
+std::vector<std::string> CommandLineArgs(int argc, const char* const* argv);
 
 }  // namespace vexa::platform::os

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 #include <memory>
 #include <utility>
 
-#include "platform/os/args.h"
 #include "platform/text/text.h"
 #include "plugin/commands/zanticzqxv1/zantic_group.h"
 
@@ -16,31 +14,23 @@ using platform::cmdtree::Command;
 
 namespace {
 
-// The process's command tree: built by Init, used by Execute, SetTrace and GetCommands; a
-// process runs one command.
-std::unique_ptr<CommandTree>& processTree() {
-  static std::unique_ptr<CommandTree> tree;
-  return tree;
-}
-
-// The one place where a failed command becomes failure output and an exit status.
-[[noreturn]] void reportFailure(output::Utilities& utilities, const Error& error) {
+// Where a failed command becomes failure output.
+void reportFailure(output::Utilities& utilities, const Error& error) {
   switch (error.kind) {
-    case ErrorKind::kReported:
-      break;  // the output is written; only the status is left
+    case ErrorKind::kReported:  // the output is written; only the status is left
+    case ErrorKind::kStopped:   // the frame's own words, which the process entry writes as they stand
+      return;
     case ErrorKind::kUsage:
     case ErrorKind::kGeneral:
-      utilities.HandleError(error, "Error executing command");
-      break;
+      (void)utilities.HandleError(error, "Error executing command");
+      return;
     case ErrorKind::kConfiguration:
     case ErrorKind::kServiceAnswer:
     case ErrorKind::kLocalInput:
       // The command composed the whole text, context and cause.
-      utilities.HandleErrorMessageOnly(error, error.message);
-      break;
+      (void)utilities.HandleErrorMessageOnly(error, error.message);
+      return;
   }
-  utilities.Exit();
-  std::unreachable();  // Exit ends the process; the compiler does not see through the virtual call
 }
 
 std::string padRight(const std::string& text, size_t width) {
@@ -152,10 +142,11 @@ std::string RenderUsage(const Command& c) {
   return out + "\n";
 }
 
-CommandTree::CommandTree(std::istream& in, std::ostream& out, std::ostream& err)
+CommandTree::CommandTree(std::istream& in, std::ostream& out, std::ostream& err, platform::http::BodyLimit maxAnswer)
     : ui_(std::make_unique<sdk::cirrane::terminal::TerminalUI>(in, out, err)),
       utils_(std::make_unique<output::Utils>(*ui_)),
       context_(std::make_unique<zanticzqxv1::CommandContext>(*utils_)) {
+  context_->maxAnswer = std::move(maxAnswer);
   Command& root = root_;
   root.use = "vexa [command] [options]";
   root.shortHelp = "Manage Vexalis";
@@ -177,22 +168,17 @@ CommandTree::CommandTree(std::istream& in, std::ostream& out, std::ostream& err)
       [&ui = *ui_](Command& command, const std::vector<std::string>& args) { rootHelpFunc(ui, command, args); });
 }
 
-void CommandTree::Execute(const std::vector<std::string>& args) {
-  auto result = root_.Execute(args);
-  if (!result) reportFailure(*utils_, result.error());
+std::unique_ptr<CommandTree> Init(std::istream& in, std::ostream& out, std::ostream& err,
+                                  platform::http::BodyLimit maxAnswer) {
+  return std::make_unique<CommandTree>(in, out, err, std::move(maxAnswer));
 }
 
-void Init() {
-  processTree() =
-      std::make_unique<CommandTree>(std::cin, sdk::cirrane::terminal::Output(), sdk::cirrane::terminal::ErrOutput());
+Result<void> CommandTree::Execute(const std::vector<std::string>& args) {
+  return root_.Execute(args);
 }
 
-void SetTrace(std::shared_ptr<platform::http::Trace> trace) {
-  processTree()->Context().trace = std::move(trace);
-}
-
-void Execute() {
-  processTree()->Execute(platform::os::ProcessArgs());
+void CommandTree::ReportFailure(const Error& failure) {
+  reportFailure(*utils_, failure);
 }
 
 sdk::plugin::Command getPluginCommand(const Command& command) {
@@ -205,8 +191,7 @@ sdk::plugin::Command getPluginCommand(const Command& command) {
   return record;
 }
 
-std::vector<sdk::plugin::Command> GetCommands() {
-  Command& root = processTree()->Root();
+std::vector<sdk::plugin::Command> GetCommands(Command& root) {
   if (!root.CommandsSorted()) root.SortCommands();
   std::vector<sdk::plugin::Command> records;
   for (const auto& child : root.Commands()) records.push_back(getPluginCommand(*child));

@@ -17,17 +17,19 @@
 namespace vexa::plugin::commands {
 
 // The command state of a run: the tree, the terminal UI over the given streams and the
-// utilities over it, and the context that the zantic runners work on. Init builds the one the
-// process uses, over the standard streams; tests build their own over string streams.
+// utilities over it, and the context that the zantic runners work on. The plugin builds the one a
+// process uses over the streams that main hands it; tests build their own over string streams.
 class CommandTree {
  public:
-  CommandTree(std::istream& in, std::ostream& out, std::ostream& err);
+  CommandTree(std::istream& in, std::ostream& out, std::ostream& err, platform::http::BodyLimit maxAnswer = {});
   CommandTree(const CommandTree&) = delete;
   CommandTree& operator=(const CommandTree&) = delete;
 
-  // Runs the tree over the words; a failed command is reported here, the only place that does
-  // so, and ends the process with its status.
-  void Execute(const std::vector<std::string>& args);
+  // Runs the tree over the words; a failed command comes back as a value, not yet reported.
+  [[nodiscard]] Result<void> Execute(const std::vector<std::string>& args);
+  // The failure output of a failed command, by its kind: the "FAILED" banner with the message, or
+  // nothing more for one whose output is written already.
+  void ReportFailure(const Error& failure);
 
   platform::cmdtree::Command& Root() { return root_; }
   zanticzqxv1::CommandContext& Context() { return *context_; }
@@ -41,14 +43,11 @@ class CommandTree {
   platform::cmdtree::Command root_;
 };
 
-// Builds the whole tree once at start-up.
-void Init();
-// Runs the process's tree over the process arguments (CommandTree::Execute).
-void Execute();
-// Hands the run's HTTP trace to the commands that send requests; called once before Execute.
-void SetTrace(std::shared_ptr<platform::http::Trace> trace);
+// Builds the whole tree over the run's streams, once at start-up.
+std::unique_ptr<CommandTree> Init(std::istream& in, std::ostream& out, std::ostream& err,
+                                  platform::http::BodyLimit maxAnswer);
 // Metadata records of the root's children, in order of names (hidden ones included).
-std::vector<sdk::plugin::Command> GetCommands();
+std::vector<sdk::plugin::Command> GetCommands(platform::cmdtree::Command& root);
 
 sdk::plugin::Command getPluginCommand(const platform::cmdtree::Command& command);
 // Names from the root down, joined by spaces ("vexa zantic").

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
 #include "sdk/plugin/metadata.h"
 
 namespace vexa::sdk::plugin {
@@ -14,7 +15,9 @@ class Plugin {
  public:
   virtual ~Plugin() = default;
   virtual PluginMetadata GetMetadata() = 0;
-  virtual void Run(PluginContext* context, const std::vector<std::string>& args) = 0;
+  // Runs the command that `args` name. A failure comes back as a value with its kind, not yet
+  // shown to the user: the process entry reports it and ends the run with its status.
+  [[nodiscard]] virtual Result<void> Run(PluginContext* context, const std::vector<std::string>& args) = 0;
 };
 
 }  // namespace vexa::sdk::plugin

@@ -18,7 +18,7 @@ using cirrane::models::repository;
 
 class CloudFoundryContext final : public CFContext {
  public:
-  explicit CloudFoundryContext(cfConfigWrapper& cf) : cf_(cf) {}
+  CloudFoundryContext(cfConfigWrapper& cf, const common::rest::Client& renewals) : cf_(cf), renewals_(renewals) {}
 
   std::string APIEndpoint() override { return cf_.APIEndpoint(); }
   std::string APIVersion() override { return cf_.APIVersion(); }
@@ -35,19 +35,21 @@ class CloudFoundryContext final : public CFContext {
   std::string UserEmail() override { return cf_.UserEmail(); }
   std::string UserGUID() override { return cf_.UserGUID(); }
   std::string Username() override { return cf_.Username(); }
-  cirrane::authentication::TokenResult<std::string> RefreshUAAToken() override { return RenewUAAToken(cf_); }
+  cirrane::authentication::TokenResult<std::string> RefreshUAAToken() override { return RenewUAAToken(cf_, renewals_); }
 
  private:
   cfConfigWrapper& cf_;
+  const common::rest::Client& renewals_;
 };
 
 class pluginContext final : public repository, public PluginContext {
  public:
   pluginContext(std::unique_ptr<cirrane::models::Persistor> cfPersistor,
                 std::unique_ptr<cirrane::models::Persistor> hostPersistor, cirrane::models::ErrorHandler onError,
-                std::unique_ptr<plugin::PluginConfig> config, std::string directory)
+                std::unique_ptr<plugin::PluginConfig> config, std::string directory, common::rest::Client renewals)
       : repository(std::move(cfPersistor), std::move(hostPersistor), std::move(onError)),
-        cf_(CFWrapper()),
+        renewals_(std::move(renewals)),
+        cf_(CFWrapper(), renewals_),
         config_(std::move(config)),
         directory_(std::move(directory)) {}
 
@@ -72,10 +74,13 @@ class pluginContext final : public repository, public PluginContext {
   std::string CommandNamespace() override { return cirrane::EnvPluginNamespace().Get(); }
   plugin::PluginConfig& PluginConfig() override { return *config_; }
   std::string PluginDirectory() override { return directory_; }
-  cirrane::authentication::TokenResult<std::string> RefreshIAMToken() override { return RenewIAMToken(*this); }
+  cirrane::authentication::TokenResult<std::string> RefreshIAMToken() override {
+    return RenewIAMToken(*this, renewals_);
+  }
   bool VersionCheckEnabled() override { return !CheckCLIVersionDisabled(); }
 
  private:
+  common::rest::Client renewals_;  // before cf_, which refers to it
   CloudFoundryContext cf_;
   std::unique_ptr<plugin::PluginConfig> config_;
   std::string directory_;
@@ -135,9 +140,9 @@ std::unique_ptr<PluginContext> NewPluginContext(std::unique_ptr<cirrane::models:
                                                 std::unique_ptr<cirrane::models::Persistor> hostPersistor,
                                                 cirrane::models::ErrorHandler onConfigError,
                                                 std::unique_ptr<plugin::PluginConfig> pluginConfig,
-                                                std::string pluginDirectory) {
+                                                std::string pluginDirectory, common::rest::Client renewals) {
   return std::make_unique<pluginContext>(std::move(cfPersistor), std::move(hostPersistor), std::move(onConfigError),
-                                         std::move(pluginConfig), std::move(pluginDirectory));
+                                         std::move(pluginConfig), std::move(pluginDirectory), std::move(renewals));
 }
 
 Result<std::unique_ptr<PluginContext>> InitPluginContext(const std::string& pluginName,

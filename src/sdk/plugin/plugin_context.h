@@ -9,6 +9,7 @@
 #include "sdk/cirrane/authentication/token_errors.h"
 #include "sdk/cirrane/models/read_writer.h"
 #include "sdk/cirrane/models/repository.h"
+#include "sdk/common/rest/client.h"
 #include "sdk/plugin/plugin_config.h"
 
 namespace vexa::sdk::plugin {
@@ -64,12 +65,13 @@ Result<std::unique_ptr<PluginContext>> InitPluginContext(const std::string& plug
                                                          cirrane::models::ErrorHandler onConfigError,
                                                          PluginConfigLoadFailure onLoadFailure);
 
-// The same over chosen file stores and handlers (tests, other hosts).
+// The same over chosen file stores and handlers (tests, other hosts), and the REST client that
+// renews the host's tokens (absent: the platform's default client).
 std::unique_ptr<PluginContext> NewPluginContext(std::unique_ptr<cirrane::models::Persistor> cfPersistor,
                                                 std::unique_ptr<cirrane::models::Persistor> hostPersistor,
                                                 cirrane::models::ErrorHandler onConfigError,
                                                 std::unique_ptr<plugin::PluginConfig> pluginConfig,
-                                                std::string pluginDirectory);
+                                                std::string pluginDirectory, common::rest::Client renewals = {});
 
 // 1, 0 or -1 as the dotted version `first` is greater than, equal to or less than `second`.
 // Missing parts and parts that are not integers count as 0.

@@ -194,7 +194,7 @@ TEST(HttpTransport, KeepsUserInformationOutOfMessages) {
 }
 
 TEST(HttpTransport, DefaultLimitIsThirtySeconds) {
-  EXPECT_EQ(DefaultTimeout(), std::chrono::seconds(30));
+  EXPECT_EQ(TransportOptions{}.timeout, std::chrono::seconds(30));
 }
 
 // A gzip member holding `text`.
@@ -214,8 +214,7 @@ std::string Gzip(const std::string& text) {
 
 TEST(HttpTransport, AnswersPastTheSizeLimitFailWhileArrivingAlsoWhenCompressed) {
   constexpr std::size_t kLimit = 64 * 1024;
-  const BodyLimit saved = MaxBodyBytes();
-  SetMaxBodyBytes({kLimit, "VEXA_TEST_LIMIT"});
+  const auto transport = NewCurlTransport({.maxBody = {kLimit, "VEXA_TEST_LIMIT"}});
   const std::string inflated(16 * kLimit, ' ');  // 1 MiB of blanks: about 1 KiB compressed
   const std::string arriving = "the answer is larger than the limit of 65536 bytes (set with VEXA_TEST_LIMIT)";
   struct Case {
@@ -243,7 +242,7 @@ TEST(HttpTransport, AnswersPastTheSizeLimitFailWhileArrivingAlsoWhenCompressed) 
     reply.cutAfter = c.cutAfter;
     ASSERT_LT(reply.body.size(), 8 * kLimit);
     server.On("GET", "/big", reply);
-    const auto response = NewCurlTransport()->RoundTrip({"GET", server.URL() + "/big", {}, {}});
+    const auto response = transport->RoundTrip({"GET", server.URL() + "/big", {}, {}});
     if (c.refusal.empty()) {
       ASSERT_TRUE(response.has_value()) << response.error().message;
       EXPECT_EQ(response->body, c.body);
@@ -252,8 +251,7 @@ TEST(HttpTransport, AnswersPastTheSizeLimitFailWhileArrivingAlsoWhenCompressed) 
     ASSERT_FALSE(response.has_value());
     EXPECT_EQ(response.error().message, "GET \"" + server.URL() + "/big\": " + c.refusal);
   }
-  SetMaxBodyBytes(saved);
-  EXPECT_EQ(MaxBodyBytes().bytes, std::size_t{1} << 30);
+  EXPECT_EQ(TransportOptions{}.maxBody.bytes, std::size_t{1} << 30);
 }
 
 TEST(HttpNames, ReasonPhrasesAndCanonicalKeys) {

@@ -4,28 +4,12 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/os/exit.h"
 #include "plugin/commands/root.h"
 #include "sdk/cirrane/terminal/colors.h"
+#include "sdk/plugin/start.h"
 
 namespace vexa::plugin::commands::testing {
 namespace {
-
-struct ProcessEnded {
-  int status;
-};
-
-// An exit during the run ends it with ProcessEnded instead of ending the test program.
-class ExitCatcher {
- public:
-  ExitCatcher() : previous_(platform::os::SetExitHandler([](int status) { throw ProcessEnded{status}; })) {}
-  ~ExitCatcher() { platform::os::SetExitHandler(std::move(previous_)); }
-  ExitCatcher(const ExitCatcher&) = delete;
-  ExitCatcher& operator=(const ExitCatcher&) = delete;
-
- private:
-  platform::os::ExitHandler previous_;
-};
 
 std::string tokenAnswer() {
   return std::string(R"({"access_token":")") + kAccessToken +
@@ -64,11 +48,9 @@ RunOutcome CommandHarness::Run(const std::vector<std::string>& args) {
   RunOutcome outcome;
   {
     CommandTree tree(in, out, err);
-    ExitCatcher catcher;
-    try {
-      tree.Execute(args);
-    } catch (const ProcessEnded& ended) {
-      outcome.status = ended.status;
+    if (auto result = tree.Execute(args); !result) {
+      tree.ReportFailure(result.error());
+      outcome.status = sdk::plugin::ExitStatus(result.error());
     }
   }
   outcome.out = out.str();
@@ -80,14 +62,7 @@ TreeOutcome CommandHarness::Parse(const std::vector<std::string>& args) {
   std::istringstream in;
   std::ostringstream out, err;
   CommandTree tree(in, out, err);
-  // Nothing below the dispatch may end the process; an exit here fails the test.
-  ExitCatcher catcher;
-  Result<void> result;
-  try {
-    result = tree.Root().Execute(args);
-  } catch (const ProcessEnded& ended) {
-    ADD_FAILURE() << "the command ended the process with status " << ended.status;
-  }
+  Result<void> result = tree.Execute(args);
   return {std::move(result), out.str(), err.str()};
 }
 

@@ -30,7 +30,7 @@ struct RunOutcome {
   int status = 0;
 };
 
-// What the command tree's own Execute gave back, without the dispatch's report.
+// What the command tree's own Execute gave back, before anything reports it.
 struct TreeOutcome {
   Result<void> result;
   std::string out;
@@ -42,7 +42,7 @@ class CommandHarness : public ::testing::Test {
   CommandHarness();
   ~CommandHarness() override;
 
-  // The whole run as the dispatch finishes it: output, failure report and exit status.
+  // The whole run as the process entry finishes it: output, failure report and exit status.
   RunOutcome Run(const std::vector<std::string>& args);
   // Only the tree: the error a command returns, with its kind, before anything reports it.
   TreeOutcome Parse(const std::vector<std::string>& args);

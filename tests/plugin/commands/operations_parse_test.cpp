@@ -96,6 +96,8 @@ const char* kindName(ErrorKind kind) {
       return "local input";
     case ErrorKind::kReported:
       return "reported";
+    case ErrorKind::kStopped:
+      return "stopped";
   }
   return "?";
 }

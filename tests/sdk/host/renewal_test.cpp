@@ -78,7 +78,9 @@ class RenewalTest : public ::testing::Test {
                                                  {"RefreshToken", "URT-old"}}
                                       .dump(2));
   }
-  std::unique_ptr<PluginContext> open() { return openOver(cirrane::models::NewDiskPersistor); }
+  std::unique_ptr<PluginContext> open(common::rest::Client renewals = {}) {
+    return openOver(cirrane::models::NewDiskPersistor, std::move(renewals));
+  }
   // The same over stores whose saves fail after the first `savesAllowed`.
   std::unique_ptr<PluginContext> openFailingAfter(int savesAllowed) {
     return openOver([savesAllowed](std::string path) -> std::unique_ptr<cirrane::models::Persistor> {
@@ -86,13 +88,13 @@ class RenewalTest : public ::testing::Test {
     });
   }
   template <class MakeStore>
-  std::unique_ptr<PluginContext> openOver(MakeStore makeStore) {
+  std::unique_ptr<PluginContext> openOver(MakeStore makeStore, common::rest::Client renewals = {}) {
     return NewPluginContext(
         makeStore(dir_.Path() + "/.cf/config.json"), makeStore(dir_.Path() + "/config.json"),
         [this](const Error& e) { errors_.push_back(e.Text()); },
         NewPluginConfig(cirrane::models::NewDiskPersistor(dir_.Path() + "/p/config.json"),
                         [this](const Error& e) { errors_.push_back(e.Text()); }),
-        dir_.Path() + "/p");
+        dir_.Path() + "/p", std::move(renewals));
   }
   nlohmann::json hostFile() const { return nlohmann::json::parse(dir_.Read("config.json")); }
   nlohmann::json cfFile() const { return nlohmann::json::parse(dir_.Read(".cf/config.json")); }
@@ -189,13 +191,13 @@ TEST_F(RenewalTest, FailedIAMRenewalLeavesTokensAndFileUnchanged) {
       {"connection closed", closed, "/identity/token\": "},
       {"server stalls", stalled, "timed out"},
   };
-  platform::http::SetDefaultTimeoutForTesting(std::chrono::milliseconds(500));
+  const common::rest::Client impatient(platform::http::NewCurlTransport({.timeout = std::chrono::milliseconds(500)}));
   for (auto& c : cases) {
     FakeServer server;
     server.On("POST", "/identity/token", c.reply);
     writeHost(server.URL());
     const std::string before = dir_.Read("config.json");
-    auto ctx = open();
+    auto ctx = open(impatient);
     auto token = ctx->RefreshIAMToken();
     ASSERT_FALSE(token.has_value()) << c.name;
     EXPECT_THAT(token.error().Text(), HasSubstr(c.want)) << c.name;
@@ -203,7 +205,6 @@ TEST_F(RenewalTest, FailedIAMRenewalLeavesTokensAndFileUnchanged) {
     EXPECT_EQ(ctx->IAMRefreshToken(), "RT-old") << c.name;
     EXPECT_EQ(dir_.Read("config.json"), before) << c.name;
   }
-  platform::http::SetDefaultTimeoutForTesting(std::chrono::seconds(30));
   EXPECT_TRUE(errors_.empty());
 }
 

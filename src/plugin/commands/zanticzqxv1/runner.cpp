@@ -37,7 +37,7 @@ Result<void> RunnerBase::report(const zqx::ResponseReturn& outcome, bool printsO
   if (extracted.errorResult) {
     // The user's query is for results; an error body is printed whole.
     if (auto printed = utilities.Print(*extracted.errorResult, format_, output::Query()); !printed) return printed;
-    return Fail("", ErrorKind::kReported);
+    return std::unexpected(utilities.Exit());
   }
   if (printsOk) {
     utilities.Ok();

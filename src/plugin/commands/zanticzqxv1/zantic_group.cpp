@@ -43,9 +43,9 @@ Result<void> ServiceCommandHelper::InitializeServiceInstance(CommandContext& con
 
   client::zanticzqxv1::ZanticZqxV1Options options;
   options.URL = url;
-  // The token request is traced too: its transport is made here rather than at first use.
-  std::shared_ptr<platform::http::Transport> tokenClient;
-  if (context.trace) tokenClient = platform::http::NewCurlTransport({.trace = context.trace});
+  // The token request is traced too, and has the answer limit: its transport is made here rather
+  // than at first use.
+  auto tokenClient = platform::http::NewCurlTransport({.maxBody = context.maxAnswer, .trace = context.trace});
   options.Authenticator = std::make_shared<core::IamAuthenticator>(
       core::IamAuthenticator::Options{.ApiKey = apiKey, .Client = tokenClient});
   options.Version = version;
@@ -58,14 +58,17 @@ Result<void> ServiceCommandHelper::InitializeServiceInstance(CommandContext& con
     return Fail(CredentialsMessage(cwd), ErrorKind::kConfiguration);
   }
   context.ServiceInstance = std::move(*created);
-  if (context.trace) context.ServiceInstance->Service->SetTrace(context.trace);
+  core::BaseService& service = *context.ServiceInstance->Service;
+  platform::http::TransportOptions transport = service.GetTransportOptions();
+  transport.maxBody = context.maxAnswer;
+  transport.trace = context.trace;
   // A long transfer shows how it goes on a console; pipes and files get nothing of it.
   if (sdk::cirrane::terminal::ErrorOutputIsConsole()) {
     auto line = std::make_shared<sdk::cirrane::terminal::TransferProgressLine>(
         [](std::string_view text) { sdk::cirrane::terminal::ErrOutput() << text << std::flush; });
-    context.ServiceInstance->Service->SetProgress(
-        [line](const platform::http::TransferProgress& progress) { line->Update(progress); });
+    transport.progress = [line](const platform::http::TransferProgress& progress) { line->Update(progress); };
   }
+  service.SetTransportOptions(std::move(transport));
   return {};
 }
 

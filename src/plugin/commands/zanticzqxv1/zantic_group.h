@@ -8,6 +8,7 @@
 #include "output/utilities.h"
 #include "platform/cmdtree/command.h"
 #include "platform/http/trace.h"
+#include "platform/http/transport.h"
 
 namespace vexa::client::zanticzqxv1 {
 class ZanticZqxV1;
@@ -53,6 +54,8 @@ struct CommandContext {
   std::shared_ptr<client::zanticzqxv1::ZanticZqxV1> ServiceInstance;
   // Where the run's HTTP exchanges are traced (null: nowhere); set once at start-up.
   std::shared_ptr<platform::http::Trace> trace;
+  // The largest answer the service and its token endpoint may send.
+  platform::http::BodyLimit maxAnswer;
   // The credentials file of the run, relative to the working directory.
   std::string credentialsFile = kCredentialsFile;
 };
