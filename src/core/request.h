@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "core/detailed_response.h"
-#include "core/url.h"
 #include "platform/http/transport.h"
+#include "platform/http/url.h"
 
 namespace vexa::core {
 
@@ -15,7 +15,7 @@ using RequestBody = platform::http::Body;
 
 struct Request {
   std::string Method;
-  Url URL;
+  platform::http::Url URL;
   // Header names as the caller stored them; the helpers below use the canonical form.
   core::Headers Header;
   RequestBody Body;

@@ -1,15 +1,21 @@
 #include "core/request_builder.h"
 
 #include <optional>
-#include <random>
 #include <sstream>
 
 #include "core/helpers.h"
 #include "platform/http/composed_body.h"
+#include "platform/http/multipart.h"
 #include "platform/json/json.h"
 #include "platform/os/input_file.h"
 
 namespace vexa::core {
+
+using platform::http::EncodeQuery;
+using platform::http::ParseQuery;
+using platform::http::ParseUrl;
+using platform::http::QueryValues;
+
 namespace {
 
 constexpr std::string_view kFormUrlEncoded = "application/x-www-form-urlencoded";
@@ -91,19 +97,6 @@ Result<std::optional<StreamedContents>> writePartContents(const std::string& fie
 }
 
 }  // namespace
-
-std::string NewMultipartBoundary() {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::random_device device;
-  std::string boundary;
-  boundary.reserve(60);
-  for (int i = 0; i < 30; ++i) {
-    const unsigned byte = device() & 0xFF;
-    boundary += kHex[byte >> 4];
-    boundary += kHex[byte & 0xF];
-  }
-  return boundary;
-}
 
 Result<void> RequestBuilder::ConstructHTTPURL(std::string_view serviceURL, const std::vector<std::string>& pathSegments,
                                               const std::optional<std::vector<std::string>>& pathParameters) {
@@ -215,21 +208,15 @@ Result<void> RequestBuilder::buildUrlEncodedForm() {
 // The text pieces (boundaries, part headers, small parts) are held in memory; streams and files
 // are read in place while the body is sent, so that an upload never holds a file in memory.
 Result<void> RequestBuilder::buildMultipartForm() {
-  const std::string boundary = NewMultipartBoundary();
+  platform::http::MultipartFrame frame;
   std::string body;
   std::shared_ptr<platform::http::ComposedBody> composed;
-  bool first = true;
   for (const auto& [fieldName, entries] : Form) {
     for (const FormData& entry : entries) {
-      body += first ? "--" : "\r\n--";
-      first = false;
-      body += boundary;
       // Names go in as given, without quoting or escaping.
-      body += "\r\nContent-Disposition: form-data; name=\"" + fieldName + "\"";
-      if (!entry.fileName.empty()) body += "; filename=\"" + entry.fileName + "\"";
-      body += "\r\n";
-      if (!entry.contentType.empty()) body += "Content-Type: " + entry.contentType + "\r\n";
-      body += "\r\n";
+      std::string disposition = "form-data; name=\"" + fieldName + "\"";
+      if (!entry.fileName.empty()) disposition += "; filename=\"" + entry.fileName + "\"";
+      frame.BeginPart(body, disposition, entry.contentType);
       auto streamed = writePartContents(fieldName, entry, body);
       if (!streamed) return std::unexpected(streamed.error());
       if (*streamed) {
@@ -240,9 +227,8 @@ Result<void> RequestBuilder::buildMultipartForm() {
       }
     }
   }
-  body += first ? "--" : "\r\n--";
-  body += boundary + "--\r\n";
-  Header["Content-Type"] = {"multipart/form-data; boundary=" + boundary};
+  frame.End(body);
+  Header["Content-Type"] = {frame.ContentType()};
   if (composed) {
     composed->AddText(std::move(body));
     Body = std::shared_ptr<std::istream>(std::move(composed));

@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/request.h"
-#include "core/url.h"
+#include "platform/http/url.h"
 #include "platform/result.h"
 
 namespace vexa::core {
@@ -53,10 +53,10 @@ class RequestBuilder {
   explicit RequestBuilder(std::string method) : Method(std::move(method)) {}
 
   std::string Method;
-  std::optional<Url> URL;  // set by ConstructHTTPURL
-  core::Headers Header;    // names exactly as given
-  RequestBody Body;        // absent: no body
-  QueryValues Query;
+  std::optional<platform::http::Url> URL;  // set by ConstructHTTPURL
+  core::Headers Header;                    // names exactly as given
+  RequestBody Body;                        // absent: no body
+  platform::http::QueryValues Query;
   std::map<std::string, std::vector<FormData>> Form;
 
   // The service URL followed, for each position i, by "/" + pathSegments[i] (when not empty)
@@ -99,8 +99,5 @@ class RequestBuilder {
   Result<void> buildUrlEncodedForm();
   Result<void> buildMultipartForm();
 };
-
-// A fresh random multipart boundary (60 hexadecimal digits).
-std::string NewMultipartBoundary();
 
 }  // namespace vexa::core

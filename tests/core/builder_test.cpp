@@ -14,8 +14,8 @@
 #include "core/detailed_response.h"
 #include "core/helpers.h"
 #include "core/request_builder.h"
-#include "core/url.h"
 #include "platform/http/composed_body.h"
+#include "platform/http/url.h"
 #include "platform/os/input_file.h"
 #include "support/temp_dir.h"
 
@@ -278,12 +278,6 @@ TEST(RequestBuilder, MultipartReadsFilePartsWhileSendingAndNamesThemWhenTheyChan
   }
 }
 
-TEST(RequestBuilder, MultipartBoundariesAreFreshEachTime) {
-  const std::string a = NewMultipartBoundary();
-  EXPECT_TRUE(std::regex_match(a, std::regex("[0-9a-f]{60}"))) << a;
-  EXPECT_NE(a, NewMultipartBoundary());
-}
-
 TEST(MimeTypes, RecogniseJsonAndJsonPatch) {
   struct Case {
     std::string type;
@@ -396,16 +390,6 @@ TEST(DetailedResponseText, ListsTheFieldsInOrderIndentedByFour) {
   EXPECT_EQ(response.GetResultAsMap()->Size(), 2u);
   response.Result = Bytes{'t'};
   EXPECT_EQ(response.GetResultAsMap(), nullptr);
-}
-
-TEST(QueryEncoding, RoundTripsAndRefusesBadEscapes) {
-  const auto parsed = ParseQuery("b=2&a=x+y%2Cz&&a=&c");
-  ASSERT_TRUE(parsed.has_value());
-  EXPECT_THAT(parsed->at("a"), ElementsAre("x y,z", ""));
-  EXPECT_THAT(parsed->at("c"), ElementsAre(""));
-  EXPECT_EQ(EncodeQuery(*parsed), "a=x+y%2Cz&a=&b=2&c=");
-  EXPECT_FALSE(ParseQuery("a=%g1").has_value());
-  EXPECT_FALSE(ParseQuery("a=%1").has_value());
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ Result<void> checkAddress(std::string_view text) {
 
 Result<Values> ParseQuery(std::string_view rawQuery) {
   if (rawQuery.find(';') != std::string_view::npos) return Fail("invalid semicolon separator in query");
-  return core::ParseQuery(rawQuery);
+  return platform::http::ParseQuery(rawQuery);
 }
 
 Result<std::string> AddQuery(const std::string& rawUrl, const Values& add) {
@@ -74,7 +74,7 @@ Result<std::string> AddQuery(const std::string& rawUrl, const Values& add) {
     auto& target = (*query)[name];
     target.insert(target.end(), list.begin(), list.end());
   }
-  const std::string encoded = core::EncodeQuery(*query);
+  const std::string encoded = platform::http::EncodeQuery(*query);
   return rest + (encoded.empty() ? "" : "?" + encoded) + fragment;
 }
 

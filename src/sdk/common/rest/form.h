@@ -6,16 +6,16 @@
 #include <string_view>
 #include <vector>
 
-#include "core/url.h"
+#include "platform/http/url.h"
 #include "platform/result.h"
 
 namespace vexa::sdk::common::rest {
 
 // Name -> values in the order added; names are written in byte order. Escaping and writing
-// are the request core's (core/url.h).
-using Values = core::QueryValues;
-using core::QueryEscape;
-using core::QueryUnescape;
+// are those of every request (platform/http/url.h).
+using Values = platform::http::QueryValues;
+using platform::http::QueryEscape;
+using platform::http::QueryUnescape;
 
 // "a=1&b=2&a=3" -> {a: [1, 3], b: [2]}; a bad escape fails rather than dropping the pair, and
 // so does a ";" (once a separator, now refused).

@@ -1,9 +1,9 @@
 #include "sdk/common/rest/rest_request.h"
 
 #include <fstream>
-#include <random>
 #include <sstream>
 
+#include "platform/http/multipart.h"
 #include "platform/json/json.h"
 #include "platform/text/text.h"
 
@@ -45,19 +45,14 @@ struct MultipartBody {
 };
 
 Result<MultipartBody> buildMultipart(std::map<std::string, std::vector<rest::File>>& files, const Values& fields) {
-  const std::string boundary = NewMultipartBoundary();
+  platform::http::MultipartFrame frame;
   std::string body;
-  auto beginPart = [&](const std::string& disposition, const std::string* type) {
-    body += (body.empty() ? "--" : "\r\n--") + boundary + "\r\n";
-    body += "Content-Disposition: " + disposition + "\r\n";
-    if (type != nullptr) body += "Content-Type: " + *type + "\r\n";
-    body += "\r\n";
-  };
   std::optional<Error> firstError;
   for (auto& [field, list] : files) {
     for (auto& file : list) {
       const std::string type = file.Type.empty() ? "application/octet-stream" : file.Type;
-      beginPart("form-data; name=\"" + escapeQuotes(field) + "\"; filename=\"" + escapeQuotes(file.Name) + "\"", &type);
+      frame.BeginPart(
+          body, "form-data; name=\"" + escapeQuotes(field) + "\"; filename=\"" + escapeQuotes(file.Name) + "\"", type);
       if (!file.Content) {
         if (!firstError) firstError = Error("multipart: file \"" + file.Name + "\" has no content");
         continue;
@@ -74,12 +69,12 @@ Result<MultipartBody> buildMultipart(std::map<std::string, std::vector<rest::Fil
   if (firstError) return std::unexpected(*firstError);
   for (const auto& [name, values] : fields) {
     for (const auto& value : values) {
-      beginPart("form-data; name=\"" + escapeQuotes(name) + "\"", nullptr);
+      frame.BeginPart(body, "form-data; name=\"" + escapeQuotes(name) + "\"");
       body += value;
     }
   }
-  body += (body.empty() ? "--" : "\r\n--") + boundary + "--\r\n";
-  return MultipartBody{"multipart/form-data; boundary=" + boundary, std::move(body)};
+  frame.End(body);
+  return MultipartBody{frame.ContentType(), std::move(body)};
 }
 
 // Whether every text of the value, member names included, is valid UTF-8: JSON text cannot carry
@@ -183,7 +178,7 @@ Result<platform::http::Request> Request::Build() {
     if (!body) return std::unexpected(body.error());
     out.body = std::move(*body);
   } else {
-    out.body = core::EncodeQuery(formParams_);
+    out.body = platform::http::EncodeQuery(formParams_);
     header["Content-Type"] = {"application/x-www-form-urlencoded"};
   }
 

@@ -12,7 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/request_builder.h"
 #include "platform/http/transport.h"
 #include "platform/result.h"
 #include "sdk/common/rest/form.h"
@@ -80,8 +79,5 @@ Request PostRequest(std::string rawUrl);
 Request PutRequest(std::string rawUrl);
 Request PatchRequest(std::string rawUrl);
 Request DeleteRequest(std::string rawUrl);
-
-// A random multipart boundary: 60 hexadecimal digits (the request core's).
-using core::NewMultipartBoundary;
 
 }  // namespace vexa::sdk::common::rest

@@ -1,8 +1,8 @@
-#include "core/url.h"
+#include "platform/http/url.h"
 
 #include "platform/text/text.h"
 
-namespace vexa::core {
+namespace vexa::platform::http {
 namespace {
 
 constexpr char kUpperHex[] = "0123456789ABCDEF";
@@ -240,4 +240,4 @@ std::string EncodeQuery(const QueryValues& values) {
   return out;
 }
 
-}  // namespace vexa::core
+}  // namespace vexa::platform::http

@@ -1,4 +1,4 @@
-// Absolute URLs as the request core needs them: parsed with the path held decoded, and
+// Absolute URLs as requests need them: parsed with the path held decoded, and
 // written back with the RFC 3986 path encoding.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 #include "platform/result.h"
 
-namespace vexa::core {
+namespace vexa::platform::http {
 
 // Query parameters: name -> values in the order added. std::map keeps names in byte order,
 // which is the order they are written in.
@@ -47,4 +47,4 @@ std::string QueryEscape(std::string_view text);
 // Names in byte order, each name's values in order: "a=1&a=3&b=2".
 std::string EncodeQuery(const QueryValues& values);
 
-}  // namespace vexa::core
+}  // namespace vexa::platform::http
