@@ -8,11 +8,15 @@ function(vexa_platform_sources out)
   set(${out} ${${out}} PARENT_SCOPE)
 endfunction()
 
-# One library per source folder: every .cpp directly in the folder is part of it.
-# vexa_library(<target> [DEPS <targets...>])
+# One library per source folder: every .cpp directly in the folder is part of it, but those
+# named after PROGRAM_ONLY, which the program itself compiles (tests do not get them).
+# vexa_library(<target> [DEPS <targets...>] [PROGRAM_ONLY <files...>])
 function(vexa_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PROGRAM_ONLY" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(file ${ARG_PROGRAM_ONLY})
+    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
   vexa_platform_sources(sources)
   if(sources)
     add_library(${target} STATIC ${sources})
