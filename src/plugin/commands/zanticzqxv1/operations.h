@@ -1,4 +1,5 @@
-// The 21 operation commands of the zantic group: builders, runners and senders.
+// The 21 operation commands of the zantic group: builders and senders; every one runs through
+// CommandRunner<Options> (runner.h).
 #pragma once
 
 #include <memory>
@@ -11,11 +12,6 @@ namespace vexa::plugin::commands::zanticzqxv1 {
 using Cmd = std::unique_ptr<platform::cmdtree::Command>;
 
 // Profiles
-using GetProfilesCommandRunner = CommandRunner<zqx::GetProfilesOptions>;
-using CreateProfileCommandRunner = CommandRunner<zqx::CreateProfileOptions>;
-using GetProfilesByIDCommandRunner = CommandRunner<zqx::GetProfilesByIdOptions>;
-using UpdateProfileCommandRunner = CommandRunner<zqx::UpdateProfileOptions>;
-using DeleteProfileCommandRunner = CommandRunner<zqx::DeleteProfileOptions>;
 RequestSender<zqx::GetProfilesOptions> GetProfilesRequestSender();
 RequestSender<zqx::CreateProfileOptions> CreateProfileRequestSender();
 RequestSender<zqx::GetProfilesByIdOptions> GetProfilesByIDRequestSender();
@@ -28,11 +24,6 @@ Cmd GetUpdateProfileCommand(CommandContext& context);
 Cmd GetDeleteProfileCommand(CommandContext& context);
 
 // Flows
-using GetFlowsCommandRunner = CommandRunner<zqx::GetFlowsOptions>;
-using CreateFlowsCommandRunner = CommandRunner<zqx::CreateFlowsOptions>;
-using GetFlowsByIDCommandRunner = CommandRunner<zqx::GetFlowsByIdOptions>;
-using UpdateFlowsCommandRunner = CommandRunner<zqx::UpdateFlowsOptions>;
-using DeleteFlowsCommandRunner = CommandRunner<zqx::DeleteFlowsOptions>;
 RequestSender<zqx::GetFlowsOptions> GetFlowsRequestSender();
 RequestSender<zqx::CreateFlowsOptions> CreateFlowsRequestSender();
 RequestSender<zqx::GetFlowsByIdOptions> GetFlowsByIDRequestSender();
@@ -45,23 +36,12 @@ Cmd GetUpdateFlowsCommand(CommandContext& context);
 Cmd GetDeleteFlowsCommand(CommandContext& context);
 
 // Analysis
-using RunPipelineCommandRunner = CommandRunner<zqx::RunPipelineOptions>;
-using RunPipelineWithFlowCommandRunner = CommandRunner<zqx::RunPipelineWithFlowOptions>;
 RequestSender<zqx::RunPipelineOptions> RunPipelineRequestSender();
 RequestSender<zqx::RunPipelineWithFlowOptions> RunPipelineWithFlowRequestSender();
 Cmd GetRunPipelineCommand(CommandContext& context);
 Cmd GetRunPipelineWithFlowCommand(CommandContext& context);
 
 // Annotators, cartridges, health and tenant artifacts
-using GetAnnotatorsCommandRunner = CommandRunner<zqx::GetAnnotatorsOptions>;
-using GetAnnotatorsByIDCommandRunner = CommandRunner<zqx::GetAnnotatorsByIdOptions>;
-using DeleteUserSpecificArtifactsCommandRunner = CommandRunner<zqx::DeleteUserSpecificArtifactsOptions>;
-using CartridgesGetCommandRunner = CommandRunner<zqx::CartridgesGetOptions>;
-using CartridgesPostMultipartCommandRunner = CommandRunner<zqx::CartridgesPostMultipartOptions>;
-using CartridgesPutMultipartCommandRunner = CommandRunner<zqx::CartridgesPutMultipartOptions>;
-using CartridgesGetIDCommandRunner = CommandRunner<zqx::CartridgesGetIdOptions>;
-using DeployCartridgeCommandRunner = CommandRunner<zqx::DeployCartridgeOptions>;
-using GetHealthCheckStatusCommandRunner = CommandRunner<zqx::GetHealthCheckStatusOptions>;
 RequestSender<zqx::GetAnnotatorsOptions> GetAnnotatorsRequestSender();
 RequestSender<zqx::GetAnnotatorsByIdOptions> GetAnnotatorsByIDRequestSender();
 RequestSender<zqx::DeleteUserSpecificArtifactsOptions> DeleteUserSpecificArtifactsRequestSender();
