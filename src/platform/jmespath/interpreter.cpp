@@ -41,13 +41,8 @@ Value Interpreter::Eval(const Node& node, Value current) {
       return MemberOf(current, node.name);
     case NodeKind::Literal:
       return Literal(node);
-    case NodeKind::Index: {
-      if (!current.IsArray()) return Value::Null();
-      auto size = static_cast<std::int64_t>(current.Size());
-      std::int64_t index = node.index < 0 ? node.index + size : node.index;
-      if (index < 0 || index >= size) return Value::Null();
-      return current.Elements()[static_cast<std::size_t>(index)];
-    }
+    case NodeKind::Index:
+      return Index(node, current);
     case NodeKind::Slice:
       return Slice(node, current);
     case NodeKind::Subexpression:
@@ -57,98 +52,26 @@ Value Interpreter::Eval(const Node& node, Value current) {
       }
       return current;
     case NodeKind::IndexExpression:
+    case NodeKind::Pipe:  // each operand applies to the result of the one before
       for (const auto& child : node.children) current = Eval(*child, current);
       return current;
-    case NodeKind::Projection: {
-      Value base = Eval(*node.children[0], current);
-      if (!base.IsArray()) return Value::Null();
-      std::vector<Value> out;
-      out.reserve(base.Size());
-      for (Value element : base.Elements()) {
-        Value result = Eval(*node.children[1], element);
-        if (!result.IsNull()) out.push_back(result);
-      }
-      return List(out);
-    }
-    case NodeKind::ValueProjection: {
-      Value base = Eval(*node.children[0], current);
-      if (!base.IsObject()) return Value::Null();
-      std::vector<Value> out;
-      out.reserve(base.Size());
-      for (const json::Member& member : base.Members()) {
-        Value result = Eval(*node.children[1], member.value());
-        if (!result.IsNull()) out.push_back(result);
-      }
-      return List(out);
-    }
-    case NodeKind::FilterProjection: {
-      Value base = Eval(*node.children[0], current);
-      if (!base.IsArray()) return Value::Null();
-      std::vector<Value> out;
-      for (Value element : base.Elements()) {
-        if (!IsTruthy(Eval(*node.children[2], element))) continue;
-        Value result = Eval(*node.children[1], element);
-        if (!result.IsNull()) out.push_back(result);
-      }
-      return List(out);
-    }
-    case NodeKind::Flatten: {
-      Value base = Eval(*node.children[0], current);
-      if (!base.IsArray()) return Value::Null();
-      std::vector<Value> out;
-      out.reserve(base.Size());
-      for (Value element : base.Elements()) {
-        if (element.IsArray()) {
-          std::span<const Value> inner = element.Elements();
-          out.insert(out.end(), inner.begin(), inner.end());
-        } else {
-          out.push_back(element);
-        }
-      }
-      return List(out);
-    }
+    case NodeKind::Projection:
+    case NodeKind::ValueProjection:
+    case NodeKind::FilterProjection:
+      return Project(node, current);
+    case NodeKind::Flatten:
+      return Flatten(node, current);
     case NodeKind::Comparator:
       return Compare(node, current);
-    case NodeKind::Or: {  // the first truthy operand, else the last
-      Value value = Value::Null();
-      for (const auto& child : node.children) {
-        value = Eval(*child, current);
-        if (IsTruthy(value)) break;
-      }
-      return value;
-    }
-    case NodeKind::And: {  // the first falsy operand, else the last
-      Value value = Value::Null();
-      for (const auto& child : node.children) {
-        value = Eval(*child, current);
-        if (!IsTruthy(value)) break;
-      }
-      return value;
-    }
+    case NodeKind::Or:  // the first truthy operand, else the last
+      return FirstOperand(node, current, true);
+    case NodeKind::And:  // the first falsy operand, else the last
+      return FirstOperand(node, current, false);
     case NodeKind::Not:
       return Value::Bool(!IsTruthy(Eval(*node.children[0], current)));
-    case NodeKind::MultiSelectList: {
-      if (current.IsNull()) return current;
-      std::vector<Value> out;
-      out.reserve(node.children.size());
-      for (const auto& child : node.children) out.push_back(Eval(*child, current));
-      return List(out);
-    }
-    case NodeKind::MultiSelectHash: {
-      if (current.IsNull()) return current;
-      std::vector<json::Member> out;
-      out.reserve(node.children.size());
-      for (std::size_t i = 0; i < node.children.size(); ++i) {
-        // The member keeps its name in the table of names, not in the expression.
-        out.push_back({node.keys[i], Eval(*node.children[i], current)});
-      }
-      return Object(out);
-    }
-    case NodeKind::Pipe: {  // each operand applies to the result of the one before
-      Value value = current;
-      for (const auto& child : node.children) value = Eval(*child, value);
-      return value;
-    }
+    case NodeKind::MultiSelectList:
+    case NodeKind::MultiSelectHash:
+      return MultiSelect(node, current);
     case NodeKind::Function:
       return Call(node, current);
     case NodeKind::ExpressionReference:
@@ -156,6 +79,78 @@ Value Interpreter::Eval(const Node& node, Value current) {
       return Value::Null();
   }
   return Value::Null();
+}
+
+Value Interpreter::Index(const Node& node, Value current) {
+  if (!current.IsArray()) return Value::Null();
+  auto size = static_cast<std::int64_t>(current.Size());
+  std::int64_t index = node.index < 0 ? node.index + size : node.index;
+  if (index < 0 || index >= size) return Value::Null();
+  return current.Elements()[static_cast<std::size_t>(index)];
+}
+
+// The right-hand side over each element of an array (of the values of an object for a value
+// projection; of the elements that pass the filter for a filter projection); null results drop.
+Value Interpreter::Project(const Node& node, Value current) {
+  Value base = Eval(*node.children[0], current);
+  std::vector<Value> out;
+  auto add = [&](Value element) {
+    if (node.kind == NodeKind::FilterProjection && !IsTruthy(Eval(*node.children[2], element))) return;
+    Value result = Eval(*node.children[1], element);
+    if (!result.IsNull()) out.push_back(result);
+  };
+  if (node.kind == NodeKind::ValueProjection) {
+    if (!base.IsObject()) return Value::Null();
+    out.reserve(base.Size());
+    for (const json::Member& member : base.Members()) add(member.value());
+    return List(out);
+  }
+  if (!base.IsArray()) return Value::Null();
+  if (node.kind == NodeKind::Projection) out.reserve(base.Size());
+  for (Value element : base.Elements()) add(element);
+  return List(out);
+}
+
+Value Interpreter::Flatten(const Node& node, Value current) {
+  Value base = Eval(*node.children[0], current);
+  if (!base.IsArray()) return Value::Null();
+  std::vector<Value> out;
+  out.reserve(base.Size());
+  for (Value element : base.Elements()) {
+    if (element.IsArray()) {
+      std::span<const Value> inner = element.Elements();
+      out.insert(out.end(), inner.begin(), inner.end());
+    } else {
+      out.push_back(element);
+    }
+  }
+  return List(out);
+}
+
+Value Interpreter::FirstOperand(const Node& node, Value current, bool truthy) {
+  Value value = Value::Null();
+  for (const auto& child : node.children) {
+    value = Eval(*child, current);
+    if (IsTruthy(value) == truthy) break;
+  }
+  return value;
+}
+
+Value Interpreter::MultiSelect(const Node& node, Value current) {
+  if (current.IsNull()) return current;
+  if (node.kind == NodeKind::MultiSelectList) {
+    std::vector<Value> out;
+    out.reserve(node.children.size());
+    for (const auto& child : node.children) out.push_back(Eval(*child, current));
+    return List(out);
+  }
+  std::vector<json::Member> out;
+  out.reserve(node.children.size());
+  for (std::size_t i = 0; i < node.children.size(); ++i) {
+    // The member keeps its name in the table of names, not in the expression.
+    out.push_back({node.keys[i], Eval(*node.children[i], current)});
+  }
+  return Object(out);
 }
 
 // Python's slice semantics; the numbers are clamped by the lexer, so nothing here overflows.

@@ -29,7 +29,13 @@ class Interpreter {
 
  private:
   Value Literal(const Node& node);
+  Value Index(const Node& node, Value current);
   Value Slice(const Node& node, Value current);
+  Value Project(const Node& node, Value current);
+  Value Flatten(const Node& node, Value current);
+  // The first operand whose truth is `truthy`, else the last (|| and &&).
+  Value FirstOperand(const Node& node, Value current, bool truthy);
+  Value MultiSelect(const Node& node, Value current);
   Value Compare(const Node& node, Value current);
   Value Call(const Node& node, Value current);
   void Count(std::size_t values);
