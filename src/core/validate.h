@@ -1,4 +1,4 @@
-// Validation of request records against the rules declared in their field lists (unmarshal.h).
+// Validation of request records against the rules declared in their field lists (model_fields.h).
 // The one rule in use is "required": an optional field must be present, a plain text non-empty.
 // Present nested models (single records, not lists or maps) are checked too, so that a missing
 // field deep inside a record is reported with its path.
