@@ -55,13 +55,13 @@ struct Node {
   std::vector<std::string> keys;       // MultiSelectHash
   const Function* function = nullptr;  // Function
   int depth = 1;                       // height of the subtree
-  std::size_t literal_slot = 0;        // Literal: its number in the program
+  std::size_t literalSlot = 0;         // Literal: its number in the program
 };
 
 struct Program {
   std::string text;
   std::unique_ptr<Node> root;
-  std::size_t literal_count = 0;  // Literal nodes, numbered 0..literal_count-1
+  std::size_t literalCount = 0;  // Literal nodes, numbered 0..literalCount-1
 };
 
 // Thrown inside the engine and turned into a JmesError at the public boundary.

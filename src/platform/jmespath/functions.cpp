@@ -16,11 +16,11 @@ namespace {
 
 using Args = std::span<const Arg>;
 
-[[noreturn]] void TypeError(std::string message) {
+[[noreturn]] void typeError(std::string message) {
   Throw(JmesError::Kind::InvalidType, std::move(message));
 }
 
-std::string DescribeTypes(unsigned mask) {
+std::string describeTypes(unsigned mask) {
   std::vector<std::string> names;
   if ((mask & kAny) == kAny) return "any value";
   if (mask & kNull) names.push_back("null");
@@ -40,7 +40,7 @@ std::string DescribeTypes(unsigned mask) {
   return out;
 }
 
-unsigned BitOf(Type type) {
+unsigned bitOf(Type type) {
   switch (type) {
     case Type::Null:
       return kNull;
@@ -60,23 +60,23 @@ unsigned BitOf(Type type) {
   return kNull;
 }
 
-bool AllOf(Value array, Type type) {
+bool allOf(Value array, Type type) {
   for (Value element : array.Elements()) {
     if (QueryTypeOf(element) != type) return false;
   }
   return true;
 }
 
-bool Accepts(unsigned mask, const Arg& arg) {
+bool accepts(unsigned mask, const Arg& arg) {
   Type type = arg.type();
-  if (mask & BitOf(type)) return true;
+  if (mask & bitOf(type)) return true;
   if (type != Type::Array) return false;
-  return ((mask & kArrayOfNumbers) && AllOf(arg.value, Type::Number)) ||
-         ((mask & kArrayOfStrings) && AllOf(arg.value, Type::String));
+  return ((mask & kArrayOfNumbers) && allOf(arg.value, Type::Number)) ||
+         ((mask & kArrayOfStrings) && allOf(arg.value, Type::String));
 }
 
-std::string DescribeType(Type type, Value value) {
-  if (type == Type::Array && !AllOf(value, Type::Number) && !AllOf(value, Type::String)) {
+std::string describeType(Type type, Value value) {
+  if (type == Type::Array && !allOf(value, Type::Number) && !allOf(value, Type::String)) {
     return "an array with elements of other or mixed types";
   }
   std::string_view name = TypeName(type);
@@ -85,52 +85,52 @@ std::string DescribeType(Type type, Value value) {
   return article + std::string(name);
 }
 
-std::string DescribeValue(Value value) {
-  return DescribeType(QueryTypeOf(value), value);
+std::string describeValue(Value value) {
+  return describeType(QueryTypeOf(value), value);
 }
 
 // Numbers before strings is never needed: callers only order values of one type.
-bool Less(Value a, Value b) {
+bool less(Value a, Value b) {
   if (a.IsNumber()) return NumberOf(a) < NumberOf(b);
   return a.AsString() < b.AsString();
 }
 
 // Applies &expr to every element; the keys must all be numbers or all strings.
-std::vector<Value> Keys(Interpreter& in, const char* function, Value array, const Arg& expref) {
+std::vector<Value> keysBy(Interpreter& in, const char* function, Value array, const Arg& expref) {
   std::vector<Value> keys;
   keys.reserve(array.Size());
   for (Value element : array.Elements()) {
     Value key = in.Eval(expref.node(), element);
     Type type = QueryTypeOf(key);
     if (type != Type::Number && type != Type::String) {
-      TypeError(std::string(function) + "(): the expression must give a number or a string for " +
-                "every element, but gave " + DescribeValue(key));
+      typeError(std::string(function) + "(): the expression must give a number or a string for " +
+                "every element, but gave " + describeValue(key));
     }
     if (!keys.empty() && QueryTypeOf(keys.front()) != type) {
-      TypeError(std::string(function) + "(): the expression must give only numbers or only strings, but gave both");
+      typeError(std::string(function) + "(): the expression must give only numbers or only strings, but gave both");
     }
     keys.push_back(key);
   }
   return keys;
 }
 
-Value Abs(Interpreter&, Args a) {
+Value abs(Interpreter&, Args a) {
   return Value::Double(std::fabs(NumberOf(a[0].value)));
 }
-Value Ceil(Interpreter&, Args a) {
+Value ceil(Interpreter&, Args a) {
   return Value::Double(std::ceil(NumberOf(a[0].value)));
 }
-Value Floor(Interpreter&, Args a) {
+Value floor(Interpreter&, Args a) {
   return Value::Double(std::floor(NumberOf(a[0].value)));
 }
 
-Value Sum(Interpreter&, Args a) {
+Value sum(Interpreter&, Args a) {
   double total = 0;
   for (Value element : a[0].value.Elements()) total += NumberOf(element);
   return Value::Double(total);
 }
 
-Value Avg(Interpreter&, Args a) {
+Value avg(Interpreter&, Args a) {
   std::size_t size = a[0].value.Size();
   if (size == 0) return Value::Null();
   double total = 0;
@@ -138,7 +138,7 @@ Value Avg(Interpreter&, Args a) {
   return Value::Double(total / static_cast<double>(size));
 }
 
-Value Contains(Interpreter&, Args a) {
+Value contains(Interpreter&, Args a) {
   Value subject = a[0].value;
   Value search = a[1].value;  // an expression reference stands for nothing here
   if (subject.IsString()) {
@@ -151,14 +151,14 @@ Value Contains(Interpreter&, Args a) {
   return Value::Bool(false);
 }
 
-Value StartsWith(Interpreter&, Args a) {
+Value startsWith(Interpreter&, Args a) {
   return Value::Bool(a[0].value.AsString().starts_with(a[1].value.AsString()));
 }
-Value EndsWith(Interpreter&, Args a) {
+Value endsWith(Interpreter&, Args a) {
   return Value::Bool(a[0].value.AsString().ends_with(a[1].value.AsString()));
 }
 
-Value Join(Interpreter& in, Args a) {
+Value join(Interpreter& in, Args a) {
   std::string_view glue = a[0].value.AsString();
   std::string out;
   bool first = true;
@@ -170,7 +170,7 @@ Value Join(Interpreter& in, Args a) {
   return in.String(out);
 }
 
-Value KeysOf(Interpreter& in, Args a) {
+Value keysOf(Interpreter& in, Args a) {
   std::vector<Value> out;
   out.reserve(a[0].value.Size());
   // The names are the document's own: no copy.
@@ -178,57 +178,57 @@ Value KeysOf(Interpreter& in, Args a) {
   return in.List(out);
 }
 
-Value ValuesOf(Interpreter& in, Args a) {
+Value valuesOf(Interpreter& in, Args a) {
   std::vector<Value> out;
   out.reserve(a[0].value.Size());
   for (const json::Member& member : a[0].value.Members()) out.push_back(member.value());
   return in.List(out);
 }
 
-Value Length(Interpreter&, Args a) {
+Value length(Interpreter&, Args a) {
   Value subject = a[0].value;
   if (subject.IsString()) return Value::Double(static_cast<double>(CodePointCount(subject.AsString())));
   return Value::Double(static_cast<double>(subject.Size()));
 }
 
-Value Map(Interpreter& in, Args a) {
+Value map(Interpreter& in, Args a) {
   std::vector<Value> out;
   out.reserve(a[1].value.Size());
   for (Value element : a[1].value.Elements()) out.push_back(in.Eval(a[0].node(), element));
   return in.List(out);
 }
 
-Value Extreme(Args a, bool want_max) {
+Value extreme(Args a, bool wantMax) {
   std::span<const Value> elements = a[0].value.Elements();
   if (elements.empty()) return Value::Null();
-  auto it = want_max ? std::max_element(elements.begin(), elements.end(), Less)
-                     : std::min_element(elements.begin(), elements.end(), Less);
+  auto it = wantMax ? std::max_element(elements.begin(), elements.end(), less)
+                    : std::min_element(elements.begin(), elements.end(), less);
   return *it;
 }
-Value Max(Interpreter&, Args a) {
-  return Extreme(a, true);
+Value max(Interpreter&, Args a) {
+  return extreme(a, true);
 }
-Value Min(Interpreter&, Args a) {
-  return Extreme(a, false);
+Value min(Interpreter&, Args a) {
+  return extreme(a, false);
 }
 
-Value ExtremeBy(Interpreter& in, Args a, bool want_max, const char* name) {
-  std::vector<Value> keys = Keys(in, name, a[0].value, a[1]);
+Value extremeBy(Interpreter& in, Args a, bool wantMax, const char* name) {
+  std::vector<Value> keys = keysBy(in, name, a[0].value, a[1]);
   if (keys.empty()) return Value::Null();
   std::size_t best = 0;
   for (std::size_t i = 1; i < keys.size(); ++i) {
-    if (want_max ? Less(keys[best], keys[i]) : Less(keys[i], keys[best])) best = i;
+    if (wantMax ? less(keys[best], keys[i]) : less(keys[i], keys[best])) best = i;
   }
   return a[0].value.Elements()[best];
 }
-Value MaxBy(Interpreter& in, Args a) {
-  return ExtremeBy(in, a, true, "max_by");
+Value maxBy(Interpreter& in, Args a) {
+  return extremeBy(in, a, true, "max_by");
 }
-Value MinBy(Interpreter& in, Args a) {
-  return ExtremeBy(in, a, false, "min_by");
+Value minBy(Interpreter& in, Args a) {
+  return extremeBy(in, a, false, "min_by");
 }
 
-Value Merge(Interpreter& in, Args a) {
+Value merge(Interpreter& in, Args a) {
   std::vector<json::Member> out;
   for (const Arg& object : a) {
     std::span<const json::Member> members = object.value.Members();
@@ -238,7 +238,7 @@ Value Merge(Interpreter& in, Args a) {
   return in.Object(out);
 }
 
-Value NotNull(Interpreter&, Args a) {
+Value notNull(Interpreter&, Args a) {
   for (const Arg& arg : a) {
     if (arg.type() != Type::Null) return arg.value;  // a reference is no value to hand out: it becomes null
   }
@@ -246,7 +246,7 @@ Value NotNull(Interpreter&, Args a) {
 }
 
 // Splits UTF-8 text into code points, so that reversing keeps each character intact.
-std::string ReverseText(std::string_view text) {
+std::string reverseText(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   std::size_t end = text.size();
@@ -259,25 +259,25 @@ std::string ReverseText(std::string_view text) {
   return out;
 }
 
-Value Reverse(Interpreter& in, Args a) {
-  if (a[0].value.IsString()) return in.String(ReverseText(a[0].value.AsString()));
+Value reverse(Interpreter& in, Args a) {
+  if (a[0].value.IsString()) return in.String(reverseText(a[0].value.AsString()));
   std::span<const Value> elements = a[0].value.Elements();
   std::vector<Value> out(elements.rbegin(), elements.rend());
   return in.List(out);
 }
 
-Value Sort(Interpreter& in, Args a) {
+Value sort(Interpreter& in, Args a) {
   std::span<const Value> elements = a[0].value.Elements();
   std::vector<Value> out(elements.begin(), elements.end());
-  std::stable_sort(out.begin(), out.end(), Less);
+  std::stable_sort(out.begin(), out.end(), less);
   return in.List(out);
 }
 
-Value SortBy(Interpreter& in, Args a) {
-  std::vector<Value> keys = Keys(in, "sort_by", a[0].value, a[1]);
+Value sortBy(Interpreter& in, Args a) {
+  std::vector<Value> keys = keysBy(in, "sort_by", a[0].value, a[1]);
   std::vector<std::size_t> order(keys.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return Less(keys[x], keys[y]); });
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return less(keys[x], keys[y]); });
   std::span<const Value> elements = a[0].value.Elements();
   std::vector<Value> out;
   out.reserve(order.size());
@@ -285,19 +285,19 @@ Value SortBy(Interpreter& in, Args a) {
   return in.List(out);
 }
 
-Value ToArray(Interpreter& in, Args a) {
+Value toArray(Interpreter& in, Args a) {
   if (a[0].type() == Type::Array) return a[0].value;
   Value single = a[0].value;
   return in.List(std::span<const Value>(&single, 1));
 }
 
-Value ToString(Interpreter& in, Args a) {
+Value toString(Interpreter& in, Args a) {
   if (a[0].type() == Type::String) return a[0].value;
   return in.String(ToJsonText(a[0].value));
 }
 
 // Accepts JSON's number syntax only; anything else converts to null.
-Value ToNumber(Interpreter&, Args a) {
+Value toNumber(Interpreter&, Args a) {
   if (a[0].type() == Type::Number) return a[0].value;
   if (a[0].type() != Type::String) return Value::Null();
   std::string_view text = a[0].value.AsString();
@@ -325,38 +325,38 @@ Value ToNumber(Interpreter&, Args a) {
   return Value::Double(value);
 }
 
-Value TypeOfArg(Interpreter&, Args a) {
+Value typeOfArg(Interpreter&, Args a) {
   // The names are constants, so the string needs no storage of its own.
   return Value::String(TypeName(a[0].type()));
 }
 
 const std::array kFunctions = {
-    Function{"abs", {kNumber}, false, Abs},
-    Function{"avg", {kArrayOfNumbers}, false, Avg},
-    Function{"ceil", {kNumber}, false, Ceil},
-    Function{"contains", {kArray | kString, kAny}, false, Contains},
-    Function{"ends_with", {kString, kString}, false, EndsWith},
-    Function{"floor", {kNumber}, false, Floor},
-    Function{"join", {kString, kArrayOfStrings}, false, Join},
-    Function{"keys", {kObject}, false, KeysOf},
-    Function{"length", {kString | kArray | kObject}, false, Length},
-    Function{"map", {kExpref, kArray}, false, Map},
-    Function{"max", {kArrayOfNumbers | kArrayOfStrings}, false, Max},
-    Function{"max_by", {kArray, kExpref}, false, MaxBy},
-    Function{"merge", {kObject}, true, Merge},
-    Function{"min", {kArrayOfNumbers | kArrayOfStrings}, false, Min},
-    Function{"min_by", {kArray, kExpref}, false, MinBy},
-    Function{"not_null", {kAny}, true, NotNull},
-    Function{"reverse", {kString | kArray}, false, Reverse},
-    Function{"sort", {kArrayOfNumbers | kArrayOfStrings}, false, Sort},
-    Function{"sort_by", {kArray, kExpref}, false, SortBy},
-    Function{"starts_with", {kString, kString}, false, StartsWith},
-    Function{"sum", {kArrayOfNumbers}, false, Sum},
-    Function{"to_array", {kAny}, false, ToArray},
-    Function{"to_number", {kAny}, false, ToNumber},
-    Function{"to_string", {kAny}, false, ToString},
-    Function{"type", {kAny}, false, TypeOfArg},
-    Function{"values", {kObject}, false, ValuesOf},
+    Function{"abs", {kNumber}, false, abs},
+    Function{"avg", {kArrayOfNumbers}, false, avg},
+    Function{"ceil", {kNumber}, false, ceil},
+    Function{"contains", {kArray | kString, kAny}, false, contains},
+    Function{"ends_with", {kString, kString}, false, endsWith},
+    Function{"floor", {kNumber}, false, floor},
+    Function{"join", {kString, kArrayOfStrings}, false, join},
+    Function{"keys", {kObject}, false, keysOf},
+    Function{"length", {kString | kArray | kObject}, false, length},
+    Function{"map", {kExpref, kArray}, false, map},
+    Function{"max", {kArrayOfNumbers | kArrayOfStrings}, false, max},
+    Function{"max_by", {kArray, kExpref}, false, maxBy},
+    Function{"merge", {kObject}, true, merge},
+    Function{"min", {kArrayOfNumbers | kArrayOfStrings}, false, min},
+    Function{"min_by", {kArray, kExpref}, false, minBy},
+    Function{"not_null", {kAny}, true, notNull},
+    Function{"reverse", {kString | kArray}, false, reverse},
+    Function{"sort", {kArrayOfNumbers | kArrayOfStrings}, false, sort},
+    Function{"sort_by", {kArray, kExpref}, false, sortBy},
+    Function{"starts_with", {kString, kString}, false, startsWith},
+    Function{"sum", {kArrayOfNumbers}, false, sum},
+    Function{"to_array", {kAny}, false, toArray},
+    Function{"to_number", {kAny}, false, toNumber},
+    Function{"to_string", {kAny}, false, toString},
+    Function{"type", {kAny}, false, typeOfArg},
+    Function{"values", {kObject}, false, valuesOf},
 };
 
 }  // namespace
@@ -381,9 +381,9 @@ void CheckArity(const Function& function, std::size_t count) {
 Value CallFunction(const Function& function, Interpreter& interpreter, Args args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     unsigned mask = function.parameters[std::min(i, function.parameters.size() - 1)];
-    if (!Accepts(mask, args[i])) {
-      TypeError(std::string(function.name) + "(): argument " + std::to_string(i + 1) + " must be " +
-                DescribeTypes(mask) + ", but was " + DescribeType(args[i].type(), args[i].value));
+    if (!accepts(mask, args[i])) {
+      typeError(std::string(function.name) + "(): argument " + std::to_string(i + 1) + " must be " +
+                describeTypes(mask) + ", but was " + describeType(args[i].type(), args[i].value));
     }
   }
   return function.call(interpreter, args);

@@ -8,7 +8,7 @@
 
 namespace vexa::platform::jmespath::detail {
 
-void Interpreter::Count(std::size_t values) {
+void Interpreter::count(std::size_t values) {
   built_ += values + 1;
   if (built_ > kMaxBuiltValues) {
     Throw(JmesError::Kind::InvalidValue,
@@ -17,18 +17,18 @@ void Interpreter::Count(std::size_t values) {
 }
 
 Value Interpreter::List(std::span<const Value> elements) {
-  Count(elements.size());
+  count(elements.size());
   return arena_.CopyArray(elements);
 }
 
 Value Interpreter::Object(std::span<json::Member> members) {
-  Count(members.size());
+  count(members.size());
   // The members may live in scratch storage: the object needs its own copy in the arena.
   return arena_.CopyObject(members);
 }
 
-Value Interpreter::Literal(const Node& node) {
-  std::optional<Value>& copied = literals_[node.literal_slot];
+Value Interpreter::literal(const Node& node) {
+  std::optional<Value>& copied = literals_[node.literalSlot];
   if (!copied) copied = json::DeepCopy(node.literal.get(), arena_);
   return *copied;
 }
@@ -40,11 +40,11 @@ Value Interpreter::Eval(const Node& node, Value current) {
     case NodeKind::Field:
       return MemberOf(current, node.name);
     case NodeKind::Literal:
-      return Literal(node);
+      return literal(node);
     case NodeKind::Index:
-      return Index(node, current);
+      return index(node, current);
     case NodeKind::Slice:
-      return Slice(node, current);
+      return slice(node, current);
     case NodeKind::Subexpression:
       for (const auto& child : node.children) {
         current = Eval(*child, current);
@@ -58,22 +58,22 @@ Value Interpreter::Eval(const Node& node, Value current) {
     case NodeKind::Projection:
     case NodeKind::ValueProjection:
     case NodeKind::FilterProjection:
-      return Project(node, current);
+      return project(node, current);
     case NodeKind::Flatten:
-      return Flatten(node, current);
+      return flatten(node, current);
     case NodeKind::Comparator:
-      return Compare(node, current);
+      return compare(node, current);
     case NodeKind::Or:  // the first truthy operand, else the last
-      return FirstOperand(node, current, true);
+      return firstOperand(node, current, true);
     case NodeKind::And:  // the first falsy operand, else the last
-      return FirstOperand(node, current, false);
+      return firstOperand(node, current, false);
     case NodeKind::Not:
       return Value::Bool(!IsTruthy(Eval(*node.children[0], current)));
     case NodeKind::MultiSelectList:
     case NodeKind::MultiSelectHash:
-      return MultiSelect(node, current);
+      return multiSelect(node, current);
     case NodeKind::Function:
-      return Call(node, current);
+      return call(node, current);
     case NodeKind::ExpressionReference:
       // Only a function's argument can use a reference; anywhere else it stands for nothing.
       return Value::Null();
@@ -81,7 +81,7 @@ Value Interpreter::Eval(const Node& node, Value current) {
   return Value::Null();
 }
 
-Value Interpreter::Index(const Node& node, Value current) {
+Value Interpreter::index(const Node& node, Value current) {
   if (!current.IsArray()) return Value::Null();
   auto size = static_cast<std::int64_t>(current.Size());
   std::int64_t index = node.index < 0 ? node.index + size : node.index;
@@ -91,7 +91,7 @@ Value Interpreter::Index(const Node& node, Value current) {
 
 // The right-hand side over each element of an array (of the values of an object for a value
 // projection; of the elements that pass the filter for a filter projection); null results drop.
-Value Interpreter::Project(const Node& node, Value current) {
+Value Interpreter::project(const Node& node, Value current) {
   Value base = Eval(*node.children[0], current);
   std::vector<Value> out;
   auto add = [&](Value element) {
@@ -111,7 +111,7 @@ Value Interpreter::Project(const Node& node, Value current) {
   return List(out);
 }
 
-Value Interpreter::Flatten(const Node& node, Value current) {
+Value Interpreter::flatten(const Node& node, Value current) {
   Value base = Eval(*node.children[0], current);
   if (!base.IsArray()) return Value::Null();
   std::vector<Value> out;
@@ -127,7 +127,7 @@ Value Interpreter::Flatten(const Node& node, Value current) {
   return List(out);
 }
 
-Value Interpreter::FirstOperand(const Node& node, Value current, bool truthy) {
+Value Interpreter::firstOperand(const Node& node, Value current, bool truthy) {
   Value value = Value::Null();
   for (const auto& child : node.children) {
     value = Eval(*child, current);
@@ -136,7 +136,7 @@ Value Interpreter::FirstOperand(const Node& node, Value current, bool truthy) {
   return value;
 }
 
-Value Interpreter::MultiSelect(const Node& node, Value current) {
+Value Interpreter::multiSelect(const Node& node, Value current) {
   if (current.IsNull()) return current;
   if (node.kind == NodeKind::MultiSelectList) {
     std::vector<Value> out;
@@ -154,7 +154,7 @@ Value Interpreter::MultiSelect(const Node& node, Value current) {
 }
 
 // Python's slice semantics; the numbers are clamped by the lexer, so nothing here overflows.
-Value Interpreter::Slice(const Node& node, Value current) {
+Value Interpreter::slice(const Node& node, Value current) {
   if (!current.IsArray()) return Value::Null();
   std::span<const Value> elements = current.Elements();
   auto size = static_cast<std::int64_t>(elements.size());
@@ -185,7 +185,7 @@ Value Interpreter::Slice(const Node& node, Value current) {
   return List(out);
 }
 
-Value Interpreter::Compare(const Node& node, Value current) {
+Value Interpreter::compare(const Node& node, Value current) {
   Value left = Eval(*node.children[0], current);
   Value right = Eval(*node.children[1], current);
   switch (node.comparison) {
@@ -216,7 +216,7 @@ Value Interpreter::Compare(const Node& node, Value current) {
   return Value::Null();
 }
 
-Value Interpreter::Call(const Node& node, Value current) {
+Value Interpreter::call(const Node& node, Value current) {
   std::vector<Arg> args;
   args.reserve(node.children.size());
   for (const auto& child : node.children) {

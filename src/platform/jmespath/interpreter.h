@@ -14,7 +14,7 @@ namespace vexa::platform::jmespath::detail {
 class Interpreter {
  public:
   // What the evaluation builds goes into `arena`.
-  Interpreter(const Program& program, json::Arena& arena) : arena_(arena), literals_(program.literal_count) {}
+  Interpreter(const Program& program, json::Arena& arena) : arena_(arena), literals_(program.literalCount) {}
 
   // Throws EngineError on a runtime error (wrong argument type, mixed sort keys...).
   Value Eval(const Node& node, Value current);
@@ -28,17 +28,17 @@ class Interpreter {
   Value String(std::string_view text) { return Value::String(arena_.CopyString(text)); }
 
  private:
-  Value Literal(const Node& node);
-  Value Index(const Node& node, Value current);
-  Value Slice(const Node& node, Value current);
-  Value Project(const Node& node, Value current);
-  Value Flatten(const Node& node, Value current);
+  Value literal(const Node& node);
+  Value index(const Node& node, Value current);
+  Value slice(const Node& node, Value current);
+  Value project(const Node& node, Value current);
+  Value flatten(const Node& node, Value current);
   // The first operand whose truth is `truthy`, else the last (|| and &&).
-  Value FirstOperand(const Node& node, Value current, bool truthy);
-  Value MultiSelect(const Node& node, Value current);
-  Value Compare(const Node& node, Value current);
-  Value Call(const Node& node, Value current);
-  void Count(std::size_t values);
+  Value firstOperand(const Node& node, Value current, bool truthy);
+  Value multiSelect(const Node& node, Value current);
+  Value compare(const Node& node, Value current);
+  Value call(const Node& node, Value current);
+  void count(std::size_t values);
 
   json::Arena& arena_;
   // Each literal is copied into the arena on its first use, so that results never refer to

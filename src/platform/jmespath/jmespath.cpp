@@ -13,13 +13,13 @@ namespace vexa::platform::jmespath {
 namespace {
 
 // Gives each literal its slot in the evaluation's table of copied literals.
-std::size_t NumberLiterals(detail::Node& root) {
+std::size_t numberLiterals(detail::Node& root) {
   std::size_t count = 0;
   std::vector<detail::Node*> pending{&root};
   while (!pending.empty()) {
     detail::Node* node = pending.back();
     pending.pop_back();
-    if (node->kind == detail::NodeKind::Literal) node->literal_slot = count++;
+    if (node->kind == detail::NodeKind::Literal) node->literalSlot = count++;
     for (const auto& child : node->children) pending.push_back(child.get());
   }
   return count;
@@ -54,7 +54,7 @@ std::expected<Expression, JmesError> Expression::Compile(std::string_view text) 
     auto program = std::make_shared<detail::Program>();
     program->text = std::string(text);
     program->root = detail::Parse(program->text);
-    program->literal_count = NumberLiterals(*program->root);
+    program->literalCount = numberLiterals(*program->root);
     return Expression(std::move(program));
   } catch (const detail::EngineError& e) {
     return std::unexpected(e.error);

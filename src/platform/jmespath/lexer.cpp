@@ -16,21 +16,21 @@ constexpr std::int64_t kNumberLimit = std::int64_t{1} << 62;
 // Characters of context shown on each side of a syntax error.
 constexpr std::size_t kContext = 40;
 
-bool IsIdentifierStart(char c) {
+bool isIdentifierStart(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
-bool IsIdentifierChar(char c) {
-  return IsIdentifierStart(c) || (c >= '0' && c <= '9');
+bool isIdentifierChar(char c) {
+  return isIdentifierStart(c) || (c >= '0' && c <= '9');
 }
-bool IsDigit(char c) {
+bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
-bool IsContinuation(char c) {
+bool isContinuation(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
 // Literals may be arbitrarily deep JSON; the value they become must stay within kMaxDepth.
-bool WithinDepth(json::Value root) {
+bool withinDepth(json::Value root) {
   std::vector<std::pair<json::Value, int>> pending{{root, 1}};
   while (!pending.empty()) {
     auto [value, depth] = pending.back();
@@ -44,7 +44,7 @@ bool WithinDepth(json::Value root) {
 
 // Numbers are held as doubles, whatever form the literal text had. The literal's own document is
 // changed in place.
-void NormalizeNumbers(json::Document& document) {
+void normalizeNumbers(json::Document& document) {
   if (document.root().IsInteger()) {
     document.SetRoot(json::Value::Double(document.root().AsDouble()));
     return;
@@ -72,9 +72,9 @@ class Lexer {
   std::vector<Token> Run() {
     std::vector<Token> tokens;
     while (true) {
-      while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+      while (pos_ < text_.size() && isSpace(text_[pos_])) ++pos_;
       if (pos_ >= text_.size()) break;
-      tokens.push_back(Next());
+      tokens.push_back(next());
     }
     Token eof;
     eof.kind = TokenKind::Eof;
@@ -84,11 +84,11 @@ class Lexer {
   }
 
  private:
-  static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-  char Peek(std::size_t ahead = 1) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
+  char peek(std::size_t ahead = 1) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
 
-  Token Simple(TokenKind kind, std::size_t length) {
+  Token simple(TokenKind kind, std::size_t length) {
     Token token;
     token.kind = kind;
     token.position = pos_;
@@ -97,67 +97,67 @@ class Lexer {
     return token;
   }
 
-  Token Next() {
+  Token next() {
     char c = text_[pos_];
-    if (IsIdentifierStart(c)) return Identifier();
-    if (IsDigit(c) || (c == '-' && IsDigit(Peek()))) return Number();
+    if (isIdentifierStart(c)) return identifier();
+    if (isDigit(c) || (c == '-' && isDigit(peek()))) return number();
     switch (c) {
       case '.':
-        return Simple(TokenKind::Dot, 1);
+        return simple(TokenKind::Dot, 1);
       case '*':
-        return Simple(TokenKind::Star, 1);
+        return simple(TokenKind::Star, 1);
       case ']':
-        return Simple(TokenKind::RBracket, 1);
+        return simple(TokenKind::RBracket, 1);
       case '{':
-        return Simple(TokenKind::LBrace, 1);
+        return simple(TokenKind::LBrace, 1);
       case '}':
-        return Simple(TokenKind::RBrace, 1);
+        return simple(TokenKind::RBrace, 1);
       case '(':
-        return Simple(TokenKind::LParen, 1);
+        return simple(TokenKind::LParen, 1);
       case ')':
-        return Simple(TokenKind::RParen, 1);
+        return simple(TokenKind::RParen, 1);
       case ',':
-        return Simple(TokenKind::Comma, 1);
+        return simple(TokenKind::Comma, 1);
       case ':':
-        return Simple(TokenKind::Colon, 1);
+        return simple(TokenKind::Colon, 1);
       case '@':
-        return Simple(TokenKind::Current, 1);
+        return simple(TokenKind::Current, 1);
       case '[':
-        if (Peek() == ']') return Simple(TokenKind::Flatten, 2);
-        if (Peek() == '?') return Simple(TokenKind::Filter, 2);
-        return Simple(TokenKind::LBracket, 1);
+        if (peek() == ']') return simple(TokenKind::Flatten, 2);
+        if (peek() == '?') return simple(TokenKind::Filter, 2);
+        return simple(TokenKind::LBracket, 1);
       case '|':
-        return Peek() == '|' ? Simple(TokenKind::Or, 2) : Simple(TokenKind::Pipe, 1);
+        return peek() == '|' ? simple(TokenKind::Or, 2) : simple(TokenKind::Pipe, 1);
       case '&':
-        return Peek() == '&' ? Simple(TokenKind::And, 2) : Simple(TokenKind::Expref, 1);
+        return peek() == '&' ? simple(TokenKind::And, 2) : simple(TokenKind::Expref, 1);
       case '!':
-        return Peek() == '=' ? Simple(TokenKind::NotEqual, 2) : Simple(TokenKind::Not, 1);
+        return peek() == '=' ? simple(TokenKind::NotEqual, 2) : simple(TokenKind::Not, 1);
       case '<':
-        return Peek() == '=' ? Simple(TokenKind::LessEqual, 2) : Simple(TokenKind::Less, 1);
+        return peek() == '=' ? simple(TokenKind::LessEqual, 2) : simple(TokenKind::Less, 1);
       case '>':
-        return Peek() == '=' ? Simple(TokenKind::GreaterEqual, 2) : Simple(TokenKind::Greater, 1);
+        return peek() == '=' ? simple(TokenKind::GreaterEqual, 2) : simple(TokenKind::Greater, 1);
       case '=':
-        if (Peek() == '=') return Simple(TokenKind::Equal, 2);
+        if (peek() == '=') return simple(TokenKind::Equal, 2);
         ThrowSyntaxError(text_, pos_, "'=' is not an operator; use '==' to compare");
       case '"':
-        return QuotedIdentifier();
+        return quotedIdentifier();
       case '\'':
-        return RawString();
+        return rawString();
       case '`':
-        return JsonLiteral();
+        return jsonLiteral();
       case '-':
         ThrowSyntaxError(text_, pos_, "'-' must be followed by digits");
       default:
         break;
     }
     std::size_t length = 1;
-    while (pos_ + length < text_.size() && IsContinuation(text_[pos_ + length])) ++length;
+    while (pos_ + length < text_.size() && isContinuation(text_[pos_ + length])) ++length;
     ThrowSyntaxError(text_, pos_, "unexpected character '" + std::string(text_.substr(pos_, length)) + "'");
   }
 
-  Token Identifier() {
+  Token identifier() {
     std::size_t start = pos_;
-    while (pos_ < text_.size() && IsIdentifierChar(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && isIdentifierChar(text_[pos_])) ++pos_;
     Token token;
     token.kind = TokenKind::UnquotedIdentifier;
     token.position = start;
@@ -166,12 +166,12 @@ class Lexer {
     return token;
   }
 
-  Token Number() {
+  Token number() {
     std::size_t start = pos_;
     bool negative = text_[pos_] == '-';
     if (negative) ++pos_;
     std::int64_t value = 0;
-    while (pos_ < text_.size() && IsDigit(text_[pos_])) {
+    while (pos_ < text_.size() && isDigit(text_[pos_])) {
       std::int64_t digit = text_[pos_] - '0';
       value = value > kNumberLimit / 10 ? kNumberLimit : std::min(kNumberLimit, value * 10 + digit);
       ++pos_;
@@ -185,7 +185,7 @@ class Lexer {
   }
 
   // Finds the closing delimiter, skipping characters escaped with a backslash.
-  std::size_t FindClosing(char delimiter, const char* what) {
+  std::size_t findClosing(char delimiter, const char* what) {
     std::size_t i = pos_ + 1;
     while (i < text_.size() && text_[i] != delimiter) {
       if (text_[i] == '\\' && i + 1 < text_.size()) ++i;
@@ -195,8 +195,8 @@ class Lexer {
     return i;
   }
 
-  Token QuotedIdentifier() {
-    std::size_t end = FindClosing('"', "quoted identifier");
+  Token quotedIdentifier() {
+    std::size_t end = findClosing('"', "quoted identifier");
     std::string_view source = text_.substr(pos_, end + 1 - pos_);
     nlohmann::json parsed = nlohmann::json::parse(source, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_string()) {
@@ -212,8 +212,8 @@ class Lexer {
   }
 
   // Raw strings keep every character except the escaped quote.
-  Token RawString() {
-    std::size_t end = FindClosing('\'', "raw string");
+  Token rawString() {
+    std::size_t end = findClosing('\'', "raw string");
     std::string value;
     for (std::size_t i = pos_ + 1; i < end; ++i) {
       if (text_[i] == '\\' && i + 1 < end && text_[i + 1] == '\'') {
@@ -232,8 +232,8 @@ class Lexer {
     return token;
   }
 
-  Token JsonLiteral() {
-    std::size_t end = FindClosing('`', "literal");
+  Token jsonLiteral() {
+    std::size_t end = findClosing('`', "literal");
     std::string source;
     for (std::size_t i = pos_ + 1; i < end; ++i) {
       if (text_[i] == '\\' && i + 1 < end && text_[i + 1] == '`') {
@@ -249,10 +249,10 @@ class Lexer {
       ThrowSyntaxError(text_, pos_, "invalid JSON in literal `" + source + "`");
     }
     auto parsed = json::ParseDocument(source);
-    if (!parsed || !WithinDepth(parsed->root())) {
+    if (!parsed || !withinDepth(parsed->root())) {
       ThrowSyntaxError(text_, pos_, "literal nested deeper than " + std::to_string(kMaxDepth) + " levels");
     }
-    NormalizeNumbers(*parsed);
+    normalizeNumbers(*parsed);
     Token token;
     token.kind = TokenKind::Literal;
     token.position = pos_;
@@ -359,12 +359,12 @@ void ThrowSyntaxError(std::string_view text, std::size_t position, const std::st
   std::size_t start = position;
   for (std::size_t n = 0; start > 0 && n < kContext;) {
     --start;
-    if (!IsContinuation(text[start])) ++n;
+    if (!isContinuation(text[start])) ++n;
   }
   std::size_t end = position;
   for (std::size_t n = 0; end < text.size() && n <= kContext;) {
     ++end;
-    while (end < text.size() && IsContinuation(text[end])) ++end;
+    while (end < text.size() && isContinuation(text[end])) ++end;
     ++n;
   }
   std::string snippet = start > 0 ? "..." : "";

@@ -13,7 +13,7 @@ namespace {
 // Tokens whose binding power is below this end the right side of a projection.
 constexpr int kProjectionStop = 10;
 
-int BindingPower(TokenKind kind) {
+int powerOf(TokenKind kind) {
   switch (kind) {
     case TokenKind::Pipe:
       return 1;
@@ -61,7 +61,7 @@ int BindingPower(TokenKind kind) {
   return 0;
 }
 
-Comparison ComparisonOf(TokenKind kind) {
+Comparison comparisonOf(TokenKind kind) {
   switch (kind) {
     case TokenKind::NotEqual:
       return Comparison::NotEqual;
@@ -85,267 +85,267 @@ class Parser {
   explicit Parser(std::string_view text) : text_(text), tokens_(Tokenize(text)) {}
 
   NodePtr Run() {
-    NodePtr root = Expression(0);
-    if (Current().kind != TokenKind::Eof) {
-      Fail(Current(), "unexpected " + DescribeToken(Current()) + " after a complete expression");
+    NodePtr root = expression(0);
+    if (current().kind != TokenKind::Eof) {
+      fail(current(), "unexpected " + DescribeToken(current()) + " after a complete expression");
     }
     return root;
   }
 
  private:
-  // Counts the nesting of Expression calls, which is how the parser recurses.
+  // Counts the nesting of expression() calls, which is how the parser recurses.
   struct DepthGuard {
     explicit DepthGuard(Parser& parser) : parser(parser) {
-      if (++parser.nesting_ > kMaxDepth) parser.TooDeep();
+      if (++parser.nesting_ > kMaxDepth) parser.tooDeep();
     }
     ~DepthGuard() { --parser.nesting_; }
     Parser& parser;
   };
 
-  const Token& Current() const { return tokens_[pos_]; }
-  TokenKind Lookahead(std::size_t n) const { return tokens_[std::min(pos_ + n, tokens_.size() - 1)].kind; }
-  void Advance() {
+  const Token& current() const { return tokens_[pos_]; }
+  TokenKind lookahead(std::size_t n) const { return tokens_[std::min(pos_ + n, tokens_.size() - 1)].kind; }
+  void advance() {
     if (pos_ + 1 < tokens_.size()) ++pos_;
   }
 
-  [[noreturn]] void Fail(const Token& token, const std::string& detail) const {
+  [[noreturn]] void fail(const Token& token, const std::string& detail) const {
     ThrowSyntaxError(text_, token.position, detail);
   }
-  [[noreturn]] void TooDeep() const {
-    Fail(Current(), "the expression is nested more than " + std::to_string(kMaxDepth) + " levels deep");
+  [[noreturn]] void tooDeep() const {
+    fail(current(), "the expression is nested more than " + std::to_string(kMaxDepth) + " levels deep");
   }
-  [[noreturn]] void Unexpected(const Token& token) const {
-    if (token.kind == TokenKind::Eof) Fail(token, "the expression is incomplete");
-    Fail(token, "unexpected " + DescribeToken(token));
+  [[noreturn]] void unexpected(const Token& token) const {
+    if (token.kind == TokenKind::Eof) fail(token, "the expression is incomplete");
+    fail(token, "unexpected " + DescribeToken(token));
   }
 
-  void Match(TokenKind kind) {
-    if (Current().kind != kind) {
-      Fail(Current(), "expected " + DescribeToken(kind) + " but found " + DescribeToken(Current()));
+  void match(TokenKind kind) {
+    if (current().kind != kind) {
+      fail(current(), "expected " + DescribeToken(kind) + " but found " + DescribeToken(current()));
     }
-    Advance();
+    advance();
   }
 
-  NodePtr Make(NodeKind kind) {
+  NodePtr make(NodeKind kind) {
     auto node = std::make_unique<Node>();
     node->kind = kind;
     return node;
   }
-  void Adopt(Node& parent, NodePtr child) {
+  void adopt(Node& parent, NodePtr child) {
     parent.depth = std::max(parent.depth, child->depth + 1);
-    if (parent.depth > kMaxDepth) TooDeep();
+    if (parent.depth > kMaxDepth) tooDeep();
     parent.children.push_back(std::move(child));
   }
-  NodePtr Make(NodeKind kind, NodePtr a) {
-    NodePtr node = Make(kind);
-    Adopt(*node, std::move(a));
+  NodePtr make(NodeKind kind, NodePtr a) {
+    NodePtr node = make(kind);
+    adopt(*node, std::move(a));
     return node;
   }
-  NodePtr Make(NodeKind kind, NodePtr a, NodePtr b) {
-    NodePtr node = Make(kind, std::move(a));
-    Adopt(*node, std::move(b));
+  NodePtr make(NodeKind kind, NodePtr a, NodePtr b) {
+    NodePtr node = make(kind, std::move(a));
+    adopt(*node, std::move(b));
     return node;
   }
 
   // `a | b | c`, `a || b || c` and `a && b && c` are associative: a chain is one node with an
   // operand per segment, so its length is no nesting.
-  NodePtr Chain(NodeKind kind, NodePtr left, NodePtr right) {
+  NodePtr chain(NodeKind kind, NodePtr left, NodePtr right) {
     if (left->kind == kind) {
-      Adopt(*left, std::move(right));
+      adopt(*left, std::move(right));
       return left;
     }
-    return Make(kind, std::move(left), std::move(right));
+    return make(kind, std::move(left), std::move(right));
   }
 
-  NodePtr Expression(int binding_power) {
+  NodePtr expression(int bindingPower) {
     DepthGuard guard(*this);
     Token& token = tokens_[pos_];
-    Advance();
-    NodePtr left = Nud(token);
-    while (binding_power < BindingPower(Current().kind)) {
-      const Token& next = Current();
-      Advance();
-      left = Led(next, std::move(left));
+    advance();
+    NodePtr left = nud(token);
+    while (bindingPower < powerOf(current().kind)) {
+      const Token& next = current();
+      advance();
+      left = led(next, std::move(left));
     }
     return left;
   }
 
-  NodePtr Nud(Token& token) {
+  NodePtr nud(Token& token) {
     switch (token.kind) {
       case TokenKind::Literal: {
-        NodePtr node = Make(NodeKind::Literal);
+        NodePtr node = make(NodeKind::Literal);
         node->literal = std::move(token.literal);
         return node;
       }
       case TokenKind::UnquotedIdentifier:
-        return Field(token);
+        return field(token);
       case TokenKind::QuotedIdentifier:
-        if (Current().kind == TokenKind::LParen) {
-          Fail(token, "a quoted identifier cannot name a function");
+        if (current().kind == TokenKind::LParen) {
+          fail(token, "a quoted identifier cannot name a function");
         }
-        return Field(token);
+        return field(token);
       case TokenKind::Star: {
-        NodePtr right = Current().kind == TokenKind::RBracket ? Make(NodeKind::Identity)
-                                                              : ProjectionRhs(BindingPower(TokenKind::Star));
-        return Make(NodeKind::ValueProjection, Make(NodeKind::Identity), std::move(right));
+        NodePtr right =
+            current().kind == TokenKind::RBracket ? make(NodeKind::Identity) : projectionRhs(powerOf(TokenKind::Star));
+        return make(NodeKind::ValueProjection, make(NodeKind::Identity), std::move(right));
       }
       case TokenKind::Filter:
-        return LedFilter(Make(NodeKind::Identity));
+        return ledFilter(make(NodeKind::Identity));
       case TokenKind::LBrace:
-        return MultiSelectHash();
+        return multiSelectHash();
       case TokenKind::LParen: {
-        NodePtr inner = Expression(0);
-        Match(TokenKind::RParen);
+        NodePtr inner = expression(0);
+        match(TokenKind::RParen);
         return inner;
       }
       case TokenKind::Flatten:
-        return LedFlatten(Make(NodeKind::Identity));
+        return ledFlatten(make(NodeKind::Identity));
       case TokenKind::Not:
-        return Make(NodeKind::Not, Expression(BindingPower(TokenKind::Not)));
+        return make(NodeKind::Not, expression(powerOf(TokenKind::Not)));
       case TokenKind::LBracket:
-        if (Current().kind == TokenKind::Number || Current().kind == TokenKind::Colon) {
-          return ProjectIfSlice(Make(NodeKind::Identity), IndexOrSlice());
+        if (current().kind == TokenKind::Number || current().kind == TokenKind::Colon) {
+          return projectIfSlice(make(NodeKind::Identity), indexOrSlice());
         }
-        if (Current().kind == TokenKind::Star && Lookahead(1) == TokenKind::RBracket) {
-          Advance();
-          Advance();
-          NodePtr right = ProjectionRhs(BindingPower(TokenKind::Star));
-          return Make(NodeKind::Projection, Make(NodeKind::Identity), std::move(right));
+        if (current().kind == TokenKind::Star && lookahead(1) == TokenKind::RBracket) {
+          advance();
+          advance();
+          NodePtr right = projectionRhs(powerOf(TokenKind::Star));
+          return make(NodeKind::Projection, make(NodeKind::Identity), std::move(right));
         }
-        return MultiSelectList();
+        return multiSelectList();
       case TokenKind::Current:
-        return Make(NodeKind::Identity);
+        return make(NodeKind::Identity);
       case TokenKind::Expref:
-        return Make(NodeKind::ExpressionReference, Expression(BindingPower(TokenKind::Expref)));
+        return make(NodeKind::ExpressionReference, expression(powerOf(TokenKind::Expref)));
       default:
-        Unexpected(token);
+        unexpected(token);
     }
   }
 
-  NodePtr Led(const Token& token, NodePtr left) {
+  NodePtr led(const Token& token, NodePtr left) {
     switch (token.kind) {
       case TokenKind::Dot:
-        if (Current().kind == TokenKind::Star) {
-          Advance();
-          NodePtr right = ProjectionRhs(BindingPower(TokenKind::Dot));
-          return Make(NodeKind::ValueProjection, std::move(left), std::move(right));
+        if (current().kind == TokenKind::Star) {
+          advance();
+          NodePtr right = projectionRhs(powerOf(TokenKind::Dot));
+          return make(NodeKind::ValueProjection, std::move(left), std::move(right));
         } else {
-          NodePtr right = DotRhs(BindingPower(TokenKind::Dot));
+          NodePtr right = dotRhs(powerOf(TokenKind::Dot));
           // Chains of fields stay one flat node rather than a deep tree.
           if (left->kind == NodeKind::Subexpression) {
-            Adopt(*left, std::move(right));
+            adopt(*left, std::move(right));
             return left;
           }
-          return Make(NodeKind::Subexpression, std::move(left), std::move(right));
+          return make(NodeKind::Subexpression, std::move(left), std::move(right));
         }
       case TokenKind::Pipe:
-        return Chain(NodeKind::Pipe, std::move(left), Expression(BindingPower(TokenKind::Pipe)));
+        return chain(NodeKind::Pipe, std::move(left), expression(powerOf(TokenKind::Pipe)));
       case TokenKind::Or:
-        return Chain(NodeKind::Or, std::move(left), Expression(BindingPower(TokenKind::Or)));
+        return chain(NodeKind::Or, std::move(left), expression(powerOf(TokenKind::Or)));
       case TokenKind::And:
-        return Chain(NodeKind::And, std::move(left), Expression(BindingPower(TokenKind::And)));
+        return chain(NodeKind::And, std::move(left), expression(powerOf(TokenKind::And)));
       case TokenKind::LParen:
-        return FunctionCall(token, std::move(left));
+        return functionCall(token, std::move(left));
       case TokenKind::Filter:
-        return LedFilter(std::move(left));
+        return ledFilter(std::move(left));
       case TokenKind::Flatten:
-        return LedFlatten(std::move(left));
+        return ledFlatten(std::move(left));
       case TokenKind::Equal:
       case TokenKind::NotEqual:
       case TokenKind::Less:
       case TokenKind::LessEqual:
       case TokenKind::Greater:
       case TokenKind::GreaterEqual: {
-        NodePtr node = Make(NodeKind::Comparator, std::move(left), Expression(BindingPower(token.kind)));
-        node->comparison = ComparisonOf(token.kind);
+        NodePtr node = make(NodeKind::Comparator, std::move(left), expression(powerOf(token.kind)));
+        node->comparison = comparisonOf(token.kind);
         return node;
       }
       case TokenKind::LBracket:
-        if (Current().kind == TokenKind::Number || Current().kind == TokenKind::Colon) {
-          return ProjectIfSlice(std::move(left), IndexOrSlice());
+        if (current().kind == TokenKind::Number || current().kind == TokenKind::Colon) {
+          return projectIfSlice(std::move(left), indexOrSlice());
         }
-        if (Current().kind != TokenKind::Star) {
-          Fail(Current(), "expected an index, a slice or '*' inside '[ ]', found " + DescribeToken(Current()));
+        if (current().kind != TokenKind::Star) {
+          fail(current(), "expected an index, a slice or '*' inside '[ ]', found " + DescribeToken(current()));
         }
-        Advance();
-        Match(TokenKind::RBracket);
-        return Make(NodeKind::Projection, std::move(left), ProjectionRhs(BindingPower(TokenKind::Star)));
+        advance();
+        match(TokenKind::RBracket);
+        return make(NodeKind::Projection, std::move(left), projectionRhs(powerOf(TokenKind::Star)));
       default:
-        Unexpected(token);
+        unexpected(token);
     }
   }
 
-  NodePtr Field(const Token& token) {
-    NodePtr node = Make(NodeKind::Field);
+  NodePtr field(const Token& token) {
+    NodePtr node = make(NodeKind::Field);
     node->name = token.text;
     return node;
   }
 
-  NodePtr LedFilter(NodePtr left) {
-    NodePtr condition = Expression(0);
-    Match(TokenKind::RBracket);
-    NodePtr right = Current().kind == TokenKind::Flatten ? Make(NodeKind::Identity)
-                                                         : ProjectionRhs(BindingPower(TokenKind::Filter));
-    NodePtr node = Make(NodeKind::FilterProjection, std::move(left), std::move(right));
-    Adopt(*node, std::move(condition));
+  NodePtr ledFilter(NodePtr left) {
+    NodePtr condition = expression(0);
+    match(TokenKind::RBracket);
+    NodePtr right =
+        current().kind == TokenKind::Flatten ? make(NodeKind::Identity) : projectionRhs(powerOf(TokenKind::Filter));
+    NodePtr node = make(NodeKind::FilterProjection, std::move(left), std::move(right));
+    adopt(*node, std::move(condition));
     return node;
   }
 
-  NodePtr LedFlatten(NodePtr left) {
-    NodePtr flattened = Make(NodeKind::Flatten, std::move(left));
-    return Make(NodeKind::Projection, std::move(flattened), ProjectionRhs(BindingPower(TokenKind::Flatten)));
+  NodePtr ledFlatten(NodePtr left) {
+    NodePtr flattened = make(NodeKind::Flatten, std::move(left));
+    return make(NodeKind::Projection, std::move(flattened), projectionRhs(powerOf(TokenKind::Flatten)));
   }
 
-  NodePtr FunctionCall(const Token& paren, NodePtr left) {
-    if (left->kind != NodeKind::Field) Fail(paren, "only a plain name can be called as a function");
+  NodePtr functionCall(const Token& paren, NodePtr left) {
+    if (left->kind != NodeKind::Field) fail(paren, "only a plain name can be called as a function");
     std::vector<NodePtr> args;
-    if (Current().kind != TokenKind::RParen) {
+    if (current().kind != TokenKind::RParen) {
       while (true) {
-        args.push_back(Expression(0));
-        if (Current().kind == TokenKind::RParen) break;
-        if (Current().kind != TokenKind::Comma) {
-          Fail(Current(),
-               "expected ',' or ')' in the arguments of " + left->name + "(), found " + DescribeToken(Current()));
+        args.push_back(expression(0));
+        if (current().kind == TokenKind::RParen) break;
+        if (current().kind != TokenKind::Comma) {
+          fail(current(),
+               "expected ',' or ')' in the arguments of " + left->name + "(), found " + DescribeToken(current()));
         }
-        Advance();
+        advance();
       }
     }
-    Match(TokenKind::RParen);
+    match(TokenKind::RParen);
     const Function* function = FindFunction(left->name);
     if (function == nullptr) {
       Throw(JmesError::Kind::UnknownFunction, "unknown function " + left->name + "()");
     }
     CheckArity(*function, args.size());
-    NodePtr node = Make(NodeKind::Function);
+    NodePtr node = make(NodeKind::Function);
     node->name = left->name;
     node->function = function;
-    for (NodePtr& arg : args) Adopt(*node, std::move(arg));
+    for (NodePtr& arg : args) adopt(*node, std::move(arg));
     return node;
   }
 
-  NodePtr IndexOrSlice() {
-    if (Lookahead(0) == TokenKind::Colon || Lookahead(1) == TokenKind::Colon) return Slice();
-    NodePtr node = Make(NodeKind::Index);
-    node->index = Current().number;
-    Match(TokenKind::Number);
-    Match(TokenKind::RBracket);
+  NodePtr indexOrSlice() {
+    if (lookahead(0) == TokenKind::Colon || lookahead(1) == TokenKind::Colon) return slice();
+    NodePtr node = make(NodeKind::Index);
+    node->index = current().number;
+    match(TokenKind::Number);
+    match(TokenKind::RBracket);
     return node;
   }
 
-  NodePtr Slice() {
-    NodePtr node = Make(NodeKind::Slice);
+  NodePtr slice() {
+    NodePtr node = make(NodeKind::Slice);
     int part = 0;
-    while (Current().kind != TokenKind::RBracket) {
-      if (Current().kind == TokenKind::Colon) {
-        if (++part == 3) Fail(Current(), "a slice has at most three parts (start:stop:step)");
-      } else if (Current().kind == TokenKind::Number && !node->slice[part]) {
-        node->slice[part] = Current().number;
+    while (current().kind != TokenKind::RBracket) {
+      if (current().kind == TokenKind::Colon) {
+        if (++part == 3) fail(current(), "a slice has at most three parts (start:stop:step)");
+      } else if (current().kind == TokenKind::Number && !node->slice[part]) {
+        node->slice[part] = current().number;
       } else {
-        Fail(Current(), "expected a number, ':' or ']' in a slice, found " + DescribeToken(Current()));
+        fail(current(), "expected a number, ':' or ']' in a slice, found " + DescribeToken(current()));
       }
-      Advance();
+      advance();
     }
-    Match(TokenKind::RBracket);
+    match(TokenKind::RBracket);
     if (node->slice[2] && *node->slice[2] == 0) {
       Throw(JmesError::Kind::InvalidValue, "the step of a slice cannot be 0");
     }
@@ -353,73 +353,73 @@ class Parser {
   }
 
   // A slice projects what follows it over its elements; an index does not.
-  NodePtr ProjectIfSlice(NodePtr left, NodePtr right) {
+  NodePtr projectIfSlice(NodePtr left, NodePtr right) {
     bool slice = right->kind == NodeKind::Slice;
     NodePtr indexed;
     if (left->kind == NodeKind::IndexExpression) {
-      Adopt(*left, std::move(right));
+      adopt(*left, std::move(right));
       indexed = std::move(left);
     } else {
-      indexed = Make(NodeKind::IndexExpression, std::move(left), std::move(right));
+      indexed = make(NodeKind::IndexExpression, std::move(left), std::move(right));
     }
     if (!slice) return indexed;
-    return Make(NodeKind::Projection, std::move(indexed), ProjectionRhs(BindingPower(TokenKind::Star)));
+    return make(NodeKind::Projection, std::move(indexed), projectionRhs(powerOf(TokenKind::Star)));
   }
 
-  NodePtr ProjectionRhs(int binding_power) {
-    TokenKind kind = Current().kind;
-    if (BindingPower(kind) < kProjectionStop) return Make(NodeKind::Identity);
-    if (kind == TokenKind::LBracket || kind == TokenKind::Filter) return Expression(binding_power);
+  NodePtr projectionRhs(int bindingPower) {
+    TokenKind kind = current().kind;
+    if (powerOf(kind) < kProjectionStop) return make(NodeKind::Identity);
+    if (kind == TokenKind::LBracket || kind == TokenKind::Filter) return expression(bindingPower);
     if (kind == TokenKind::Dot) {
-      Advance();
-      return DotRhs(binding_power);
+      advance();
+      return dotRhs(bindingPower);
     }
-    Fail(Current(), "unexpected " + DescribeToken(kind) + " after a projection");
+    fail(current(), "unexpected " + DescribeToken(kind) + " after a projection");
   }
 
-  NodePtr DotRhs(int binding_power) {
-    switch (Current().kind) {
+  NodePtr dotRhs(int bindingPower) {
+    switch (current().kind) {
       case TokenKind::UnquotedIdentifier:
       case TokenKind::QuotedIdentifier:
       case TokenKind::Star:
-        return Expression(binding_power);
+        return expression(bindingPower);
       case TokenKind::LBracket:
-        Advance();
-        return MultiSelectList();
+        advance();
+        return multiSelectList();
       case TokenKind::LBrace:
-        Advance();
-        return MultiSelectHash();
+        advance();
+        return multiSelectHash();
       default:
-        Fail(Current(), "expected an identifier, '*', '[' or '{' after '.', found " + DescribeToken(Current()));
+        fail(current(), "expected an identifier, '*', '[' or '{' after '.', found " + DescribeToken(current()));
     }
   }
 
-  NodePtr MultiSelectList() {
-    NodePtr node = Make(NodeKind::MultiSelectList);
+  NodePtr multiSelectList() {
+    NodePtr node = make(NodeKind::MultiSelectList);
     while (true) {
-      Adopt(*node, Expression(0));
-      if (Current().kind == TokenKind::RBracket) break;
-      Match(TokenKind::Comma);
+      adopt(*node, expression(0));
+      if (current().kind == TokenKind::RBracket) break;
+      match(TokenKind::Comma);
     }
-    Match(TokenKind::RBracket);
+    match(TokenKind::RBracket);
     return node;
   }
 
-  NodePtr MultiSelectHash() {
-    NodePtr node = Make(NodeKind::MultiSelectHash);
+  NodePtr multiSelectHash() {
+    NodePtr node = make(NodeKind::MultiSelectHash);
     while (true) {
-      const Token& key = Current();
+      const Token& key = current();
       if (key.kind != TokenKind::UnquotedIdentifier && key.kind != TokenKind::QuotedIdentifier) {
-        Fail(key, "expected a key name in '{ }', found " + DescribeToken(key));
+        fail(key, "expected a key name in '{ }', found " + DescribeToken(key));
       }
       node->keys.push_back(key.text);
-      Advance();
-      Match(TokenKind::Colon);
-      Adopt(*node, Expression(0));
-      if (Current().kind == TokenKind::RBrace) break;
-      Match(TokenKind::Comma);
+      advance();
+      match(TokenKind::Colon);
+      adopt(*node, expression(0));
+      if (current().kind == TokenKind::RBrace) break;
+      match(TokenKind::Comma);
     }
-    Match(TokenKind::RBrace);
+    match(TokenKind::RBrace);
     return node;
   }
 

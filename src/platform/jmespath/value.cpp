@@ -12,7 +12,7 @@ namespace {
 // to_string() writes no more text than this.
 constexpr std::size_t kMaxTextBytes = std::size_t{1} << 28;
 
-[[noreturn]] void TooLargeForText() {
+[[noreturn]] void tooLargeForText() {
   Throw(JmesError::Kind::InvalidValue, "the value is too large to be written as text");
 }
 
@@ -23,7 +23,7 @@ struct TextFrame {
 };
 
 // Writes a scalar, or opens a container and pushes its frame.
-void OpenText(std::string& out, Value value, std::vector<TextFrame>& stack) {
+void openText(std::string& out, Value value, std::vector<TextFrame>& stack) {
   switch (value.kind()) {
     case json::Kind::kNull:
       out += "null";
@@ -203,11 +203,11 @@ std::size_t CountResultNodes(Value value, std::size_t limit) {
 }
 
 std::string ToJsonText(Value value) {
-  if (CountResultNodes(value, kMaxResultNodes) > kMaxResultNodes) TooLargeForText();
+  if (CountResultNodes(value, kMaxResultNodes) > kMaxResultNodes) tooLargeForText();
   // Iterative, so that deeply nested documents cannot exhaust the stack.
   std::string out;
   std::vector<TextFrame> stack;
-  OpenText(out, value, stack);
+  openText(out, value, stack);
   while (!stack.empty()) {
     TextFrame& frame = stack.back();
     bool object = frame.container.IsObject();
@@ -227,8 +227,8 @@ std::string ToJsonText(Value value) {
     } else {
       item = frame.container.Elements()[at];
     }
-    if (out.size() > kMaxTextBytes) TooLargeForText();
-    OpenText(out, item, stack);  // may grow the stack: frame is not used after this
+    if (out.size() > kMaxTextBytes) tooLargeForText();
+    openText(out, item, stack);  // may grow the stack: frame is not used after this
   }
   return out;
 }
