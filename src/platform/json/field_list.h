@@ -89,10 +89,10 @@ struct Field {
     f.code = codeName;
     return f;
   }
-  constexpr Field AlwaysWritten() const { return WithFlag(kAlwaysWritten); }
-  constexpr Field OmitEmptyText() const { return WithFlag(kOmitEmptyText); }
-  constexpr Field Required() const { return WithFlag(kRequired); }
-  constexpr Field UnixSeconds() const { return WithFlag(kUnixSeconds); }
+  constexpr Field AlwaysWritten() const { return withFlag(kAlwaysWritten); }
+  constexpr Field OmitEmptyText() const { return withFlag(kOmitEmptyText); }
+  constexpr Field Required() const { return withFlag(kRequired); }
+  constexpr Field UnixSeconds() const { return withFlag(kUnixSeconds); }
 
   constexpr bool Has(FieldFlag flag) const { return (flags & flag) != 0; }
   constexpr std::string_view WriteName() const { return writeAs.empty() ? json : writeAs; }
@@ -107,7 +107,7 @@ struct Field {
   }
 
  private:
-  constexpr Field WithFlag(FieldFlag flag) const {
+  constexpr Field withFlag(FieldFlag flag) const {
     Field f = *this;
     f.flags |= flag;
     return f;
