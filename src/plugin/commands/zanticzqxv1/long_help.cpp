@@ -10,7 +10,7 @@ namespace {
 
 // The texts joined at compile time, with one terminating NUL.
 template <std::size_t... N>
-constexpr auto Join(const char (&... parts)[N]) {
+constexpr auto join(const char (&... parts)[N]) {
   std::array<char, (N + ...) - sizeof...(N) + 1> joined{};
   std::size_t at = 0;
   for (std::string_view part : {std::string_view(parts, N - 1)...}) {
@@ -84,7 +84,7 @@ const char* const kCreateProfileLongHelp =
 }</pre>)";
 
 namespace {
-constexpr auto kCreateFlowsText = Join(
+constexpr auto kCreateFlowsText = join(
     R"(This API persists a new flow.  A flow is identified by an ID.  This ID can optionally be specified as part of the request body when invoking <b>POST /v1/analyze</b> API.  A flow definition contains a list of one or more annotators, and optionally can include annotator configuration, a flow ID, and/or flow sequence.<p>If a caller would choose to have the ID of the new flow generated on their behalf, then in the request body the "id" field of the flow definition should be an empty string ("").  The auto-generated ID would be a normalized form of the "name" field from the flow definition.<p><b>Sample Flow #1</b><br>A flow definition that includes two annotators.<br><pre>{
   'id': 'flow_simple',
   'name': 'flow simple',
@@ -112,7 +112,7 @@ constexpr auto kCreateFlowsText = Join(
 const char* const kCreateFlowsLongHelp = kCreateFlowsText.data();
 
 namespace {
-constexpr auto kRunPipelineText = Join(
+constexpr auto kRunPipelineText = join(
     R"(<p>This API accepts a JSON request model featuring both the unstructured data to be analyzed as well as the desired annotator flow.<p/><p><b>Annotator Chaining</b><br/>Sample request invoking both the concept_detection and symptom_disease annotators asynchronously. This sample request references configurations via a profile id. Profiles define configurations that can be referenced within a request. Profile is optional. A default profile is used if no profile id is available in the annotator flow. The default profile contains the parameters for the concept detection and the attribute detection. An empty profile can be used if absolutely no parameters are attached to any annotators. See <a href=".." target="_blank">documentation</a> for more information. </p><pre>{
   "annotatorFlows": [
     {
