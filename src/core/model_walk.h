@@ -236,24 +236,34 @@ Result<void> WalkList(const Value& rawInput, std::string_view propertyName, std:
   return {};
 }
 
-template <class M, class Sink>
-Result<void> WalkMap(const Value& rawInput, std::string_view propertyName,
-                     std::optional<std::map<std::string, M>>& result, Sink& sink) {
-  const std::string typeName = TypeName<std::map<std::string, M>>();
+// The frame of a map-valued field: its object (nothing for an absent or null member), each member
+// handed to `step`, whose error is named with the field and the map's type.
+template <class Element, class Sink, class Step>
+Result<void> walkMembers(const Value& rawInput, std::string_view propertyName,
+                         std::optional<std::map<std::string, Element>>& result, Sink& sink, const Step& step) {
+  const std::string typeName = TypeName<std::map<std::string, Element>>();
   auto input = InputSource(rawInput, propertyName);
   if (!input) return std::unexpected(Wrap(propertyName, typeName, input.error()));
   if (*input == nullptr) return {};
   if constexpr (Sink::kKeepsModels) result.emplace();
   sink.BeginMap();
   for (const auto& member : (*input)->Members()) {
+    if (auto r = step(member); !r) return std::unexpected(Wrap(propertyName, typeName, r.error()));
+  }
+  sink.EndMap(**input);
+  return {};
+}
+
+template <class M, class Sink>
+Result<void> WalkMap(const Value& rawInput, std::string_view propertyName,
+                     std::optional<std::map<std::string, M>>& result, Sink& sink) {
+  return walkMembers(rawInput, propertyName, result, sink, [&](const platform::json::Member& member) -> Result<void> {
     if (!member.value().IsNull() && !member.value().IsObject()) {
-      return std::unexpected(Wrap(propertyName, typeName, Mismatch(member.value(), std::string(kRawMapForm))));
+      return std::unexpected(Mismatch(member.value(), std::string(kRawMapForm)));
     }
     sink.MapKey(member.key());
     auto slot = std::make_unique<std::optional<M>>();
-    if (auto r = sink.Read(member.value().IsNull() ? EmptyObject() : member.value(), *slot); !r) {
-      return std::unexpected(Wrap(propertyName, typeName, r.error()));
-    }
+    if (auto r = sink.Read(member.value().IsNull() ? EmptyObject() : member.value(), *slot); !r) return r;
     if constexpr (Sink::kKeepsModels) {
       if (*slot) {
         result->insert_or_assign(std::string(member.key()), std::move(**slot));
@@ -261,34 +271,22 @@ Result<void> WalkMap(const Value& rawInput, std::string_view propertyName,
         (*result)[std::string(member.key())] = M{};
       }
     }
-  }
-  sink.EndMap(**input);
-  return {};
+    return {};
+  });
 }
 
 template <class M, class Sink>
 Result<void> WalkListMap(const Value& rawInput, std::string_view propertyName,
                          std::optional<std::map<std::string, std::vector<M>>>& result, Sink& sink) {
-  const std::string typeName = TypeName<std::map<std::string, std::vector<M>>>();
-  auto input = InputSource(rawInput, propertyName);
-  if (!input) return std::unexpected(Wrap(propertyName, typeName, input.error()));
-  if (*input == nullptr) return {};
-  if constexpr (Sink::kKeepsModels) result.emplace();
-  sink.BeginMap();
-  for (const auto& member : (*input)->Members()) {
-    if (member.value().IsNull()) continue;
-    if (!member.value().IsArray()) {
-      return std::unexpected(Wrap(propertyName, typeName, Mismatch(member.value(), std::string(kRawListForm))));
-    }
+  return walkMembers(rawInput, propertyName, result, sink, [&](const platform::json::Member& member) -> Result<void> {
+    if (member.value().IsNull()) return {};
+    if (!member.value().IsArray()) return std::unexpected(Mismatch(member.value(), std::string(kRawListForm)));
     sink.MapKey(member.key());
     std::optional<std::vector<M>> list;
-    if (auto r = WalkList(member.value(), {}, list, sink); !r) {
-      return std::unexpected(Wrap(propertyName, typeName, r.error()));
-    }
+    if (auto r = WalkList(member.value(), {}, list, sink); !r) return r;
     if constexpr (Sink::kKeepsModels) result->insert_or_assign(std::string(member.key()), std::move(*list));
-  }
-  sink.EndMap(**input);
-  return {};
+    return {};
+  });
 }
 
 // A model-valued field of any shape, read from the member `name` of `raw`.
