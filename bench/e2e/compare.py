@@ -323,11 +323,11 @@ def main():
         analyze = [vexa, "zantic", "analyze", "--unstructured", TEXT, "--annotator-flows", FLOW]
         # name, plugin argv, peer shell command (None: absolute goal), goal ratio
         data_commands = [
-            ("--output json", analyze + ["--output", "json"], lambda mb: curl(mb) + " | jq .", 0.3),
+            ("--output json", analyze + ["--output", "json"], lambda mb: curl(mb) + " | jq .", 0.25),
             ("-j neop query", analyze + ["--output", "json", "-j", QUERY],
-             lambda mb: curl(mb) + f" | jq '{JQ_SELECT}'", 0.3),
-            ("--output yaml", analyze + ["--output", "yaml"], lambda mb: curl(mb) + " | jq .", 0.5),
-            ("--output table", analyze + ["--output", "table"], lambda mb: curl(mb) + " | jq .", 0.5),
+             lambda mb: curl(mb) + f" | jq '{JQ_SELECT}'", 0.2),
+            ("--output yaml", analyze + ["--output", "yaml"], lambda mb: curl(mb) + " | jq .", 0.2),
+            ("--output table", analyze + ["--output", "table"], lambda mb: curl(mb) + " | jq .", 0.2),
         ]
         startup_commands = [
             ("SendMetadata", [vexa, "SendMetadata"], 0),
