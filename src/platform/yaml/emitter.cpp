@@ -8,9 +8,11 @@
 // collections other than the empty [] and {}. Everything is written in one pass into a string,
 // iterating over an explicit stack so that depth costs heap, not call stack.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -481,9 +483,7 @@ class Emitter {
         }
         increaseIndent(false, false);
         const std::size_t first = members_.size();
-        for (const json::Member& member : value.Members()) members_.push_back(&member);
-        std::stable_sort(members_.begin() + static_cast<std::ptrdiff_t>(first), members_.end(),
-                         [](const json::Member* x, const json::Member* y) { return NaturalLess(x->key(), y->key()); });
+        pushInWritingOrder(value.Members());
         frames_.push_back({value, first, 0});
         return;
       }
@@ -527,6 +527,46 @@ class Emitter {
     return !failed_;
   }
 
+  // The writing order of a mapping's keys, remembered for the next mapping with the same names:
+  // an answer repeats a few shapes of object many times (every concept has the same members),
+  // so most mappings are put in order without comparing a key.
+  struct KeyOrder {
+    static constexpr std::size_t kMembers = 32;
+    std::size_t count = 0;
+    std::array<json::NameId, kMembers> names{};
+    std::array<std::uint8_t, kMembers> order{};  // places of the members, in writing order
+  };
+  static constexpr std::size_t kKeyOrders = 64;
+
+  // Appends the members to members_ in writing order: keys in natural order, equal ones as they
+  // come.
+  void pushInWritingOrder(std::span<const json::Member> members) {
+    const std::size_t first = members_.size();
+    const auto natural = [](const json::Member* x, const json::Member* y) { return NaturalLess(x->key(), y->key()); };
+    if (members.size() > KeyOrder::kMembers) {
+      for (const json::Member& member : members) members_.push_back(&member);
+      std::stable_sort(members_.begin() + static_cast<std::ptrdiff_t>(first), members_.end(), natural);
+      return;
+    }
+    std::size_t hash = members.size();
+    for (const json::Member& member : members) hash = hash * 0x9E3779B1u + member.name();
+    KeyOrder& known = keyOrders_[hash % kKeyOrders];
+    const bool same = known.count == members.size() &&
+                      std::equal(members.begin(), members.end(), known.names.begin(),
+                                 [](const json::Member& member, json::NameId name) { return member.name() == name; });
+    if (!same) {
+      for (const json::Member& member : members) members_.push_back(&member);
+      std::stable_sort(members_.begin() + static_cast<std::ptrdiff_t>(first), members_.end(), natural);
+      known.count = members.size();
+      for (std::size_t i = 0; i < members.size(); ++i) {
+        known.names[i] = members[i].name();
+        known.order[i] = static_cast<std::uint8_t>(members_[first + i] - members.data());
+      }
+      return;
+    }
+    for (std::size_t i = 0; i < known.count; ++i) members_.push_back(&members[known.order[i]]);
+  }
+
   // null, true and false: nothing in them restricts the style.
   static constexpr Analysis kWordAnalysis{};
 
@@ -535,6 +575,7 @@ class Emitter {
   std::string numberText_;
   std::vector<Frame> frames_;
   std::vector<const json::Member*> members_;
+  std::array<KeyOrder, kKeyOrders> keyOrders_{};
   std::vector<int> indents_;
   int indent_ = -1;
   int column_ = 0;

@@ -492,6 +492,23 @@ TEST(YamlEmitter, SortsKeysAsLibyamlWriterDid) {
                       "natural order");
 }
 
+// Mappings of one shape are ordered alike, and a shape is told apart from every other: many
+// shapes in turn (more than a writer could remember at once), each met again, and one shape
+// with more members than any remembered one.
+TEST(YamlEmitter, MappingsOfManyShapesInTurnKeepTheirOwnKeyOrder) {
+  json list = json::array();
+  json wide = json::object();
+  for (int i = 0; i < 40; ++i) wide["k" + std::to_string(i)] = i;
+  for (int round = 0; round < 2; ++round) {
+    for (int shape = 0; shape < 100; ++shape) {
+      list.push_back(json{{"a" + std::to_string(shape), 1}, {"a9", 2}, {"B", 3}, {"b10", 4}});
+      list.push_back(json{{"x" + std::to_string(shape % 7), 5}, {std::to_string(shape), 6}});
+    }
+    list.push_back(wide);
+  }
+  expectSameAsLibyaml(list, "many shapes");
+}
+
 // ---- random values -----------------------------------------------------------------------------
 
 // Texts built from pieces that each touch a rule: blanks, breaks, indicators, quotes, escapes,
