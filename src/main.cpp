@@ -3,8 +3,10 @@
 // the host's configuration fails deep inside the frame.
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "core/answer_limit.h"
+#include "licenses.h"
 #include "platform/os/args.h"
 #include "platform/os/console.h"
 #include "platform/os/exit.h"
@@ -37,9 +39,10 @@ int main(int argc, char** argv) {
       .onPluginConfigLoadFailure =
           [](const vexa::Error& error) { stop(vexa::sdk::plugin::PluginConfigLoadFailureText(error)); },
   };
+  const std::vector<std::string> args = vexa::platform::os::CommandLineArgs(argc, argv);
+  if (auto status = vexa::RunLicensesEntry(args)) vexa::platform::os::ExitProcess(*status);
   vexa::plugin::VexaPlugin plugin(run);
-  const vexa::Result<void> outcome =
-      vexa::sdk::plugin::StartWithArgs(plugin, vexa::platform::os::CommandLineArgs(argc, argv), stops);
+  const vexa::Result<void> outcome = vexa::sdk::plugin::StartWithArgs(plugin, args, stops);
   if (outcome) vexa::platform::os::ExitProcess(0);
   const vexa::Error& failure = outcome.error();
   if (failure.kind == vexa::ErrorKind::kStopped) stop(failure.message);
