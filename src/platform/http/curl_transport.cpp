@@ -20,15 +20,16 @@ using internal::CurlApi;
 using internal::Exchange;
 using internal::SetOption;
 
-// The process-wide cache of connections, DNS answers and TLS sessions that every transport
-// uses, so that a second request to the same host reuses the open connection.
+// The process-wide cache of DNS answers and TLS sessions that every transport uses. Connections
+// are not in it: each transport keeps its own. Transports run on two threads at once (the token
+// request beside the service's connection), and libcurl does not support a connection cache
+// shared between threads that use it at the same time.
 class SharedCache {
  public:
   explicit SharedCache(const CurlApi& api) : handle_(api.shareInit()) {
     api.shareSetopt(handle_, CURLSHOPT_LOCKFUNC, &SharedCache::lock);
     api.shareSetopt(handle_, CURLSHOPT_UNLOCKFUNC, &SharedCache::unlock);
     api.shareSetopt(handle_, CURLSHOPT_USERDATA, this);
-    api.shareSetopt(handle_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
     api.shareSetopt(handle_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     api.shareSetopt(handle_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }

@@ -133,11 +133,11 @@ struct TransportOptions {
   ProgressCallback progress{};
 };
 
-// The libcurl transport. Each one keeps its connections open for the next request; all of
-// them share one connection cache in the process. A failure on the way through a proxy names
-// the proxy (without its credentials). The library is loaded and prepared by the first
-// request of the process, not when a transport is made; when it cannot be, every request
-// fails with a connection failure that names it.
+// The libcurl transport. Each one keeps its connections open for its next request; all of them
+// share the DNS answers and TLS sessions of the process. A failure on the way through a proxy
+// names the proxy (without its credentials). The library is loaded and prepared by the first
+// request of the process, not when a transport is made; when it cannot be, every request fails
+// with a connection failure that names it.
 std::shared_ptr<Transport> NewCurlTransport(const TransportOptions& options = {});
 
 // The registered reason phrase of a status code ("Not Found" for 404); empty when unknown.

@@ -100,17 +100,21 @@ TEST(HttpTransport, DoesNotFollowRedirects) {
   EXPECT_EQ(server.Requests().size(), 1u);
 }
 
-TEST(HttpTransport, ReusesTheConnectionForTheNextRequest) {
+TEST(HttpTransport, ReusesItsConnectionForItsNextRequest) {
   FakeServer server;
   server.On("GET", "/a", Reply::With(200, "text/plain", "1"));
   server.On("GET", "/b", Reply::With(200, "text/plain", "2"));
+  server.On("GET", "/c", Reply::With(200, "text/plain", "3"));
   auto transport = NewCurlTransport();
   ASSERT_TRUE(transport->RoundTrip({"GET", server.URL() + "/a", {}, {}}).has_value());
-  // Another transport of the same process shares the cache of open connections.
-  ASSERT_TRUE(NewCurlTransport()->RoundTrip({"GET", server.URL() + "/b", {}, {}}).has_value());
+  ASSERT_TRUE(transport->RoundTrip({"GET", server.URL() + "/b", {}, {}}).has_value());
+  // Another transport has connections of its own: transports run on two threads at once, and
+  // libcurl does not support one cache of connections for such threads.
+  ASSERT_TRUE(NewCurlTransport()->RoundTrip({"GET", server.URL() + "/c", {}, {}}).has_value());
   const auto requests = server.Requests();
-  ASSERT_EQ(requests.size(), 2u);
+  ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[0].connection, requests[1].connection);
+  EXPECT_NE(requests[2].connection, requests[0].connection);
 }
 
 TEST(HttpTransport, SendsAStreamBody) {
