@@ -3,6 +3,7 @@
 // curl_tls_*.cpp what differs between the systems.
 #include <array>
 #include <cctype>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -170,13 +171,22 @@ TransportResult<Response> CurlTransport::run(const Request& request, Request* pe
   if (!loaded) return std::unexpected(Failure{FailureKind::kConnection, where + loaded.error()});
   const CurlApi& api = *loaded;
 
-  std::lock_guard<std::mutex> guard(mutex_);
-  if (handle_ == nullptr) handle_ = api.easyInit();
-  if (handle_ == nullptr) return std::unexpected(Failure{FailureKind::kConnection, where + "no HTTP handle"});
+  // An exchange that finds the transport busy on another thread runs on a handle of its own
+  // rather than wait: the busy one may be a request that waits for a token which this very
+  // exchange is to fetch, when one transport serves the service and its token endpoint.
+  std::unique_lock<std::mutex> guard(mutex_, std::try_to_lock);
+  std::unique_ptr<CURL, void (*)(CURL*)> spare(nullptr, api.easyCleanup);
+  if (guard.owns_lock()) {
+    if (handle_ == nullptr) handle_ = api.easyInit();
+  } else {
+    spare.reset(api.easyInit());
+  }
+  CURL* const handle = guard.owns_lock() ? handle_ : spare.get();
+  if (handle == nullptr) return std::unexpected(Failure{FailureKind::kConnection, where + "no HTTP handle"});
   const BodyLimit& limit = options_.maxBody;
   Exchange exchange(limit.bytes);
   exchange.api = &api;
-  exchange.handle = handle_;
+  exchange.handle = handle;
   exchange.where = where;
   exchange.host = HostOfUrl(request.url);
   exchange.https = schemeOf(request.url) == "https";
@@ -205,8 +215,8 @@ TransportResult<Response> CurlTransport::run(const Request& request, Request* pe
     (void)exchange.Decide();
     exchange.TraceRequest();
   }
-  const CURLcode performed = api.easyPerform(handle_);
-  SetOption(api, handle_, CURLOPT_HTTPHEADER, nullptr);
+  const CURLcode performed = api.easyPerform(handle);
+  SetOption(api, handle, CURLOPT_HTTPHEADER, nullptr);
   // Whatever happened on the way, the decision on the request comes before its outcome.
   if (!exchange.Decide()) {
     if (exchange.invalidHeader) {

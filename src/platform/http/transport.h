@@ -134,10 +134,11 @@ struct TransportOptions {
 };
 
 // The libcurl transport. Each one keeps its connections open for its next request; all of them
-// share the DNS answers and TLS sessions of the process. A failure on the way through a proxy
-// names the proxy (without its credentials). The library is loaded and prepared by the first
-// request of the process, not when a transport is made; when it cannot be, every request fails
-// with a connection failure that names it.
+// share the DNS answers and TLS sessions of the process. Used from two threads at once, a
+// transport runs the second exchange on a connection of its own. A failure on the way through
+// a proxy names the proxy (without its credentials). The library is loaded and prepared by the
+// first request of the process, not when a transport is made; when it cannot be, every request
+// fails with a connection failure that names it.
 std::shared_ptr<Transport> NewCurlTransport(const TransportOptions& options = {});
 
 // The registered reason phrase of a status code ("Not Found" for 404); empty when unknown.
