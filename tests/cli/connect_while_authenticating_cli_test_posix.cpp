@@ -105,6 +105,48 @@ TEST_P(ConnectWhileAuthenticating, TheServiceConnectionIsMadeBeforeTheTokenIsAns
   }
 }
 
+// A command that fails before it would send anything connects to neither host: the service's
+// connection is made only beside a token request that is under way.
+TEST_P(ConnectWhileAuthenticating, ACommandThatFailsBeforeSendingConnectsNowhere) {
+  const bool windows = GetParam();
+  struct Early {
+    const char* name;
+    std::vector<std::string> args;
+    bool withApiKey;
+    std::string errHas;
+  };
+  const std::vector<Early> rows = {
+      {"a flag", {"zantic", "profiles", "--nope"}, true, "unknown flag: --nope"},
+      {"the credentials", {"zantic", "profiles"}, false, "Credentials for the Zantic Service must be provided."},
+      {"a query that does not compile", {"zantic", "profiles", "-j", "[["}, true, "Error compiling the JmesPath query"},
+      {"a JSON flag",
+       {"zantic", "analyze", "--unstructured", "[{\"text\":", "--annotator-flows", "[]"},
+       true,
+       "Error parsing flag 'unstructured' as JSON"},
+  };
+  FakeServer token(pki_->good), service(pki_->good);
+  for (const Early& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir cwd;
+    cwd.Write("orvane-credentials.env", "ZQX_SERVICE_URL=" + service.URL() + "/api\n" +
+                                            (row.withApiKey ? "ZQX_SERVICE_APIKEY=key-0123\n" : "") +
+                                            "ZQX_SERVICE_VERSION=2023-06-01\n");
+    const std::map<std::string, std::string> env{
+        {"IAM_ENDPOINT", token.URL()},
+        {"CUMULO_CONFIG_HOME", windows ? WindowsPath(cwd.Path() + "/config") : cwd.Path() + "/config"},
+        {"SSL_CERT_FILE", windows ? WindowsPath(pki_->caCert) : pki_->caCert}};
+    const ProcessResult result = windows ? RunWineVexa(row.args, env, cwd.Path()) : RunVexa(row.args, env, cwd.Path());
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_THAT(result.err, HasSubstr(row.errHas));
+  }
+  // Each run has ended: a connection that one made waits in the queue of its server, whose
+  // accepting thread takes it at once.
+  constexpr auto kQueued = std::chrono::milliseconds(300);
+  EXPECT_FALSE(token.WaitForConnections(1, kQueued));
+  EXPECT_FALSE(service.WaitForConnections(1, kQueued));
+}
+
 INSTANTIATE_TEST_SUITE_P(Builds, ConnectWhileAuthenticating, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "WindowsUnderWine" : "Linux";
