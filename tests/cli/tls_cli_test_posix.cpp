@@ -353,7 +353,9 @@ const std::vector<Row>& rows() {
        Trust::kTestCa,
        1,
        {"the server's TLS version is too old: localhost offers less than TLS 1.2"}},
-      // Wine's Schannel (8.0) offers TLS 1.2 at most, whatever the program asks of it.
+      // Wine's Schannel (8.0) offers TLS 1.2 at most, whatever the program asks of it: its
+      // table of protocols has no TLS 1.3, even where libcurl asks for it (Windows reported as
+      // build 20348 or later).
       {"TLS 1.3 only", Server::kTls13, Server::kTls13, Trust::kTestCa, 0, {}, {}, {}, true},
       {"closes during the handshake",
        Server::kClosesInHandshake,
