@@ -65,6 +65,19 @@ TEST_F(Trace, BothExchangesGoToStandardErrorAndStandardOutputStaysTheSame) {
   }
 }
 
+// The service's connection is made while the token request runs, but its request is traced only
+// once it is sent: a refused token leaves the token exchange alone in the trace.
+TEST_F(Trace, ARefusedTokenIsTheOnlyExchangeTraced) {
+  server.On("POST", "/identity/token", Reply::Json(400, R"({"errorMessage":"Provided API key could not be found."})"));
+  const auto traced = Vexa({"zantic", "profiles", "--output", "json"}, {{"CUMULO_TRACE", "true"}});
+  EXPECT_EQ(traced.status, 1);
+  const std::string& err = traced.err;
+  EXPECT_EQ(count(err, "REQUEST: ["), 1u) << err;
+  EXPECT_EQ(count(err, "POST " + server.URL() + "/identity/token\n"), 1u) << err;
+  EXPECT_EQ(count(err, "HTTP/1.1 400 Bad Request\n"), 1u) << err;
+  EXPECT_THAT(err, Not(HasSubstr("/api/v1/profiles"))) << err;
+}
+
 TEST_F(Trace, OffSettingsPrintNothing) {
   ExpectProfiles(2);
   for (const char* off : {"false", "FALSE"}) {
