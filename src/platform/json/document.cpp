@@ -194,6 +194,9 @@ void learnShape(Shape& shape, std::span<const Member> members) {
 }  // namespace
 
 std::size_t SortMembers(std::span<Member> members) {
+  // An empty object has nothing to sort and may have no storage: its data may be null, which
+  // memcpy must not be handed (and a shape slot not yet learnt matches it).
+  if (members.empty()) return 0;
   if (members.size() <= Shape::kMembers) {
     thread_local std::array<Shape, kShapes> shapes;
     Shape& shape = shapes[shapeSlot(members)];
