@@ -1,6 +1,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -196,6 +197,25 @@ constexpr std::array<std::uint8_t, 256> kStringBytes = [] {
   return classes;
 }();
 
+// The first byte at or after `p` (before `end`) that is not plain inside a string: a quote, a
+// backslash, a control character or a byte outside ASCII. Eight bytes at a time while none of
+// them is one, since the texts of an answer are mostly long runs of plain bytes.
+const char* skipPlain(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const auto hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const std::uint64_t special = (word & kHighs) | ((word - kOnes * 0x20) & ~word & kHighs) |
+                                  hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\'));
+    if (special != 0) break;
+    p += 8;
+  }
+  while (p < end && kStringBytes[static_cast<unsigned char>(*p)] == kPlain) ++p;
+  return p;
+}
+
 bool isSpace(char c) {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
@@ -359,7 +379,7 @@ class TextParser {
   bool string(std::string_view& out) {
     const char* start = ++p_;
     for (;;) {
-      while (p_ < end_ && kStringBytes[static_cast<unsigned char>(*p_)] == kPlain) ++p_;
+      p_ = skipPlain(p_, end_);
       if (p_ == end_) return false;
       const std::uint8_t c = kStringBytes[static_cast<unsigned char>(*p_)];
       switch (c) {
@@ -385,7 +405,7 @@ class TextParser {
     scratch_.assign(start, p_);
     for (;;) {
       const char* run = p_;
-      while (p_ < end_ && kStringBytes[static_cast<unsigned char>(*p_)] == kPlain) ++p_;
+      p_ = skipPlain(p_, end_);
       scratch_.append(run, p_);
       if (p_ == end_) return false;
       const std::uint8_t c = kStringBytes[static_cast<unsigned char>(*p_)];

@@ -68,6 +68,19 @@ TEST(JsonDocumentParse, AgreesOnEveryPairOfBytesInAString) {
   }
 }
 
+TEST(JsonDocumentParse, AgreesOnEveryByteAtEveryPlaceOfALongString) {
+  // Long runs of plain bytes are skipped several at a time: each byte value at each place of a
+  // run, before and after an escape, must still be seen where it stands.
+  for (unsigned b = 0; b < 256; ++b) {
+    for (std::size_t place = 0; place < 24; ++place) {
+      std::string run(24, 'a');
+      run[place] = static_cast<char>(b);
+      ASSERT_EQ(disagreement('"' + run + '"'), "") << shown(run) << " at " << place;
+      ASSERT_EQ(disagreement("[\"\\n" + run + "x\"]"), "") << shown(run) << " at " << place;
+    }
+  }
+}
+
 TEST(JsonDocumentParse, AgreesOnLongerSequencesAtTheirLimits) {
   // Three- and four-byte sequences: each lead with second bytes around every limit (overlong
   // forms, surrogates, beyond U+10FFFF) and continuation bytes just inside and outside.
