@@ -88,18 +88,17 @@ bool NaturalLess(std::string_view a, std::string_view b) {
 std::string FormatShortestG(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Inf" : "+Inf";
+  // %g writes the digits in fixed notation when the decimal exponent of the shortest digits is
+  // -4 to 5. That exponent follows from the value alone: at or above the double nearest 1e-4 the
+  // shortest digits are at least 1e-4 (that double is above 1e-4), below it they are less; 1e6
+  // is a double itself, so anything below it has shortest digits below it.
+  const double magnitude = std::fabs(value);
+  const bool fixed = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e6);
   char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                 fixed ? std::chars_format::fixed : std::chars_format::scientific);
   if (ec != std::errc()) return "0";
-  const std::string_view scientific(buffer, static_cast<size_t>(end - buffer));
-  const auto e = scientific.find('e');
-  int exponent = 0;
-  std::from_chars(scientific.data() + e + (scientific[e + 1] == '+' ? 2 : 1), scientific.data() + scientific.size(),
-                  exponent);
-  if (exponent < -4 || exponent > 5) return std::string(scientific);
-  auto [fixedEnd, fixedEc] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  if (fixedEc != std::errc()) return std::string(scientific);
-  return std::string(buffer, static_cast<size_t>(fixedEnd - buffer));
+  return std::string(buffer, static_cast<size_t>(end - buffer));
 }
 
 Result<std::string> FromJson(std::string_view jsonText) {

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -9,6 +15,51 @@
 
 namespace vexa::platform::yaml {
 namespace {
+
+// %g with the fewest digits, the long way: the shortest digits in scientific notation first,
+// whose exponent then chooses between them and the fixed notation.
+std::string shortestGTheLongWay(double value) {
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string scientific(buffer, end);
+  const int exponent = std::stoi(scientific.substr(scientific.find('e') + 1));
+  if (exponent < -4 || exponent > 5) return scientific;
+  auto [fixedEnd, fixedEc] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  return std::string(buffer, fixedEnd);
+}
+
+TEST(YamlNumbers, ShortestGChoosesTheNotationAsTheExponentOfTheShortestDigitsDoes) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1e-4,
+                                1e6,
+                                999999.9999999999,
+                                123456,
+                                1e-5,
+                                0.011,
+                                5e-324,
+                                std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::min()};
+  for (const double edge : {1e-4, 1e6, 1e5, 1e-3}) {
+    double below = edge, above = edge;
+    for (int i = 0; i < 4; ++i) {
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, 1e300);
+      values.insert(values.end(), {below, above, -below, -above});
+    }
+  }
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    const double any = std::bit_cast<double>(random());
+    if (std::isfinite(any)) values.push_back(any);
+    values.push_back(std::ldexp(static_cast<double>(random() % 2000000) / 1000, -static_cast<int>(random() % 24)));
+  }
+  for (const double value : values) {
+    EXPECT_EQ(FormatShortestG(value), shortestGTheLongWay(value)) << std::hexfloat << value;
+  }
+  EXPECT_EQ(FormatShortestG(std::numeric_limits<double>::quiet_NaN()), "NaN");
+  EXPECT_EQ(FormatShortestG(-std::numeric_limits<double>::infinity()), "-Inf");
+}
 
 // The writer over a small tree.
 Result<std::string> WriteTree(const nlohmann::json& tree) {
