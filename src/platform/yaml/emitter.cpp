@@ -411,11 +411,41 @@ class Emitter {
     return Style::kAny;
   }
 
+  // What a text asks of its scalar: its analysis and the style it requests.
+  struct TextNeeds {
+    Analysis analysis;
+    Style style = Style::kAny;
+  };
+  // The needs of a text; nothing when it is not UTF-8. Remembered by the text's place for short
+  // texts: a document keeps each member name once and a short string that repeats once, so the
+  // same few texts come back thousands of times.
+  struct KnownText {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    TextNeeds needs;
+  };
+  std::optional<TextNeeds> needsOf(std::string_view text) {
+    constexpr std::size_t kKnown = 512;
+    constexpr std::size_t kShortText = 64;
+    const auto analyse = [&]() -> std::optional<TextNeeds> {
+      const std::optional<Analysis> analysis = Analyze(text);
+      if (!analysis) return std::nullopt;
+      return TextNeeds{*analysis, requestedStyle(text, *analysis)};
+    };
+    if (text.empty() || text.size() > kShortText) return analyse();
+    if (known_.empty()) known_.resize(kKnown);
+    KnownText& slot = known_[(reinterpret_cast<std::uintptr_t>(text.data()) / 8 + text.size()) % kKnown];
+    if (slot.data == text.data() && slot.size == text.size()) return slot.needs;
+    const std::optional<TextNeeds> needs = analyse();
+    if (needs) slot = {text.data(), text.size(), *needs};
+    return needs;
+  }
+
   // A string node (never a simple key); false when it is not UTF-8.
   bool string(std::string_view text) {
-    const std::optional<Analysis> analysis = Analyze(text);
-    if (!analysis) return false;
-    scalar(text, *analysis, requestedStyle(text, *analysis), false);
+    const std::optional<TextNeeds> needs = needsOf(text);
+    if (!needs) return false;
+    scalar(text, needs->analysis, needs->style, false);
     return true;
   }
 
@@ -509,10 +539,10 @@ class Emitter {
     }
     const json::Member* member = members_[frame.first + frame.next++];
     const std::string_view key = member->key();
-    const std::optional<Analysis> checked = Analyze(key);
-    if (!checked) return false;
-    const Analysis& analysis = *checked;
-    const Style style = requestedStyle(key, analysis);
+    const std::optional<TextNeeds> needs = needsOf(key);
+    if (!needs) return false;
+    const Analysis& analysis = needs->analysis;
+    const Style style = needs->style;
     writeIndent();
     if (!analysis.multiline && key.size() <= kMaxSimpleKey) {
       scalar(key, analysis, style, true);
@@ -576,6 +606,7 @@ class Emitter {
   std::vector<Frame> frames_;
   std::vector<const json::Member*> members_;
   std::array<KeyOrder, kKeyOrders> keyOrders_{};
+  std::vector<KnownText> known_;
   std::vector<int> indents_;
   int indent_ = -1;
   int column_ = 0;

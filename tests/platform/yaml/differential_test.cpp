@@ -509,6 +509,28 @@ TEST(YamlEmitter, MappingsOfManyShapesInTurnKeepTheirOwnKeyOrder) {
   expectSameAsLibyaml(list, "many shapes");
 }
 
+// The same texts, at the same places in memory, met again and again as values and as keys, in
+// every style: each is written as it was the first time, and texts of the same length elsewhere
+// are not taken for them.
+TEST(YamlEmitter, TextsMetAgainAreWrittenAsTheFirstTime) {
+  platform::json::Arena arena;
+  std::vector<Value> texts;
+  for (const char* text : {"yes", "plain", "two words", "multi\nline", "", "  padded", "# not a comment", "12", "null",
+                           "ab", "cd", "x: y"}) {
+    texts.push_back(Value::String(arena.CopyString(text)));
+  }
+  std::vector<Value> items;
+  for (int round = 0; round < 3; ++round) {
+    for (const Value& text : texts) {
+      items.push_back(text);
+      std::vector<platform::json::Member> members;
+      for (const Value& key : texts) members.push_back({key.AsString(), text});
+      items.push_back(arena.CopyObject(members));
+    }
+  }
+  expectSameAsLibyaml(arena.CopyArray(items), "texts met again");
+}
+
 // ---- random values -----------------------------------------------------------------------------
 
 // Texts built from pieces that each touch a rule: blanks, breaks, indicators, quotes, escapes,
