@@ -216,6 +216,22 @@ const char* skipPlain(const char* p, const char* end) {
   return p;
 }
 
+// The first quote or backslash at or after `p` (before `end`), eight bytes at a time: all a
+// string of a text that was checked already needs to be found.
+const char* skipToQuoteOrEscape(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const auto hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if ((hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\'))) != 0) break;
+    p += 8;
+  }
+  while (p < end && *p != '"' && *p != '\\') ++p;
+  return p;
+}
+
 bool isSpace(char c) {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
@@ -249,6 +265,8 @@ struct CheckingBuilder {
 template <class Builder>
 class TextParser {
  public:
+  // `release`: the text was checked by a pass of its own already, and the pages behind the
+  // parser go back to the system.
   TextParser(std::string_view text, Builder& builder, bool release = false)
       : p_(text.data()), end_(text.data() + text.size()), released_(release ? p_ : nullptr), builder_(builder) {}
 
@@ -378,6 +396,16 @@ class TextParser {
   // escapes, valid until the next string is read.
   bool string(std::string_view& out) {
     const char* start = ++p_;
+    if (released_ != nullptr) {
+      // The text was checked before this pass: its strings are well formed, and only their end
+      // and their escapes are to be found.
+      p_ = skipToQuoteOrEscape(p_, end_);
+      if (p_ == end_) return false;
+      if (*p_ == '\\') return escapedString(start, out);
+      out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+      ++p_;
+      return true;
+    }
     for (;;) {
       p_ = skipPlain(p_, end_);
       if (p_ == end_) return false;
