@@ -447,7 +447,7 @@ TEST(JsonDocumentParse, LargeTextsAgreeAndKeepTheirBytesWhenRefused) {
     if (i > 0) whole += ',';
     whole += R"({"cui":"C)" + std::to_string(i) + R"(","text":"l\u00e9sion \"n\" \ud83d\ude00","begin":)" +
              std::to_string(i) + R"(,"score":0.)" + std::to_string(i % 1000) + R"(,"neg":-)" + std::to_string(i) +
-             R"(,"flags":[true,false,null],"source":"umls","z":{}})";
+             R"(,"flags":[true,false,null],"source":"umls","raw":"lÃ©sion ð of the left lobe","z":{}})";
   }
   whole += "]";
   struct Case {
