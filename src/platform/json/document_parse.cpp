@@ -197,18 +197,27 @@ constexpr std::array<std::uint8_t, 256> kStringBytes = [] {
   return classes;
 }();
 
+// Eight bytes of a text as one word: each byte's high bit in `kHighs` is set in the result of
+// hasZeroByte where that byte is zero. A byte after a zero may be marked too, so a marked word is
+// only a hint; the byte-by-byte loop after it decides.
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+constexpr std::uint64_t hasZeroByte(std::uint64_t v) {
+  return (v - kOnes) & ~v & kHighs;
+}
+constexpr std::uint64_t hasQuoteOrBackslash(std::uint64_t v) {
+  return hasZeroByte(v ^ (kOnes * '"')) | hasZeroByte(v ^ (kOnes * '\\'));
+}
+
 // The first byte at or after `p` (before `end`) that is not plain inside a string: a quote, a
 // backslash, a control character or a byte outside ASCII. Eight bytes at a time while none of
 // them is one, since the texts of an answer are mostly long runs of plain bytes.
 const char* skipPlain(const char* p, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  const auto hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    const std::uint64_t special = (word & kHighs) | ((word - kOnes * 0x20) & ~word & kHighs) |
-                                  hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\'));
+    const std::uint64_t special =
+        (word & kHighs) | ((word - kOnes * 0x20) & ~word & kHighs) | hasQuoteOrBackslash(word);
     if (special != 0) break;
     p += 8;
   }
@@ -219,13 +228,10 @@ const char* skipPlain(const char* p, const char* end) {
 // The first quote or backslash at or after `p` (before `end`), eight bytes at a time: all a
 // string of a text that was checked already needs to be found.
 const char* skipToQuoteOrEscape(const char* p, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
-  const auto hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    if ((hasZeroByte(word ^ (kOnes * '"')) | hasZeroByte(word ^ (kOnes * '\\'))) != 0) break;
+    if (hasQuoteOrBackslash(word) != 0) break;
     p += 8;
   }
   while (p < end && *p != '"' && *p != '\\') ++p;
