@@ -1,4 +1,5 @@
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -197,9 +198,10 @@ constexpr std::array<std::uint8_t, 256> kStringBytes = [] {
   return classes;
 }();
 
-// Eight bytes of a text as one word: each byte's high bit in `kHighs` is set in the result of
-// hasZeroByte where that byte is zero. A byte after a zero may be marked too, so a marked word is
-// only a hint; the byte-by-byte loop after it decides.
+// Eight bytes of a text as one word, read in memory order: each byte's high bit in `kHighs` is set
+// in the result of hasZeroByte where that byte is zero. A byte after a zero may be marked too
+// (the borrow of the subtraction runs on into it), but never one before the first zero, so on a
+// little-endian machine the lowest mark is the first byte sought.
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kHighs = 0x8080808080808080u;
 constexpr std::uint64_t hasZeroByte(std::uint64_t v) {
@@ -207,6 +209,11 @@ constexpr std::uint64_t hasZeroByte(std::uint64_t v) {
 }
 constexpr std::uint64_t hasQuoteOrBackslash(std::uint64_t v) {
   return hasZeroByte(v ^ (kOnes * '"')) | hasZeroByte(v ^ (kOnes * '\\'));
+}
+constexpr bool kMarksInOrder = std::endian::native == std::endian::little;
+// The first marked byte of a word with marks (kMarksInOrder only).
+constexpr std::ptrdiff_t firstMarked(std::uint64_t marks) {
+  return std::countr_zero(marks) / 8;
 }
 
 // The first byte at or after `p` (before `end`) that is not plain inside a string: a quote, a
@@ -218,7 +225,10 @@ const char* skipPlain(const char* p, const char* end) {
     std::memcpy(&word, p, sizeof word);
     const std::uint64_t special =
         (word & kHighs) | ((word - kOnes * 0x20) & ~word & kHighs) | hasQuoteOrBackslash(word);
-    if (special != 0) break;
+    if (special != 0) {
+      if constexpr (kMarksInOrder) return p + firstMarked(special);
+      break;
+    }
     p += 8;
   }
   while (p < end && kStringBytes[static_cast<unsigned char>(*p)] == kPlain) ++p;
@@ -231,7 +241,10 @@ const char* skipToQuoteOrEscape(const char* p, const char* end) {
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    if (hasQuoteOrBackslash(word) != 0) break;
+    if (const std::uint64_t marks = hasQuoteOrBackslash(word); marks != 0) {
+      if constexpr (kMarksInOrder) return p + firstMarked(marks);
+      break;
+    }
     p += 8;
   }
   while (p < end && *p != '"' && *p != '\\') ++p;
