@@ -177,12 +177,13 @@ Result<void> WalkModel(const Value& raw, Sink& sink) {
 
 template <class M, class Sink>
 Result<void> WalkInstance(const Value& rawInput, std::string_view propertyName, std::optional<M>& result, Sink& sink) {
-  const std::string typeName = TypeName<M>();
+  // The type's name is made only for an error: most instances have none.
+  const auto fail = [&](const Error& cause) { return std::unexpected(Wrap(propertyName, TypeName<M>(), cause)); };
   auto input = InputSource(rawInput, propertyName);
-  if (!input) return std::unexpected(Wrap(propertyName, typeName, input.error()));
+  if (!input) return fail(input.error());
   result.reset();
   if (*input == nullptr) return {};
-  if (auto r = sink.Read(**input, result); !r) return std::unexpected(Wrap(propertyName, typeName, r.error()));
+  if (auto r = sink.Read(**input, result); !r) return fail(r.error());
   return {};
 }
 
@@ -190,12 +191,14 @@ Result<void> WalkInstance(const Value& rawInput, std::string_view propertyName, 
 template <class M, class Sink>
 Result<void> WalkElements(const Value& array, std::vector<M>* list, Sink& sink) {
   sink.BeginList();
+  // On the heap: models nest through lists, and a large model on every level's stack adds up.
+  // One slot serves every element in turn.
+  const auto slot = std::make_unique<std::optional<M>>();
   for (const Value& element : array.Elements()) {
     if (!element.IsNull() && !element.IsObject()) {
       return std::unexpected(Mismatch(element, std::string(kRawMapForm)));
     }
-    // On the heap: models nest through lists, and a large model on every level's stack adds up.
-    auto slot = std::make_unique<std::optional<M>>();
+    slot->reset();
     if (auto r = sink.Read(element.IsNull() ? EmptyObject() : element, *slot); !r) return r;
     if constexpr (Sink::kKeepsModels) {
       if (*slot) {
@@ -212,27 +215,25 @@ Result<void> WalkElements(const Value& array, std::vector<M>* list, Sink& sink) 
 template <class M, class Sink>
 Result<void> WalkList(const Value& rawInput, std::string_view propertyName, std::optional<std::vector<M>>& result,
                       Sink& sink) {
-  const std::string typeName = TypeName<std::vector<M>>();
+  const auto fail = [&](const Error& cause) {
+    return std::unexpected(Wrap(propertyName, TypeName<std::vector<M>>(), cause));
+  };
   const Value* array = &rawInput;
   if (!propertyName.empty()) {
-    if (!rawInput.IsObject()) {
-      return std::unexpected(Wrap(propertyName, typeName, ExpectedRawInput(kRawMapForm, rawInput)));
-    }
+    if (!rawInput.IsObject()) return fail(ExpectedRawInput(kRawMapForm, rawInput));
     const Value* member = rawInput.Find(propertyName);
     if (member == nullptr || member->IsNull()) return {};
-    if (!member->IsArray()) {
-      return std::unexpected(Wrap(propertyName, typeName, Mismatch(*member, std::string(kRawListForm))));
-    }
+    if (!member->IsArray()) return fail(Mismatch(*member, std::string(kRawListForm)));
     array = member;
   } else if (!rawInput.IsArray()) {
-    return std::unexpected(Wrap(propertyName, typeName, ExpectedRawInput(kRawListForm, rawInput)));
+    return fail(ExpectedRawInput(kRawListForm, rawInput));
   }
   std::vector<M>* list = nullptr;
   if constexpr (Sink::kKeepsModels) {
     list = &result.emplace();
     list->reserve(array->Size());
   }
-  if (auto r = WalkElements(*array, list, sink); !r) return std::unexpected(Wrap(propertyName, typeName, r.error()));
+  if (auto r = WalkElements(*array, list, sink); !r) return fail(r.error());
   return {};
 }
 
@@ -241,14 +242,16 @@ Result<void> WalkList(const Value& rawInput, std::string_view propertyName, std:
 template <class Element, class Sink, class Step>
 Result<void> walkMembers(const Value& rawInput, std::string_view propertyName,
                          std::optional<std::map<std::string, Element>>& result, Sink& sink, const Step& step) {
-  const std::string typeName = TypeName<std::map<std::string, Element>>();
+  const auto fail = [&](const Error& cause) {
+    return std::unexpected(Wrap(propertyName, TypeName<std::map<std::string, Element>>(), cause));
+  };
   auto input = InputSource(rawInput, propertyName);
-  if (!input) return std::unexpected(Wrap(propertyName, typeName, input.error()));
+  if (!input) return fail(input.error());
   if (*input == nullptr) return {};
   if constexpr (Sink::kKeepsModels) result.emplace();
   sink.BeginMap();
   for (const auto& member : (*input)->Members()) {
-    if (auto r = step(member); !r) return std::unexpected(Wrap(propertyName, typeName, r.error()));
+    if (auto r = step(member); !r) return fail(r.error());
   }
   sink.EndMap(**input);
   return {};

@@ -224,7 +224,9 @@ Result<void> VisitFields(const Value& object, Visit&& visit) {
   ForEachField<M>([&](const auto& field) {
     const std::size_t at = index++;
     if (!status || field.json.empty()) return;
-    status = visit(at, field, names.usable() ? members[at] : object.Find(field.json));
+    if (auto visited = visit(at, field, names.usable() ? members[at] : object.Find(field.json)); !visited) {
+      status = std::move(visited);
+    }
   });
   return status;
 }
