@@ -148,6 +148,24 @@ TEST(UnmarshalModel, ListDecoderDistinguishesMissingNullAndEmpty) {
   EXPECT_EQ(vexa::testing::FormOf(target->at(0)), json::object());
 }
 
+// A decoder may leave its slot empty: that element is a model with every field absent, whatever
+// the element before it was.
+TEST(UnmarshalModel, ListElementsADecoderLeavesEmptyAreEmptyModels) {
+  const core::Unmarshaller<Evidence> skipsBegins = [](const platform::json::Value& raw,
+                                                      std::optional<Evidence>& result) -> Result<void> {
+    if (raw.Find("begin") != nullptr) return {};
+    return UnmarshalEvidence(raw, result);
+  };
+  std::optional<std::vector<Evidence>> target;
+  ASSERT_TRUE(tree::UnmarshalModel(json::parse(R"({"e": [{"coveredText": "a"}, {"begin": 1}, {"end": 2}]})"), "e",
+                                   target, skipsBegins));
+  ASSERT_TRUE(target.has_value());
+  ASSERT_EQ(target->size(), 3u);
+  EXPECT_EQ(vexa::testing::FormOf(target->at(0)), json::parse(R"({"coveredText": "a"})"));
+  EXPECT_EQ(vexa::testing::FormOf(target->at(1)), json::object());
+  EXPECT_EQ(vexa::testing::FormOf(target->at(2)), json::parse(R"({"end": 2})"));
+}
+
 TEST(UnmarshalModel, ListDecoderErrorsCarryOnePrefix) {
   struct Case {
     json raw;
